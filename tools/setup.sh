@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the client, its tools and its tests need: only what is missing,
+# quietly when everything is already there. Safe to run again.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang
+  libsdl2-dev libepoxy-dev libglm-dev libtinygltf-dev libstb-dev
+  libfreetype-dev fonts-dejavu-core libvorbis-dev
+  libboost-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libzip-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-cxx-dev
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils imagemagick
+  curl ca-certificates
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# Node may come from outside Debian's packages; only install Debian's when there is none.
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The development tools' npm packages, pinned by their lock files.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+for dir in "$here"/devserver "$here"/update; do
+  if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" ]; then
+    (cd "$dir" && npm ci --silent --no-audit --no-fund >/dev/null)
+  fi
+done
