@@ -317,6 +317,10 @@ Vector3 Variant::to_vector3() const {
         return {float((*a)[0].to_float()), float((*a)[1].to_float()), float((*a)[2].to_float())};
     return {};
 }
+Quaternion Variant::to_quaternion() const {
+    if (auto* q = std::get_if<Quaternion>(&_v)) return *q;
+    return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+}
 Color Variant::to_color() const {
     if (auto* c = std::get_if<Color>(&_v)) return *c;
     return {};

@@ -162,6 +162,7 @@ public:
     Dictionary to_dictionary() const;  // the shared map, or a new empty one
     Vector2 to_vector2() const;        // also from an array of two numbers
     Vector3 to_vector3() const;        // also from an array of three numbers
+    Quaternion to_quaternion() const;  // identity for other kinds
     Color to_color() const;
     ObjectHandle to_object() const;
 

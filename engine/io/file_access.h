@@ -1,0 +1,45 @@
+#pragma once
+// Whole-file reads and safe writes on res:// and user:// paths. Reads of res:// ask the mounted
+// sources first. A write goes to a temporary file beside the target and is renamed over it, so a
+// failed write leaves what was on disk.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/variant.h"
+
+namespace engine {
+
+struct WriteOptions {
+    // Secrets: the file is created readable by its owner only (0600) before any byte is written.
+    bool owner_only = false;
+};
+
+class FileAccess {
+public:
+    // The whole file; "" (and *ok = false) when missing or unreadable. Only failures other than
+    // a missing file are logged: callers decide whether absence matters.
+    static std::string read_text(std::string_view path, bool* ok = nullptr);
+    static Bytes read_bytes(std::string_view path, bool* ok = nullptr);
+    // A file outside both roots, named by the program itself (beside the executable): never a
+    // path taken from outside.
+    static std::string read_text_absolute(const std::filesystem::path& file, bool* ok = nullptr);
+
+    static bool exists(std::string_view path);
+    static bool is_dir(std::string_view path);
+    // Removes a file or an empty folder; false when there was nothing to remove.
+    static bool remove(std::string_view path);
+    // Names of the entries in a folder, sorted; empty when it is not a folder.
+    static std::vector<std::string> list_dir(std::string_view path);
+    static bool make_dirs(std::string_view path);
+
+    // Missing parent folders are created. False, with a warning, when anything fails.
+    static bool write_text(std::string_view path, std::string_view text, WriteOptions options = {});
+    static bool write_bytes(std::string_view path, const Bytes& data, WriteOptions options = {});
+    static bool write_data(std::string_view path, const void* data, size_t size,
+                           WriteOptions options = {});
+};
+
+}  // namespace engine

@@ -1,0 +1,196 @@
+#include "engine/io/file_access.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "tests/engine/io/io_test_env.h"
+
+namespace fs = std::filesystem;
+using engine::Bytes;
+using engine::FileAccess;
+using engine::WriteOptions;
+
+using FileAccessTest = IoTest;
+
+namespace {
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A mounted pack stand-in: files held in memory.
+class MemorySource : public engine::ResourceSource {
+public:
+    std::map<std::string, std::string> files;
+    bool has_file(const std::string& rel) const override { return files.count(rel) > 0; }
+    bool has_dir(const std::string& rel) const override {
+        for (const auto& [name, text] : files)
+            if (rel.empty() || name.starts_with(rel + "/")) return true;
+        return false;
+    }
+    bool read(const std::string& rel, Bytes& out) const override {
+        const std::string& text = files.at(rel);
+        out.assign(text.begin(), text.end());
+        return true;
+    }
+    void list_dir(const std::string& rel, std::vector<std::string>& names) const override {
+        std::string prefix = rel.empty() ? "" : rel + "/";
+        for (const auto& [name, text] : files)
+            if (name.starts_with(prefix)) {
+                std::string rest = name.substr(prefix.size());
+                names.push_back(rest.substr(0, rest.find('/')));
+            }
+    }
+};
+
+}  // namespace
+
+TEST_F(FileAccessTest, WritesAndReadsBackWholeFiles) {
+    const Bytes binary = {0, 1, 0xff, '\n', 0, 'x'};
+    ASSERT_TRUE(FileAccess::write_text("user://saves/slot/a.txt", "línea 1\nlínea 2\n"));
+    ASSERT_TRUE(FileAccess::write_bytes("user://saves/b.bin", binary));
+    bool ok = false;
+    EXPECT_EQ(FileAccess::read_text("user://saves/slot/a.txt", &ok), "línea 1\nlínea 2\n");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(FileAccess::read_bytes("user://saves/b.bin", &ok), binary);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(FileAccess::write_text("user://saves/b.bin", ""));
+    EXPECT_EQ(FileAccess::read_text("user://saves/b.bin", &ok), "");
+    EXPECT_TRUE(ok);
+
+    // Sorted, and no temporary files left behind.
+    EXPECT_EQ(FileAccess::list_dir("user://saves"), (std::vector<std::string>{"b.bin", "slot"}));
+    EXPECT_TRUE(FileAccess::is_dir("user://saves/slot"));
+    EXPECT_FALSE(FileAccess::is_dir("user://saves/b.bin"));
+    EXPECT_TRUE(log.warnings().empty());
+}
+
+TEST_F(FileAccessTest, MissingFilesAreQuietFailures) {
+    bool ok = true;
+    EXPECT_EQ(FileAccess::read_text("user://none.cfg", &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(FileAccess::read_bytes("res://none/deeper.bin", &ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(FileAccess::exists("user://none.cfg"));
+    EXPECT_FALSE(FileAccess::remove("user://none.cfg"));
+    EXPECT_TRUE(FileAccess::list_dir("user://none").empty());
+    EXPECT_TRUE(log.warnings().empty());
+
+    // A folder is not a file: that one is worth a warning.
+    ASSERT_TRUE(FileAccess::make_dirs("user://a/b"));
+    EXPECT_EQ(FileAccess::read_text("user://a", &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(FileAccess::write_text("user://a", "x"));
+    EXPECT_EQ(log.warnings().size(), 2u);
+}
+
+TEST_F(FileAccessTest, RemoveDeletesFilesAndEmptyFolders) {
+    ASSERT_TRUE(FileAccess::write_text("user://d/f.txt", "x"));
+    EXPECT_FALSE(FileAccess::remove("user://d"));  // not empty
+    EXPECT_TRUE(FileAccess::remove("user://d/f.txt"));
+    EXPECT_TRUE(FileAccess::remove("user://d"));
+    EXPECT_FALSE(FileAccess::exists("user://d"));
+}
+
+TEST_F(FileAccessTest, RefusedPathsTouchNothing) {
+    fs::path outside = tmp() / "outside.txt";
+    EXPECT_FALSE(FileAccess::write_text("user://../outside.txt", "x"));
+    EXPECT_FALSE(FileAccess::make_dirs("user://../outside_dir"));
+    EXPECT_FALSE(FileAccess::write_text(outside.string(), "x"));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists(tmp() / "outside_dir"));
+    put(outside, "secret");
+    EXPECT_EQ(FileAccess::read_text("res://../outside.txt"), "");
+    EXPECT_FALSE(FileAccess::remove("user://../outside.txt"));
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(FileAccessTest, FailedWriteLeavesTheOldFile) {
+    ASSERT_TRUE(FileAccess::write_text("user://ajustes.cfg", "old"));
+
+    // A full disk, as the write sees it: files may not grow past 1 KiB.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = FileAccess::write_text("user://ajustes.cfg", std::string(64 * 1024, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(slurp(user_dir() / "ajustes.cfg"), "old");
+    EXPECT_EQ(FileAccess::list_dir("user://"), std::vector<std::string>{"ajustes.cfg"});
+    EXPECT_EQ(log.warnings().size(), 1u);
+}
+
+TEST_F(FileAccessTest, WriteIntoReadOnlyFolderFails) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    ASSERT_TRUE(FileAccess::write_text("user://ro/sesion.cfg", "old"));
+    fs::permissions(user_dir() / "ro", fs::perms(0500));
+    EXPECT_FALSE(FileAccess::write_text("user://ro/sesion.cfg", "new"));
+    fs::permissions(user_dir() / "ro", fs::perms(0700));
+    EXPECT_EQ(slurp(user_dir() / "ro" / "sesion.cfg"), "old");
+    EXPECT_EQ(log.warnings().size(), 1u);
+}
+
+TEST_F(FileAccessTest, PermissionsOfWrittenFiles) {
+    struct Case {
+        const char* name;
+        int existing_mode;  // -1: no file before
+        bool owner_only;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new.txt", -1, false, 0644},     // the umask decides
+        {"secret.txt", -1, true, 0600},   // whatever the umask
+        {"kept.txt", 0640, false, 0640},  // a replaced file keeps its mode
+        {"now_secret.txt", 0644, true, 0600},
+    };
+    mode_t saved = umask(022);
+    for (const Case& c : cases) {
+        fs::path file = user_dir() / c.name;
+        if (c.existing_mode >= 0) {
+            put(file, "before");
+            fs::permissions(file, fs::perms(c.existing_mode));
+        }
+        EXPECT_TRUE(FileAccess::write_text(std::string("user://") + c.name, "after",
+                                           WriteOptions{c.owner_only}));
+        EXPECT_EQ(mode_of(file), c.expected) << c.name;
+        EXPECT_EQ(slurp(file), "after") << c.name;
+    }
+    umask(0);
+    EXPECT_TRUE(FileAccess::write_text("user://token", "t", WriteOptions{true}));
+    EXPECT_EQ(mode_of(user_dir() / "token"), 0600u);
+    umask(saved);
+}
+
+TEST_F(FileAccessTest, MountedSourcesOverlayTheAssetsFolder) {
+    put(res_dir() / "version.json", "folder");
+    put(res_dir() / "shaders" / "sky.txt", "folder sky");
+    auto pack = std::make_shared<MemorySource>();
+    pack->files = {{"version.json", "pack"}, {"shaders/water.txt", "pack water"}};
+    engine::Paths::mount(pack);
+
+    EXPECT_EQ(FileAccess::read_text("res://version.json"), "pack");
+    EXPECT_EQ(FileAccess::read_text("res://shaders/sky.txt"), "folder sky");
+    EXPECT_EQ(FileAccess::read_text("res://shaders//water.txt"), "pack water");
+    EXPECT_TRUE(FileAccess::exists("res://shaders/water.txt"));
+    EXPECT_EQ(FileAccess::list_dir("res://shaders"),
+              (std::vector<std::string>{"sky.txt", "water.txt"}));
+    EXPECT_EQ(FileAccess::list_dir("res://"),
+              (std::vector<std::string>{"shaders", "version.json"}));
+    // user:// never comes from a pack.
+    EXPECT_FALSE(FileAccess::exists("user://version.json"));
+
+    EXPECT_TRUE(engine::Paths::unmount(pack));
+    EXPECT_EQ(FileAccess::read_text("res://version.json"), "folder");
+    EXPECT_FALSE(FileAccess::exists("res://shaders/water.txt"));
+}
