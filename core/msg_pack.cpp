@@ -1,0 +1,473 @@
+#include "core/msg_pack.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/text_format.h"
+
+namespace tolvane {
+
+using engine::Array;
+using engine::Bytes;
+using engine::Dictionary;
+using engine::Variant;
+
+namespace {
+
+// Room for the largest header or scalar: a type byte and eight bytes.
+constexpr size_t SCALAR_ROOM = 9;
+constexpr size_t FIRST_BUFFER = 256;
+// The write buffer is kept between calls so that big frames do not grow one from scratch each
+// time; one beyond this is let go after its call.
+constexpr size_t KEPT_BUFFER = size_t(1) << 20;
+
+// Variant grew its quaternion accessor after this codec; until it has one, a quaternion cannot
+// be read out and is sent as an unwritable kind.
+template <typename V>
+bool quaternion_of(const V& v, engine::Quaternion& q) {
+    if constexpr (requires { v.to_quaternion(); }) {
+        q = v.to_quaternion();
+        return true;
+    } else {
+        (void)v;
+        (void)q;
+        return false;
+    }
+}
+
+inline uint8_t* put16(uint8_t* p, uint8_t code, uint16_t v) {
+    p[0] = code;
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v);
+    return p + 3;
+}
+
+inline uint8_t* put32(uint8_t* p, uint8_t code, uint32_t v) {
+    p[0] = code;
+    p[1] = uint8_t(v >> 24);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 8);
+    p[4] = uint8_t(v);
+    return p + 5;
+}
+
+inline uint8_t* put64(uint8_t* p, uint8_t code, uint64_t v) {
+    p[0] = code;
+    p[1] = uint8_t(v >> 56);
+    p[2] = uint8_t(v >> 48);
+    p[3] = uint8_t(v >> 40);
+    p[4] = uint8_t(v >> 32);
+    p[5] = uint8_t(v >> 24);
+    p[6] = uint8_t(v >> 16);
+    p[7] = uint8_t(v >> 8);
+    p[8] = uint8_t(v);
+    return p + 9;
+}
+
+inline uint8_t* put_int(uint8_t* p, int64_t i) {
+    if (i >= 0) {
+        if (i < 0x80) {
+            *p = uint8_t(i);
+            return p + 1;
+        }
+        if (i <= 0xFF) {
+            p[0] = 0xCC;
+            p[1] = uint8_t(i);
+            return p + 2;
+        }
+        if (i <= 0xFFFF) return put16(p, 0xCD, uint16_t(i));
+        if (i <= 0xFFFFFFFFLL) return put32(p, 0xCE, uint32_t(i));
+        return put64(p, 0xCF, uint64_t(i));
+    }
+    if (i >= -32) {
+        *p = uint8_t(i);
+        return p + 1;
+    }
+    if (i >= -128) {
+        p[0] = 0xD0;
+        p[1] = uint8_t(i);
+        return p + 2;
+    }
+    if (i >= -32768) return put16(p, 0xD1, uint16_t(i));
+    if (i >= INT32_MIN) return put32(p, 0xD2, uint32_t(i));
+    return put64(p, 0xD3, uint64_t(i));
+}
+
+inline uint8_t* put_real(uint8_t* p, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return put64(p, 0xCB, bits);
+}
+
+// Builds a value in a slot that holds nil, which needs no destruction first: this saves the
+// variant's assignment dispatch on every decoded element.
+template <typename T>
+inline void emplace(Variant& nil_slot, T&& value) {
+    ::new (static_cast<void*>(&nil_slot)) Variant(std::forward<T>(value));
+}
+
+inline uint16_t be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
+inline uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+inline uint64_t be64(const uint8_t* p) {
+    return uint64_t(be32(p)) << 32 | be32(p + 4);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+uint8_t* MsgPack::_grow(uint8_t* p, size_t need) {
+    size_t used = size_t(p - _buffer.data());
+    size_t size = _buffer.size() * 2;
+    if (size < used + need) size = used + need;
+    _buffer.resize(size);
+    _end = _buffer.data() + size;
+    return _buffer.data() + used;
+}
+
+bool MsgPack::_enter(const Variant& container) {
+    if (_depth >= MAX_DEPTH) return false;
+    const Array* array = container.as_array();
+    const Dictionary* map = container.as_dictionary();
+    for (int i = 0; i < _depth; ++i) {
+        const Variant& open = *_path[i];
+        if (array && open.is_array() && open.as_array()->same_ref(*array)) return false;
+        if (map && open.is_dictionary() && open.as_dictionary()->same_ref(*map)) return false;
+    }
+    _path[_depth++] = &container;
+    return true;
+}
+
+inline uint8_t* MsgPack::_write_blob(uint8_t fix, uint8_t base, const void* data, size_t n,
+                                     uint8_t* p) {
+    if (size_t(_end - p) < n + 5) p = _grow(p, n + 5);
+    if (fix && n <= 31) {
+        *p++ = uint8_t(fix | n);
+    } else if (n <= 0xFF) {
+        p[0] = base;
+        p[1] = uint8_t(n);
+        p += 2;
+    } else if (n <= 0xFFFF) {
+        p = put16(p, uint8_t(base + 1), uint16_t(n));
+    } else {
+        p = put32(p, uint8_t(base + 2), uint32_t(n));
+    }
+    if (n) std::memcpy(p, data, n);  // empty bytes may have no storage at all
+    return p + n;
+}
+
+// Scalars are written here, inline in the container loops; everything else is a call away.
+inline uint8_t* MsgPack::_write(const Variant& value, uint8_t* p) {
+    if (size_t(_end - p) < SCALAR_ROOM) p = _grow(p, SCALAR_ROOM);
+    switch (value.type()) {
+        case Variant::NIL:
+            *p = 0xC0;
+            return p + 1;
+        case Variant::BOOL:
+            *p = value.to_bool() ? 0xC3 : 0xC2;
+            return p + 1;
+        case Variant::INT:
+            return put_int(p, value.to_int());
+        case Variant::FLOAT:
+            return put_real(p, value.to_float());
+        case Variant::STRING: {
+            const std::string& s = *value.as_string();
+            return _write_blob(0xA0, 0xD9, s.data(), s.size(), p);
+        }
+        case Variant::ARRAY:
+            return _write_array(value, p);
+        case Variant::DICTIONARY:
+            return _write_map(value, p);
+        default:
+            return _write_other(value, p);
+    }
+}
+
+uint8_t* MsgPack::_write_array(const Variant& value, uint8_t* p) {
+    if (!_enter(value)) return _write_refused(p);
+    const std::vector<Variant>& items = value.as_array()->data();
+    size_t n = items.size();
+    if (n <= 15) {
+        *p++ = uint8_t(0x90 | n);
+    } else if (n <= 0xFFFF) {
+        p = put16(p, 0xDC, uint16_t(n));
+    } else {
+        p = put32(p, 0xDD, uint32_t(n));
+    }
+    for (const Variant& item : items) p = _write(item, p);
+    --_depth;
+    return p;
+}
+
+uint8_t* MsgPack::_write_map(const Variant& value, uint8_t* p) {
+    if (!_enter(value)) return _write_refused(p);
+    const Dictionary& map = *value.as_dictionary();
+    size_t n = map.size();
+    if (n <= 15) {
+        *p++ = uint8_t(0x80 | n);
+    } else if (n <= 0xFFFF) {
+        p = put16(p, 0xDE, uint16_t(n));
+    } else {
+        p = put32(p, 0xDF, uint32_t(n));
+    }
+    for (const auto& entry : map) {
+        p = _write(entry.first, p);
+        p = _write(entry.second, p);
+    }
+    --_depth;
+    return p;
+}
+
+uint8_t* MsgPack::_write_other(const Variant& value, uint8_t* p) {
+    // Vectors and quaternions go as arrays of reals.
+    float parts[4];
+    int n = 0;
+    switch (value.type()) {
+        case Variant::BYTES: {
+            const Bytes& b = *value.as_bytes();
+            return _write_blob(0, 0xC4, b.data(), b.size(), p);
+        }
+        case Variant::VECTOR2: {
+            engine::Vector2 v = value.to_vector2();
+            parts[n++] = v.x;
+            parts[n++] = v.y;
+            break;
+        }
+        case Variant::VECTOR3: {
+            engine::Vector3 v = value.to_vector3();
+            parts[n++] = v.x;
+            parts[n++] = v.y;
+            parts[n++] = v.z;
+            break;
+        }
+        case Variant::QUATERNION: {
+            engine::Quaternion q;
+            if (quaternion_of(value, q)) {
+                parts[n++] = q.x;
+                parts[n++] = q.y;
+                parts[n++] = q.z;
+                parts[n++] = q.w;
+                break;
+            }
+            [[fallthrough]];
+        }
+        default:
+            engine::log_warning(engine::vformat(
+                "[MsgPack] Tipo no serializable (%d); se envía nil.", value.type()));
+            *p = 0xC0;
+            return p + 1;
+    }
+    if (size_t(_end - p) < 1 + 4 * SCALAR_ROOM) p = _grow(p, 1 + 4 * SCALAR_ROOM);
+    *p++ = uint8_t(0x90 | n);
+    for (int i = 0; i < n; ++i) p = put_real(p, parts[i]);
+    return p;
+}
+
+uint8_t* MsgPack::_write_refused(uint8_t* p) {
+    engine::log_warning(engine::vformat(
+        "[MsgPack] Anidamiento de más de %d niveles o ciclo; se envía nil.", MAX_DEPTH));
+    *p = 0xC0;
+    return p + 1;
+}
+
+Bytes MsgPack::pack(const Variant& value) {
+    if (_buffer.size() < FIRST_BUFFER) _buffer.resize(FIRST_BUFFER);
+    _end = _buffer.data() + _buffer.size();
+    _depth = 0;
+    const uint8_t* p = _write(value, _buffer.data());
+    Bytes out(static_cast<const uint8_t*>(_buffer.data()), p);
+    if (_buffer.size() > KEPT_BUFFER) Bytes().swap(_buffer);
+    _end = nullptr;
+    return out;
+}
+
+// ---------------------------------------------------------------- reading
+
+inline const uint8_t* MsgPack::_take(size_t n) {
+    if (size_t(_stop - _cur) < n) {
+        _error = true;
+        return nullptr;
+    }
+    const uint8_t* p = _cur;
+    _cur += n;
+    return p;
+}
+
+bool MsgPack::_claim(uint64_t values) {
+    if (values > uint64_t(_stop - _cur) || values > _budget) {
+        _error = true;
+        return false;
+    }
+    _budget -= values;
+    return true;
+}
+
+inline void MsgPack::_read_text(size_t n, Variant& out) {
+    if (const uint8_t* p = _take(n)) {
+        emplace(out, std::string_view(reinterpret_cast<const char*>(p), n));
+    }
+}
+
+// Scalars are read here, inline in the container loops; out must hold nil.
+inline void MsgPack::_read(Variant& out) {
+    if (_cur == _stop) {
+        _error = true;
+        return;
+    }
+    const uint8_t b = *_cur++;
+    if (b <= 0x7F) return emplace(out, int64_t(b));
+    if (b >= 0xE0) return emplace(out, int64_t(int8_t(b)));
+    if (b <= 0x8F) return _read_map(b & 0x0F, out);
+    if (b <= 0x9F) return _read_array(b & 0x0F, out);
+    if (b <= 0xBF) return _read_text(b & 0x1F, out);
+    const uint8_t* p;
+    switch (b) {
+        case 0xC0:
+            return;
+        case 0xC2:
+            return emplace(out, false);
+        case 0xC3:
+            return emplace(out, true);
+        case 0xC4:
+        case 0xC5:
+        case 0xC6: {
+            size_t width = size_t(1) << (b - 0xC4);
+            if (!(p = _take(width))) return;
+            size_t n = width == 1 ? p[0] : width == 2 ? be16(p) : be32(p);
+            if (!(p = _take(n))) return;
+            return emplace(out, Bytes(p, p + n));
+        }
+        case 0xCA: {
+            if (!(p = _take(4))) return;
+            uint32_t bits = be32(p);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return emplace(out, double(f));
+        }
+        case 0xCB: {
+            if (!(p = _take(8))) return;
+            uint64_t bits = be64(p);
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return emplace(out, d);
+        }
+        case 0xCC:
+            if (!(p = _take(1))) return;
+            return emplace(out, int64_t(p[0]));
+        case 0xCD:
+            if (!(p = _take(2))) return;
+            return emplace(out, int64_t(be16(p)));
+        case 0xCE:
+            if (!(p = _take(4))) return;
+            return emplace(out, int64_t(be32(p)));
+        case 0xCF:
+        case 0xD3:
+            // Both read as signed: a uint64 above the signed range wraps negative.
+            if (!(p = _take(8))) return;
+            return emplace(out, int64_t(be64(p)));
+        case 0xD0:
+            if (!(p = _take(1))) return;
+            return emplace(out, int64_t(int8_t(p[0])));
+        case 0xD1:
+            if (!(p = _take(2))) return;
+            return emplace(out, int64_t(int16_t(be16(p))));
+        case 0xD2:
+            if (!(p = _take(4))) return;
+            return emplace(out, int64_t(int32_t(be32(p))));
+        case 0xD9:
+            if (!(p = _take(1))) return;
+            return _read_text(p[0], out);
+        case 0xDA:
+            if (!(p = _take(2))) return;
+            return _read_text(be16(p), out);
+        case 0xDB:
+            if (!(p = _take(4))) return;
+            return _read_text(be32(p), out);
+        case 0xDC:
+            if (!(p = _take(2))) return;
+            return _read_array(be16(p), out);
+        case 0xDD:
+            if (!(p = _take(4))) return;
+            return _read_array(be32(p), out);
+        case 0xDE:
+            if (!(p = _take(2))) return;
+            return _read_map(be16(p), out);
+        case 0xDF:
+            if (!(p = _take(4))) return;
+            return _read_map(be32(p), out);
+        default:
+            // C1, and the extension codes C7-C9 and D4-D8: no record uses them.
+            _error = true;
+            return;
+    }
+}
+
+void MsgPack::_read_array(size_t count, Variant& out) {
+    if (_depth >= MAX_DEPTH || !_claim(count)) {
+        _error = true;
+        return;
+    }
+    ++_depth;
+    Array array;
+    std::vector<Variant>& items = array.data();
+    items.resize(count);
+    for (Variant& item : items) {
+        _read(item);
+        if (_error) return;
+    }
+    --_depth;
+    emplace(out, std::move(array));
+}
+
+void MsgPack::_read_map(size_t count, Variant& out) {
+    if (_depth >= MAX_DEPTH || !_claim(uint64_t(count) * 2)) {
+        _error = true;
+        return;
+    }
+    ++_depth;
+    Dictionary map;
+    map.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        Variant key;
+        _read(key);
+        if (_error) return;
+        // A repeated key keeps its first place and takes the later value.
+        Variant& value = map[key];
+        if (!value.is_nil()) value = Variant();
+        _read(value);
+        if (_error) return;
+    }
+    --_depth;
+    emplace(out, std::move(map));
+}
+
+Variant MsgPack::unpack(const Bytes& bytes) {
+    return unpack(bytes.data(), bytes.size());
+}
+
+Variant MsgPack::unpack(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return Variant();
+    _cur = data;
+    _stop = data + size;
+    _error = false;
+    _budget = size;
+    _depth = 0;
+    Variant out;
+    _read(out);
+    _cur = _stop = nullptr;
+    if (_error) {
+        engine::log_warning(
+            engine::vformat("[MsgPack] Trama mal formada (%d bytes).", int64_t(size)));
+        return Variant();
+    }
+    return out;
+}
+
+}  // namespace tolvane
