@@ -1,0 +1,246 @@
+'use strict';
+// The event table: handlers[eventName] = (ctx, data) => ..., one small function per client event.
+// ctx is the connection (see server.js): ctx.send(event, data), ctx.account, ctx.character,
+// ctx.server (store, options, who is in the world). A handler may be async; the server runs one
+// connection's messages one after another, in arrival order.
+
+const auth = require('./auth');
+const content = require('./content');
+const { isMap } = require('./codec');
+const { fold } = require('./store');
+const zone = require('./zone');
+
+// A field present with the wrong kind; the server answers `error` {"reason": "bad_field"}.
+class FieldError extends Error {
+  constructor(field) {
+    super(`bad field ${field}`);
+    this.field = field;
+  }
+}
+
+const has = (data, key) => Object.hasOwn(data, key) && data[key] !== null && data[key] !== undefined;
+
+function text(data, key) {
+  if (!has(data, key)) return '';
+  if (typeof data[key] !== 'string') throw new FieldError(key);
+  return data[key];
+}
+
+function flag(data, key) {
+  if (!has(data, key)) return false;
+  if (typeof data[key] !== 'boolean') throw new FieldError(key);
+  return data[key];
+}
+
+function integer(data, key) {
+  if (!has(data, key)) return 0;
+  if (!Number.isSafeInteger(data[key])) throw new FieldError(key);
+  return data[key];
+}
+
+function map(data, key) {
+  if (!has(data, key)) return {};
+  if (!isMap(data[key])) throw new FieldError(key);
+  return data[key];
+}
+
+// Account and character rules. The client checks nothing, so every refusal is decided here.
+const USERNAME = /^[A-Za-z0-9_]{3,32}$/;
+const EMAIL = /^[^\s@]+@[^\s@.]+(\.[^\s@.]+)+$/;
+const EMAIL_MAX = 254;
+const PASSWORD_MIN = 8;
+const PASSWORD_MAX = 128;
+// Letters, optionally two runs of them joined by one space or hyphen.
+const CHARACTER_NAME = /^\p{L}+(?:[ -]\p{L}+)?$/u;
+const CHARACTER_NAME_MIN = 3;
+const CHARACTER_NAME_MAX = 20;
+
+const RATE_WINDOW_MS = 60 * 1000;
+
+// Failed sign-ins per remote address within the last minute.
+function rateLimited(ctx) {
+  const now = Date.now();
+  const list = (ctx.server.authFailures.get(ctx.address) ?? []).filter((t) => now - t < RATE_WINDOW_MS);
+  ctx.server.authFailures.set(ctx.address, list);
+  return list.length >= ctx.server.options.authFailLimit;
+}
+
+function recordFailure(ctx) {
+  const list = ctx.server.authFailures.get(ctx.address) ?? [];
+  list.push(Date.now());
+  ctx.server.authFailures.set(ctx.address, list);
+}
+
+const authError = (ctx, reason) => ctx.send('auth_error', { reason });
+const charError = (ctx, reason) => ctx.send('char_error', { reason });
+
+function signIn(ctx, account, { remember, tokenDigest }) {
+  ctx.leaveWorld();
+  ctx.account = account;
+  ctx.tokenDigest = tokenDigest ?? null;
+  const data = { account_id: account.id, username: account.username };
+  if (remember) {
+    const token = auth.newToken();
+    ctx.tokenDigest = auth.tokenDigest(token);
+    ctx.server.store.addToken(account, ctx.tokenDigest);
+    data.token = token;
+  }
+  ctx.send('auth_ok', data);
+}
+
+function characterSummary(c) {
+  return { id: c.id, name: c.name, class: c.class, level: c.level, equip: c.equip, look: { genero: c.look.genero } };
+}
+
+function charList(ctx) {
+  ctx.send('char_list', {
+    chars: ctx.server.store.charactersOf(ctx.account.id).map(characterSummary),
+    classes: [...content.CLASSES],
+    starter: structuredClone(content.STARTER),
+    max: content.MAX_CHARACTERS,
+  });
+}
+
+function ownCharacter(ctx, id) {
+  return ctx.server.store.charactersOf(ctx.account.id).find((c) => c.id === id) ?? null;
+}
+
+function validCharacterName(name) {
+  const length = [...name].length;
+  return length >= CHARACTER_NAME_MIN && length <= CHARACTER_NAME_MAX && CHARACTER_NAME.test(name);
+}
+
+// Wraps a handler that needs a signed-in account.
+function signedIn(handler) {
+  return (ctx, data) =>
+    ctx.account ? handler(ctx, data) : ctx.send('error', { reason: 'not_signed_in', event: ctx.event });
+}
+
+const handlers = {
+  heartbeat() {
+    // Liveness is tracked for every message in server.js; nothing to answer.
+  },
+
+  async register(ctx, data) {
+    const username = text(data, 'username').trim();
+    const password = text(data, 'password');
+    const email = text(data, 'email').trim();
+    const terms = flag(data, 'terms');
+    const remember = flag(data, 'remember');
+    const store = ctx.server.store;
+
+    if (rateLimited(ctx)) return authError(ctx, 'rate_limited');
+    if (!USERNAME.test(username)) return authError(ctx, 'bad_username');
+    if (email.length > EMAIL_MAX || !EMAIL.test(email)) return authError(ctx, 'bad_email');
+    const length = [...password].length;
+    if (length < PASSWORD_MIN) return authError(ctx, 'weak_password');
+    if (length > PASSWORD_MAX) return authError(ctx, 'long_password');
+    if (!terms) return authError(ctx, 'terms_required');
+    if (store.accountByName(username)) return authError(ctx, 'taken');
+    if (store.accountByEmail(email)) return authError(ctx, 'email_taken');
+
+    const passwordRecord = await auth.hashPassword(password);
+    // Another connection may have taken the name while the hash was computed.
+    if (store.accountByName(username)) return authError(ctx, 'taken');
+    if (store.accountByEmail(email)) return authError(ctx, 'email_taken');
+    const account = store.addAccount({ username, email, password: passwordRecord });
+    signIn(ctx, account, { remember });
+  },
+
+  async login(ctx, data) {
+    const username = text(data, 'username').trim();
+    const password = text(data, 'password');
+    const remember = flag(data, 'remember');
+
+    if (rateLimited(ctx)) return authError(ctx, 'rate_limited');
+    const account = username === '' ? null : ctx.server.store.accountByName(username);
+    const ok = account !== null && (await auth.verifyPassword(password, account.password));
+    if (!ok) {
+      recordFailure(ctx);
+      return authError(ctx, 'bad_credentials');
+    }
+    if (account.banned) return authError(ctx, 'banned');
+    signIn(ctx, account, { remember });
+  },
+
+  login_token(ctx, data) {
+    const token = text(data, 'token');
+    if (rateLimited(ctx)) return authError(ctx, 'rate_limited');
+    const digest = auth.tokenDigest(token);
+    const account = token === '' ? null : ctx.server.store.accountByToken(digest);
+    if (!account) {
+      recordFailure(ctx);
+      return authError(ctx, 'bad_token');
+    }
+    if (account.banned) return authError(ctx, 'banned');
+    // The stored token stays valid; auth_ok without "token" leaves the client's copy in place.
+    signIn(ctx, account, { remember: false, tokenDigest: digest });
+  },
+
+  logout(ctx) {
+    // Signing out ends the remembered session too: the client forgets its token, and so do we.
+    if (ctx.tokenDigest) ctx.server.store.revokeToken(ctx.tokenDigest);
+    ctx.leaveWorld();
+    ctx.account = null;
+    ctx.tokenDigest = null;
+  },
+
+  char_list: signedIn((ctx) => {
+    ctx.leaveWorld();
+    charList(ctx);
+  }),
+
+  char_create: signedIn((ctx, data) => {
+    const name = text(data, 'name').trim().normalize('NFC');
+    const klass = text(data, 'class');
+    const look = map(data, 'look');
+    const genero = has(look, 'genero') ? integer(look, 'genero') : 0;
+    const store = ctx.server.store;
+
+    if (store.charactersOf(ctx.account.id).length >= content.MAX_CHARACTERS) return charError(ctx, 'too_many');
+    if (!validCharacterName(name)) return charError(ctx, 'bad_name');
+    if (!content.CLASSES.includes(klass)) return charError(ctx, 'bad_class');
+    if (store.characterByName(name)) return charError(ctx, 'name_taken');
+
+    store.addCharacter({
+      account: ctx.account.id,
+      name,
+      class: klass,
+      level: 1,
+      xp: 0,
+      gold: 0,
+      look: { genero: genero === 1 ? 1 : 0 },
+      equip: structuredClone(content.STARTER[klass]),
+    });
+    charList(ctx);
+  }),
+
+  char_delete: signedIn((ctx, data) => {
+    const id = integer(data, 'id');
+    const name = text(data, 'name');
+    const character = ownCharacter(ctx, id);
+    // The name, when given, must match too: a stale list must not delete the wrong character.
+    if (!character || (name !== '' && fold(name) !== fold(character.name))) return charError(ctx, 'not_found');
+    if (ctx.server.inWorld.has(character.id)) return charError(ctx, 'busy');
+    ctx.server.store.deleteCharacter(character.id);
+    charList(ctx);
+  }),
+
+  char_enter: signedIn((ctx, data) => {
+    const id = integer(data, 'id');
+    const character = ownCharacter(ctx, id);
+    if (!character) return charError(ctx, 'not_found');
+    if (ctx.character || ctx.server.inWorld.has(character.id)) return charError(ctx, 'busy');
+    ctx.enterWorld(character);
+    ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch));
+  }),
+
+  char_leave: signedIn((ctx, data) => {
+    // There is no combat yet, so leaving needs no countdown: straight back to the list.
+    if (!ctx.character || flag(data, 'cancel')) return;
+    ctx.leaveWorld();
+    charList(ctx);
+  }),
+};
+
+module.exports = { handlers, FieldError };

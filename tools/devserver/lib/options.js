@@ -1,0 +1,119 @@
+'use strict';
+// Command line of the development server. Bad values fall back to the defaults with a warning:
+// a typo in a test script should show up in its output, not stop the server.
+
+const path = require('node:path');
+
+const DEFAULTS = Object.freeze({
+  port: 27010,
+  host: '127.0.0.1',
+  dataDir: path.join(__dirname, '..', 'data'),
+  protocol: 27,
+  reject: null, // null: accept; a string (possibly empty): refuse every connection
+  malformed: false,
+  closeAfter: 0, // 0: never
+  down: false,
+  downAfter: 0, // ms; 0: never
+  log: false,
+  help: false,
+});
+
+const USAGE = `usage: node server.js [options]
+  --port N           port to listen on (27010; 0 picks a free one)
+  --host ADDR        address to listen on (127.0.0.1)
+  --data DIR         folder of the accounts file (tools/devserver/data)
+  --protocol N       protocol version announced in welcome (27)
+  --reject [REASON]  send "rejected" right after welcome (no reason key when empty)
+  --malformed        send a few malformed frames after welcome
+  --close-after N    close each connection once the server has sent it N messages
+  --down             exit at once without listening
+  --down-after MS    drop every connection and exit MS milliseconds after start
+  --log              print one line per message, secrets masked
+  --help             this text`;
+
+// Switches that take a value; the value may follow as the next word or after "=".
+const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after']);
+const FLAGS = new Set(['malformed', 'down', 'log', 'help']);
+
+function parseInteger(text, min, max) {
+  if (typeof text !== 'string' || !/^-?\d+$/.test(text.trim())) return null;
+  const n = Number(text.trim());
+  return Number.isSafeInteger(n) && n >= min && n <= max ? n : null;
+}
+
+// Returns { options, warnings }; never throws.
+function parseArgs(argv) {
+  const options = { ...DEFAULTS };
+  const warnings = [];
+  const args = Array.isArray(argv) ? argv.map(String) : [];
+
+  for (let i = 0; i < args.length; i++) {
+    const arg = args[i];
+    const m = /^--([a-z-]+)(?:=(.*))?$/s.exec(arg);
+    if (!m) {
+      warnings.push(`ignoring argument '${arg}'`);
+      continue;
+    }
+    const name = m[1];
+    let value = m[2];
+    if (FLAGS.has(name)) {
+      if (value !== undefined) warnings.push(`--${name} takes no value; '${value}' ignored`);
+      options[camel(name)] = true;
+      continue;
+    }
+    if (!VALUED.has(name)) {
+      warnings.push(`unknown switch --${name}`);
+      continue;
+    }
+    if (value === undefined) {
+      const next = args[i + 1];
+      if (next !== undefined && !next.startsWith('--')) {
+        value = next;
+        i++;
+      }
+    }
+    applyValue(options, warnings, name, value);
+  }
+  return { options, warnings };
+}
+
+function camel(name) {
+  return name === 'data' ? 'dataDir' : name.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
+}
+
+function applyValue(options, warnings, name, value) {
+  const bad = () =>
+    warnings.push(`bad value for --${name}: '${value ?? ''}'; using ${JSON.stringify(DEFAULTS[camel(name)])}`);
+  switch (name) {
+    case 'reject':
+      // A bare --reject refuses without a reason key, like an empty one.
+      options.reject = value ?? '';
+      return;
+    case 'host':
+    case 'data':
+      if (value === undefined || value.trim() === '') return bad();
+      options[camel(name)] = name === 'data' ? path.resolve(value) : value.trim();
+      return;
+    case 'port': {
+      const n = parseInteger(value, 0, 65535);
+      if (n === null) return bad();
+      options.port = n;
+      return;
+    }
+    case 'protocol': {
+      const n = parseInteger(value, -2147483648, 2147483647);
+      if (n === null) return bad();
+      options.protocol = n;
+      return;
+    }
+    case 'close-after':
+    case 'down-after': {
+      const n = parseInteger(value, 1, 2147483647);
+      if (n === null) return bad();
+      options[camel(name)] = n;
+      return;
+    }
+  }
+}
+
+module.exports = { DEFAULTS, USAGE, parseArgs };
