@@ -1,0 +1,71 @@
+#include "engine/core/grid_path.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+void GridPath::resize(int width, int height) {
+    _w = _h = 0;
+    _blocked.clear();
+    _g.clear();
+    _parent.clear();
+    _seen.clear();
+    _closed.clear();
+    _heap.clear();
+    if (width < 1 || height < 1 || int64_t(width) * int64_t(height) > MAX_CELLS) {
+        log_warning("[GridPath] Tamaño de rejilla rechazado: " + std::to_string(width) + "x" +
+                    std::to_string(height));
+        return;
+    }
+    _w = width;
+    _h = height;
+    _blocked.assign(size_t(width) * size_t(height), 0);
+}
+
+void GridPath::set_blocked(Vector2i c, bool blocked) {
+    if (in_bounds(c)) _blocked[size_t(c.y) * size_t(_w) + size_t(c.x)] = blocked ? 1 : 0;
+}
+
+bool GridPath::is_blocked(Vector2i c) const {
+    return !in_bounds(c) || _blocked[size_t(c.y) * size_t(_w) + size_t(c.x)] != 0;
+}
+
+std::vector<Vector2i> GridPath::find_path(Vector2i from, Vector2i to) {
+    std::vector<Vector2i> out;
+    find_path(from, to, out);
+    return out;
+}
+
+bool GridPath::find_path(Vector2i from, Vector2i to, std::vector<Vector2i>& out) {
+    const uint8_t* blocked = _blocked.data();
+    const int w = _w;
+    return find_path_with(
+        from, to, [blocked, w](int x, int y) { return blocked[y * w + x] == 0; }, out);
+}
+
+void GridPath::begin_search() {
+    const size_t cells = size_t(_w) * size_t(_h);
+    if (_g.size() != cells) {
+        // Grown once per grid size; later searches only bump the stamp.
+        _g.assign(cells, 0.0f);
+        _parent.assign(cells, -1);
+        _seen.assign(cells, 0);
+        _closed.assign(cells, 0);
+        _stamp = 0;
+    }
+    if (++_stamp == 0) {
+        std::fill(_seen.begin(), _seen.end(), 0);
+        std::fill(_closed.begin(), _closed.end(), 0);
+        _stamp = 1;
+    }
+    _heap.clear();
+}
+
+void GridPath::reconstruct(int32_t goal, std::vector<Vector2i>& out) const {
+    for (int32_t c = goal; c >= 0; c = _parent[c]) out.push_back({c % _w, c / _w});
+    std::reverse(out.begin(), out.end());
+}
+
+}  // namespace engine
