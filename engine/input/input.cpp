@@ -133,6 +133,7 @@ void Input::parse_input_event(const InputEventRef& event) {
             break;
         }
         case InputEvent::TEXT:
+        case InputEvent::TEXT_COMPOSITION:
         case InputEvent::BACK:
             break;
     }

@@ -47,7 +47,17 @@ struct Modifiers {
 
 class InputEvent {
 public:
-    enum Kind { KEY, MOUSE_BUTTON, MOUSE_MOTION, SCREEN_TOUCH, SCREEN_DRAG, TEXT, ACTION, BACK };
+    enum Kind {
+        KEY,
+        MOUSE_BUTTON,
+        MOUSE_MOTION,
+        SCREEN_TOUCH,
+        SCREEN_DRAG,
+        TEXT,
+        ACTION,
+        BACK,
+        TEXT_COMPOSITION,
+    };
     explicit InputEvent(Kind k) : _kind(k) {}
     virtual ~InputEvent() = default;
     Kind kind() const { return _kind; }
@@ -125,6 +135,16 @@ class InputEventText : public InputEvent {
 public:
     InputEventText() : InputEvent(TEXT) {}
     std::string text;  // UTF-8
+};
+
+// Text still being composed by the system's input method (not yet committed): shown at the
+// caret, replaced by each new composition, ended by an InputEventText or an empty composition.
+class InputEventTextComposition : public InputEvent {
+public:
+    InputEventTextComposition() : InputEvent(TEXT_COMPOSITION) {}
+    std::string text;   // UTF-8
+    int cursor = 0;     // in code points from the start of text
+    int selection = 0;  // code points selected from the cursor on
 };
 
 // An action fired by code (scripted input) rather than by a device.

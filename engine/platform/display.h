@@ -12,6 +12,24 @@
 
 namespace engine {
 
+class Renderer;
+
+// Pointer shapes a window can show; headless displays only remember the last one.
+enum class CursorShape {
+    ARROW,
+    IBEAM,
+    POINTING_HAND,
+    CROSS,
+    WAIT,
+    BUSY,
+    MOVE,
+    FORBIDDEN,
+    VSIZE,
+    HSIZE,
+    BDIAGSIZE,  // bottom-left to top-right
+    FDIAGSIZE,  // top-left to bottom-right
+};
+
 class Display {
 public:
     virtual ~Display() = default;
@@ -41,6 +59,17 @@ public:
     virtual bool poll_events(std::vector<InputEventRef>& events) = 0;
     // Shows the frame just drawn.
     virtual void present() = 0;
+
+    // The framebuffer in pixels; larger than size() on high-density screens.
+    virtual Vector2i drawable_size() const { return size(); }
+    // What draws the frames; nullptr when nothing is shown.
+    virtual Renderer* renderer() { return nullptr; }
+
+    // UTF-8 text of the system clipboard; empty when it holds none.
+    virtual std::string clipboard_get() const { return {}; }
+    virtual void clipboard_set(const std::string& text) { (void)text; }
+    virtual CursorShape cursor_shape() const { return CursorShape::ARROW; }
+    virtual void set_cursor_shape(CursorShape shape) { (void)shape; }
 
     // nullptr until one is set.
     static Display* get();
@@ -73,6 +102,12 @@ public:
     bool poll_events(std::vector<InputEventRef>& events) override;
     void present() override { ++_presented; }
 
+    // Kept in memory, so copy and paste work between controls in tests.
+    std::string clipboard_get() const override { return _clipboard; }
+    void clipboard_set(const std::string& text) override { _clipboard = text; }
+    CursorShape cursor_shape() const override { return _cursor; }
+    void set_cursor_shape(CursorShape shape) override { _cursor = shape; }
+
     // What a real screen and user would provide.
     void set_refresh_rate(double hz) { _refresh_rate = hz; }
     // Delivered by the next poll_events.
@@ -81,7 +116,8 @@ public:
     uint64_t presented_frames() const { return _presented; }
 
 private:
-    std::string _title;
+    std::string _title, _clipboard;
+    CursorShape _cursor = CursorShape::ARROW;
     Vector2i _size;
     bool _resizable = true, _fullscreen = false, _vsync = true, _quit = false;
     double _refresh_rate = 0.0;

@@ -62,6 +62,9 @@ EngineArgs parse_engine_args(const std::vector<std::string>& args) {
         } else if (name == "--user-dir") {
             ok = !value.empty();
             if (ok) out.user_dir = value;
+        } else if (name == "--screenshot") {
+            ok = !value.empty();
+            if (ok) out.screenshot = value;
         } else if (name == "--main-pack") {
             std::string path = value;
             // The separate form takes the next argument, unless that is another option.

@@ -16,11 +16,12 @@ struct EngineArgs {
     std::string user_dir;       // empty: the default per-user folder
     std::string main_pack;      // empty: none
     int64_t quit_after = 0;     // > 0: stop after this many frames
+    std::string screenshot;     // PNG of the last frame (--quit-after's, or the quitting one)
 };
 
 // Parses --headless, --fixed-fps=N, --resolution=WxH, --user-dir=PATH, --main-pack PATH (or
-// =PATH) and --quit-after=N; stops at a lone "--". Anything unknown or malformed is skipped
-// with a warning that names it; a repeated argument takes its last value.
+// =PATH), --quit-after=N and --screenshot=PATH; stops at a lone "--". Anything unknown or malformed
+// is skipped with a warning that names it; a repeated argument takes its last value.
 EngineArgs parse_engine_args(const std::vector<std::string>& args);
 
 }  // namespace engine

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/display.h"
 #include "engine/platform/engine.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -38,6 +40,9 @@ int run_main_loop(SceneTree& tree, const EngineArgs& args) {
     if (!Display::get()) Display::set(std::make_unique<HeadlessDisplay>());
     Display& display = *Display::get();
     if (args.resolution.x > 0 && args.resolution.y > 0) display.set_size(args.resolution);
+    Renderer* renderer = display.renderer();
+    if (!args.screenshot.empty() && !renderer)
+        log_warning("No window to take a screenshot of: " + args.screenshot + " is not written");
 
     const bool fixed = args.fixed_fps > 0;
     if (fixed && !Clock::is_manual()) Clock::use_manual(Clock::ticks_usec());
@@ -73,6 +78,14 @@ int run_main_loop(SceneTree& tree, const EngineArgs& args) {
         }
 
         tree.frame(delta);
+        if (renderer) {
+            // The run's last frame is known before it is drawn: the tree asked to quit in it,
+            // or it is the --quit-after one.
+            const bool last = tree.quit_requested() ||
+                              (args.quit_after > 0 && frames + 1 >= uint64_t(args.quit_after));
+            if (last && !args.screenshot.empty()) renderer->request_screenshot(args.screenshot);
+            renderer->render_frame(tree);
+        }
         display.present();
         Engine::notify_frame_drawn();
         ++frames;

@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop of a run: the window's events into input, the tree's frame, present, the
 // frame-rate cap; until the tree or the window asks to quit, or --quit-after frames are done.
+// With a window, each frame is drawn between the tree's frame and present.
 
 #include "engine/platform/engine_args.h"
 #include "engine/scene/node.h"

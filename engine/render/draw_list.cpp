@@ -34,6 +34,10 @@ void DrawList::add(const Vertex2D* vs, uint32_t vertex_count, const uint32_t* is
     commands.back().index_count += index_count;
 }
 
+size_t DrawList::draw_call_count() const {
+    return size_t(std::count_if(commands.begin(), commands.end(), draws));
+}
+
 uint32_t pack_rgba(const Color& c) {
     auto byte = [](float v) {
         if (!(v > 0.0f)) return uint32_t(0);

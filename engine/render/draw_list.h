@@ -41,6 +41,13 @@ public:
     void add(const Vertex2D* vertices, uint32_t vertex_count, const uint32_t* indices,
              uint32_t index_count);
 
+    // Whether the backend issues a draw call for the command: it has triangles, and a texture
+    // (if any) with pixels. The draw calls a list costs are the commands that draw.
+    static bool draws(const DrawCommand& command) {
+        return command.index_count > 0 && (!command.texture || !command.texture->is_empty());
+    }
+    size_t draw_call_count() const;
+
     void clear() {
         vertices.clear();
         indices.clear();

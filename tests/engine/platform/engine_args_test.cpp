@@ -26,7 +26,7 @@ TEST(EngineArgs, ParsesWhatItKnowsAndNamesWhatItSkips) {
         {"nothing", {}, {}, {}},
         {"all of them",
          {"--headless", "--fixed-fps=60", "--resolution=1280x720", "--user-dir=/tmp/u",
-          "--main-pack", "/p/a.pck", "--quit-after=10"},
+          "--main-pack", "/p/a.pck", "--quit-after=10", "--screenshot=/tmp/s.png"},
          with([](EngineArgs& a) {
              a.headless = true;
              a.fixed_fps = 60;
@@ -34,6 +34,7 @@ TEST(EngineArgs, ParsesWhatItKnowsAndNamesWhatItSkips) {
              a.user_dir = "/tmp/u";
              a.main_pack = "/p/a.pck";
              a.quit_after = 10;
+             a.screenshot = "/tmp/s.png";
          }),
          {}},
         {"main pack with =",
@@ -83,12 +84,15 @@ TEST(EngineArgs, ParsesWhatItKnowsAndNamesWhatItSkips) {
          }),
          {"Ignoring malformed engine argument: --resolution=12"}},
         {"missing values",
-         {"--user-dir=", "--headless=no", "--main-pack", "--headless", "--main-pack"},
+         {"--user-dir=", "--headless=no", "--main-pack", "--headless", "--main-pack",
+          "--screenshot", "--screenshot="},
          with([](EngineArgs& a) { a.headless = true; }),
          {"Ignoring malformed engine argument: --user-dir=",
           "Ignoring malformed engine argument: --headless=no",
           "Ignoring malformed engine argument: --main-pack",
-          "Ignoring malformed engine argument: --main-pack"}},
+          "Ignoring malformed engine argument: --main-pack",
+          "Ignoring malformed engine argument: --screenshot",
+          "Ignoring malformed engine argument: --screenshot="}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,6 +104,7 @@ TEST(EngineArgs, ParsesWhatItKnowsAndNamesWhatItSkips) {
         EXPECT_EQ(got.user_dir, c.expected.user_dir);
         EXPECT_EQ(got.main_pack, c.expected.main_pack);
         EXPECT_EQ(got.quit_after, c.expected.quit_after);
+        EXPECT_EQ(got.screenshot, c.expected.screenshot);
         EXPECT_EQ(log.warnings(), c.warnings);
     }
 }

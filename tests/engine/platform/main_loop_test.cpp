@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/platform/display.h"
@@ -164,6 +165,15 @@ TEST_F(MainLoopTest, TakesTheResolutionAndRunsOnTheRealClock) {
         EXPECT_LE(d, 0.25);
     }
     Clock::use_manual();
+}
+
+TEST_F(MainLoopTest, AHeadlessRunHasNoScreenshotToTake) {
+    LogCapture log;
+    EXPECT_EQ(run({"--fixed-fps=60", "--quit-after=2", "--screenshot=user://s.png"}), 0);
+    EXPECT_EQ(Engine::frames_drawn(), 2u);
+    EXPECT_EQ(
+        log.warnings(),
+        std::vector<std::string>{"No window to take a screenshot of: user://s.png is not written"});
 }
 
 }  // namespace

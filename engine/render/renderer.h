@@ -1,0 +1,78 @@
+#pragma once
+// The frame on the window's GL context: clear, the 3D pass, the interface's 2D list on top,
+// then the screenshot if one was asked for. Made by the window once its context is current;
+// headless runs have none, and the hooks below wait for one without complaint.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/io/image.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/render_pass_3d.h"
+#include "engine/render/render_viewport.h"
+
+namespace engine {
+
+class CanvasRenderer;
+class GlTextures;
+class SceneTree;
+
+class Renderer {
+public:
+    // Fills the frame's 2D list (the interface sets it).
+    using CanvasSource = std::function<void(DrawList&)>;
+    // Makes the 3D pass for a new renderer (the 3D backend sets it).
+    using Pass3DFactory = std::function<std::unique_ptr<RenderPass3D>()>;
+    // Tells the size of the frame about to be drawn.
+    using ViewportSource = std::function<RenderViewport()>;
+
+    // Needs a current GL context that GlContext::init_current accepted. nullptr, with a
+    // warning, when the renderer's own shaders do not build.
+    static std::unique_ptr<Renderer> create(ViewportSource viewport);
+    // Frees its GL objects: the context must still be current.
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Hooks for every renderer, present or later; nullptr removes one. A new 3D factory
+    // replaces the pass at the next frame.
+    static void set_canvas_source(CanvasSource source);
+    static void set_pass_3d_factory(Pass3DFactory factory);
+
+    void render_frame(SceneTree& tree);
+
+    // Saves the next frame drawn as PNG: a user:// or res:// path, or a filesystem one
+    // (relative to the working folder). A later request before that frame replaces it. The frame is
+    // drawn whole before it is read.
+    void request_screenshot(const std::string& path);
+    bool has_screenshot_request() const { return !_screenshot_path.empty(); }
+    // What the framebuffer holds now, rows top to bottom, opaque: call after drawing and
+    // before the window presents.
+    Image capture_frame() const;
+
+    // Of the last frame: every draw call, and those of the 2D list alone.
+    int draw_calls() const { return _draw_calls; }
+    int draw_calls_2d() const { return _draw_calls_2d; }
+
+    GlTextures& textures() { return *_textures; }
+    Color clear_color{0.0f, 0.0f, 0.0f, 1.0f};
+
+private:
+    Renderer() = default;
+
+    ViewportSource _viewport;
+    RenderViewport _last_viewport;
+    std::unique_ptr<GlTextures> _textures;
+    std::unique_ptr<CanvasRenderer> _canvas;
+    std::unique_ptr<RenderPass3D> _pass_3d;
+    uint64_t _pass_3d_generation = 0;
+    DrawList _draw_list;
+    std::string _screenshot_path;
+    int _draw_calls = 0;
+    int _draw_calls_2d = 0;
+    bool _warned_gl_error = false;
+};
+
+}  // namespace engine
