@@ -121,6 +121,10 @@ inline uint64_t be64(const uint8_t* p) {
 
 }  // namespace
 
+MsgPack::MsgPack() {
+    set_name("MsgPack");
+}
+
 // ---------------------------------------------------------------- writing
 
 uint8_t* MsgPack::_grow(uint8_t* p, size_t need) {

@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/service.h"
 #include "engine/core/variant.h"
+#include "engine/scene/node.h"
 
 namespace tolvane {
 
-class MsgPack {
+class MsgPack : public engine::Node, public Service<MsgPack> {
 public:
+    MsgPack();
+
     // Arrays and maps nested deeper than this are refused both ways: the server's records nest a
     // few levels, so anything near the limit is broken or hostile, and it bounds the recursion.
     static constexpr int MAX_DEPTH = 64;

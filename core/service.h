@@ -7,18 +7,20 @@ namespace tolvane {
 template <typename T>
 class Service {
 public:
-    static T* get() { return _instance; }
+    static T* get() { return static_cast<T*>(_instance); }
 
 protected:
-    Service() { _instance = static_cast<T*>(this); }
+    // Kept as the base: while this constructor and the destructor run, the object is not a T yet
+    // (or any more), so the cast waits for get().
+    Service() { _instance = this; }
     ~Service() {
-        if (_instance == static_cast<T*>(this)) _instance = nullptr;
+        if (_instance == this) _instance = nullptr;
     }
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
 private:
-    inline static T* _instance = nullptr;
+    inline static Service* _instance = nullptr;
 };
 
 }  // namespace tolvane

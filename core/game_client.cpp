@@ -1,0 +1,341 @@
+#include "core/game_client.h"
+
+#include <algorithm>
+
+#include "core/game_config.h"
+#include "core/msg_pack.h"
+#include "core/protocol.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/text_format.h"
+#include "engine/net/web_socket.h"
+#include "engine/scene/scene_tree.h"
+
+namespace tolvane {
+
+using engine::Array;
+using engine::Bytes;
+using engine::Dictionary;
+using engine::Variant;
+using engine::WebSocket;
+
+namespace {
+
+// The payload as DEBUG_NET prints it: secrets never reach the log.
+Variant enmascarado(const Variant& v) {
+    if (const Dictionary* d = v.as_dictionary()) {
+        Dictionary out;
+        for (const auto& [clave, valor] : *d) {
+            const std::string* k = clave.as_string();
+            bool secreto = k && (*k == "token" || *k == "password");
+            out.set(clave, secreto ? Variant("***") : enmascarado(valor));
+        }
+        return out;
+    }
+    if (const Array* a = v.as_array()) {
+        Array out;
+        for (const Variant& item : a->data()) out.push_back(enmascarado(item));
+        return out;
+    }
+    return v;
+}
+
+int64_t entero(const Dictionary& d, const char* clave, int64_t def) {
+    Variant v = d.get(clave, Variant());
+    return v.is_int() ? v.to_int() : def;
+}
+
+std::string texto(const Dictionary& d, const char* clave, const std::string& def) {
+    Variant v = d.get(clave, Variant());
+    return v.is_string() ? *v.as_string() : def;
+}
+
+}  // namespace
+
+GameClient::GameClient() : debug_net(GameConfig::DEBUG_NET) {
+    set_name("GameClient");
+    // The connection lives on while the game is paused, and its handlers run before any scene's
+    // work of the same frame.
+    set_process_mode(PROCESS_MODE_ALWAYS);
+    set_process_priority(-1000);
+    set_physics_process(false);
+    set_process_input(false);
+    set_process_unhandled_input(false);
+    // Registered before anyone else can, so they run first for their events.
+    on(Protocol::WELCOME, this, &GameClient::_on_welcome);
+    on(Protocol::REJECTED, this, &GameClient::_on_rejected);
+}
+
+GameClient::~GameClient() = default;
+
+// ---------------------------------------------------------------- connection
+
+void GameClient::connect_to_server() {
+    _intentional = false;
+    _reconnect_attempts = 0;
+    _reconnect_timer = 0.0;
+    _primer_intento = true;
+    _open();
+}
+
+void GameClient::disconnect_from_server() {
+    _intentional = true;
+    if (_socket) _socket->close();
+    _connected = false;
+    _primer_intento = false;
+    _reconnect_timer = 0.0;
+}
+
+void GameClient::_open() {
+    _socket = std::make_unique<WebSocket>();
+    _socket->set_inbound_buffer_size(INBOUND_BUFFER);
+    _socket->set_max_queued_packets(MAX_QUEUED);
+    // A fresh socket has not been seen open yet, whatever the last one did.
+    _connected = false;
+    const std::string url = _url();
+    const int error = _socket->connect_to_url(url);
+    if (error != WebSocket::CONNECT_OK) {
+        engine::log_warning(engine::vformat(
+            "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", url, error));
+        _primer_intento = false;
+        _poner_reloj();
+    }
+}
+
+void GameClient::_poner_reloj() {
+    _reconnect_timer = GameConfig::RECONNECT_DELAY;
+    _reloj_puesto_en = _frame_actual();
+}
+
+uint64_t GameClient::_frame_actual() const {
+    engine::SceneTree* tree = get_tree();
+    return tree && tree->is_in_frame() ? tree->get_frame() : 0;
+}
+
+std::string GameClient::_url() const {
+    GameConfig* config = GameConfig::get();
+    return config ? config->server_url() : std::string(GameConfig::SERVER_URL);
+}
+
+MsgPack& GameClient::_codec() {
+    if (MsgPack* codec = MsgPack::get()) return *codec;
+    // Only without the service (a test of the connection alone).
+    if (!_codec_propio) _codec_propio = std::make_unique<MsgPack>();
+    return *_codec_propio;
+}
+
+void GameClient::send(const std::string& event, const Dictionary& data) {
+    if (!_connected || !_socket) return;
+    Dictionary message{{"event", event}, {"data", data}};
+    _socket->send(_codec().pack(message));
+}
+
+void GameClient::_process(double delta) {
+    if (_socket) {
+        _socket->poll();
+        switch (_socket->get_ready_state()) {
+            case WebSocket::STATE_OPEN: {
+                bool recien_abierta = false;
+                if (!_connected) {
+                    _connected = true;
+                    _reconectada = _reconnect_attempts > 0;
+                    _reconnect_attempts = 0;
+                    _primer_intento = false;
+                    recien_abierta = true;
+                    engine::log("[GameClient] Conectado.");
+                    connected.emit();
+                }
+                _vaciar_buzon();
+                // Open time only, counted from the frame after the opening.
+                if (_connected && !recien_abierta) {
+                    _heartbeat_timer += delta;
+                    if (_heartbeat_timer >= GameConfig::HEARTBEAT_INTERVAL) {
+                        _heartbeat_timer = 0.0;
+                        send(Protocol::HEARTBEAT);
+                    }
+                }
+                break;
+            }
+            case WebSocket::STATE_CLOSED:
+                if (_connected) {
+                    _connected = false;
+                    engine::log(engine::vformat("[GameClient] Desconectado (código %d).",
+                                                _socket->get_close_code()));
+                    disconnected.emit();
+                    if (!_intentional) _poner_reloj();
+                } else if (_primer_intento && !_intentional) {
+                    // A server that refuses or drops the very first attempt: retry as after a loss.
+                    _primer_intento = false;
+                    engine::log_warning(engine::vformat(
+                        "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", _url(),
+                        _socket->get_close_code()));
+                    _poner_reloj();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    if (_connected || _intentional || _reconnect_timer <= 0.0) return;
+    if (_reloj_puesto_en != 0 && _reloj_puesto_en == _frame_actual()) return;
+    _reconnect_timer -= delta;
+    if (_reconnect_timer > 0.0) return;
+    if (_reconnect_attempts < GameConfig::RECONNECT_MAX_ATTEMPTS) {
+        ++_reconnect_attempts;
+        engine::log(engine::vformat("[GameClient] Reconectando (%d/%d)…", _reconnect_attempts,
+                                    GameConfig::RECONNECT_MAX_ATTEMPTS));
+        _reconnect_timer = GameConfig::RECONNECT_DELAY;
+        _open();
+    } else {
+        engine::log("[GameClient] Sin reintentos.");
+        _reconnect_timer = 0.0;
+        // The last attempt had its time: nothing stays half-open behind an idle service.
+        if (_socket) _socket->close();
+        connection_failed.emit();
+    }
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void GameClient::_vaciar_buzon() {
+    // A handler may close the connection (a version mismatch): what is left was for it.
+    while (_socket && _connected && _socket->get_available_packet_count() > 0) {
+        Bytes raw = _socket->get_packet();
+        _repartir(raw);
+    }
+}
+
+void GameClient::_repartir(const Bytes& raw) {
+    if (_reteniendo) {
+        _retenidos.push_back(raw);
+        return;
+    }
+    Variant message = _codec().unpack(raw);
+    const Dictionary* map = message.as_dictionary();
+    if (!map) return;
+    const std::string event = texto(*map, "event", "");
+    if (event.empty()) return;
+    Variant data = map->get("data", Variant());
+    const Dictionary payload = data.is_dictionary() ? data.to_dictionary() : Dictionary();
+
+    if (debug_net) {
+        engine::log(engine::vformat("[GameClient] <- %s %s", event,
+                                    enmascarado(Variant(payload)).to_string()));
+    }
+
+    // Observers added meanwhile wait for the next message.
+    const size_t observers = _observers.size();
+    for (size_t i = 0; i < observers; ++i) {
+        Observer observer = _observers[i];
+        if (observer.is_valid()) observer(event, payload);
+    }
+
+    auto found = _handlers.find(event);
+    if (found == _handlers.end()) return;
+    const uint64_t start = registrar ? engine::Clock::ticks_usec() : 0;
+    // This message goes to the handlers registered now, whatever they add or remove meanwhile.
+    const Entries snapshot = found->second;
+    bool dead = false;
+    for (const auto& entry : snapshot) {
+        if (entry->is_valid()) {
+            (*entry)(payload);
+        } else {
+            dead = true;
+        }
+    }
+    if (dead) {
+        // Looked up again: a handler may have registered other events meanwhile.
+        Entries& live = _handlers[event];
+        std::erase_if(live, [](const auto& entry) { return !entry->is_valid(); });
+    }
+    if (registrar) {
+        const int64_t usec = int64_t(engine::Clock::ticks_usec() - start);
+        registro.push_back(usec >= REGISTRO_LARGO_USEC
+                               ? engine::vformat("%s(%.0fms)", event, double(usec) / 1000.0)
+                               : event);
+    }
+}
+
+void GameClient::retener() {
+    _reteniendo = true;
+}
+
+void GameClient::soltar() {
+    _reteniendo = false;
+    std::vector<Bytes> replay;
+    replay.swap(_retenidos);
+    for (size_t i = 0; i < replay.size(); ++i) {
+        if (_reteniendo) {
+            // A handler held again: the rest waits, in order, for the next soltar.
+            _retenidos.insert(_retenidos.end(), std::make_move_iterator(replay.begin() + i),
+                              std::make_move_iterator(replay.end()));
+            return;
+        }
+        _repartir(replay[i]);
+    }
+}
+
+// ---------------------------------------------------------------- registry
+
+void GameClient::on(const std::string& event, Handler handler) {
+    _handlers[event].push_back(std::make_shared<const Handler>(std::move(handler)));
+}
+
+void GameClient::off(const std::string& event, const Handler& handler) {
+    auto found = _handlers.find(event);
+    if (found == _handlers.end()) return;
+    Entries& list = found->second;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const auto& entry) { return *entry == handler; });
+    if (it != list.end()) list.erase(it);
+}
+
+void GameClient::off_all(const engine::Object* objeto) {
+    if (!objeto) return;
+    const engine::ObjectID id = objeto->get_instance_id();
+    for (auto& [event, list] : _handlers) {
+        std::erase_if(list, [id](const auto& entry) { return entry->owner() == id; });
+    }
+}
+
+void GameClient::observe(Observer observer) {
+    _observers.push_back(std::move(observer));
+}
+
+size_t GameClient::handler_count(const std::string& event) const {
+    auto found = _handlers.find(event);
+    if (found == _handlers.end()) return 0;
+    return size_t(std::count_if(found->second.begin(), found->second.end(),
+                                [](const auto& entry) { return entry->is_valid(); }));
+}
+
+// ---------------------------------------------------------------- own handlers
+
+void GameClient::_on_welcome(const Dictionary& data) {
+    client_id = entero(data, "id", -1);
+    server_name = texto(data, "server_name", "");
+    const int64_t protocol = entero(data, "protocol", -1);
+    if (protocol != Protocol::VERSION) {
+        engine::log_warning(
+            engine::vformat("[GameClient] Protocolo incompatible: servidor=%d, cliente=%d",
+                            protocol, Protocol::VERSION));
+        _intentional = true;
+        if (_socket) _socket->close();
+        _connected = false;
+        connection_rejected.emit("version_mismatch");
+        return;
+    }
+    engine::log(engine::vformat("[GameClient] Conectado a '%s' (protocolo v%d, id %d).",
+                                server_name, protocol, client_id));
+}
+
+void GameClient::_on_rejected(const Dictionary& data) {
+    const std::string reason = texto(data, "reason", "rejected");
+    engine::log_warning(
+        engine::vformat("[GameClient] El servidor rechazó la conexión: %s", reason));
+    _intentional = true;
+    connection_rejected.emit(reason);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,128 @@
+#pragma once
+// GameClient: the one connection to the game server and the only way server events come in.
+// Sends event messages, polls and dispatches incoming ones to handlers by event name every frame
+// (also while paused), keeps the heartbeat, reconnects after a loss and can hold messages while a
+// zone loads.
+
+#include <concepts>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/service.h"
+#include "engine/core/callback.h"
+#include "engine/core/signal.h"
+#include "engine/core/variant.h"
+#include "engine/scene/node.h"
+
+namespace engine {
+class WebSocket;
+}
+
+namespace tolvane {
+
+class MsgPack;
+
+class GameClient : public engine::Node, public Service<GameClient> {
+public:
+    // Every handler of one message gets the same payload map, not a copy.
+    using Handler = engine::Callback<void(const engine::Dictionary&)>;
+    using Observer = engine::Callback<void(const std::string&, const engine::Dictionary&)>;
+
+    static constexpr size_t INBOUND_BUFFER = 2 * 1024 * 1024;
+    static constexpr size_t MAX_QUEUED = 8192;
+    // Dispatches at least this long get their time written into registro.
+    static constexpr int64_t REGISTRO_LARGO_USEC = 2000;
+
+    GameClient();
+    ~GameClient() override;
+
+    void connect_to_server();
+    // Closes on purpose: no disconnected signal and no reconnection follow.
+    void disconnect_from_server();
+    bool is_online() const { return _connected; }
+    // Dropped without a word unless the connection is online.
+    void send(const std::string& event, const engine::Dictionary& data = engine::Dictionary());
+
+    void on(const std::string& event, Handler handler);
+    template <typename T>
+    void on(const std::string& event, T* obj, void (T::*m)(const engine::Dictionary&)) {
+        on(event, Handler(obj, m));
+    }
+    template <typename F>
+    requires std::invocable<F, const engine::Dictionary&>
+    void on(const std::string& event, const engine::Object* owner, F&& fn) {
+        on(event, Handler(owner, std::forward<F>(fn)));
+    }
+    // Removes the first equal entry.
+    void off(const std::string& event, const Handler& handler);
+    template <typename T>
+    void off(const std::string& event, T* obj, void (T::*m)(const engine::Dictionary&)) {
+        off(event, Handler(obj, m));
+    }
+    // Every handler bound to objeto, under every event.
+    void off_all(const engine::Object* objeto);
+    void observe(Observer observer);
+    // How many live handlers the event has.
+    size_t handler_count(const std::string& event) const;
+
+    void retener();
+    void soltar();
+    bool reteniendo() const { return _reteniendo; }
+
+    // Whether the open connection was made by an automatic reconnection rather than by
+    // connect_to_server: whoever was signed in on the lost one must sign in again.
+    bool reconectada() const { return _reconectada; }
+
+    engine::Signal<> connected;
+    engine::Signal<> disconnected;
+    engine::Signal<> connection_failed;
+    engine::Signal<std::string> connection_rejected;
+
+    int64_t client_id = -1;
+    std::string server_name;
+    bool registrar = false;
+    std::vector<std::string> registro;
+    // Logs every inbound message ("token" and "password" values masked); GameConfig::DEBUG_NET.
+    bool debug_net;
+
+protected:
+    void _process(double delta) override;
+
+private:
+    // Shared entries: a dispatch copies the list cheaply, and the copy outlives removals.
+    using Entries = std::vector<std::shared_ptr<const Handler>>;
+
+    void _open();
+    void _poner_reloj();
+    uint64_t _frame_actual() const;
+    void _vaciar_buzon();
+    void _repartir(const engine::Bytes& raw);
+    void _on_welcome(const engine::Dictionary& data);
+    void _on_rejected(const engine::Dictionary& data);
+    std::string _url() const;
+    MsgPack& _codec();
+
+    std::unique_ptr<engine::WebSocket> _socket;
+    bool _connected = false;
+    bool _intentional = false;
+    double _reconnect_timer = 0.0;
+    int _reconnect_attempts = 0;
+    double _heartbeat_timer = 0.0;
+    // The frame in which the reconnect clock was set: it starts counting in the next one, like
+    // the engine's timers, so an attempt comes a whole delay after what armed it.
+    uint64_t _reloj_puesto_en = 0;
+    // connect_to_server's own attempt is under way: if it closes before opening, the
+    // reconnection cycle takes over.
+    bool _primer_intento = false;
+    bool _reconectada = false;
+    std::unordered_map<std::string, Entries> _handlers;
+    std::vector<Observer> _observers;
+    bool _reteniendo = false;
+    std::vector<engine::Bytes> _retenidos;
+    std::unique_ptr<MsgPack> _codec_propio;
+};
+
+}  // namespace tolvane

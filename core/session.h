@@ -1,0 +1,70 @@
+#pragma once
+// Session: what the client knows of the signed-in account and the play session (account, stored
+// login token, characters, the zone record, waystones, group finder). Its handlers go on
+// GameClient right after the connection's own and stay for the whole run; changes are signalled.
+
+#include <cstdint>
+#include <string>
+
+#include "core/service.h"
+#include "engine/core/signal.h"
+#include "engine/core/variant.h"
+#include "engine/scene/node.h"
+
+namespace tolvane {
+
+class Session : public engine::Node, public Service<Session> {
+public:
+    // The login token of the last account, owner-only; never logged.
+    static constexpr const char* ARCHIVO = "user://sesion.cfg";
+    static constexpr int MAX_PERSONAJES = 4;
+
+    Session();
+
+    bool autenticada = false;
+    int64_t account_id = 0;
+    std::string username;
+    engine::Array personajes;
+    engine::Array clases;
+    engine::Dictionary iniciales;
+    int64_t max_personajes = MAX_PERSONAJES;
+    // Shared with every reader: changes made to it in place are the stored record's.
+    engine::Dictionary zona;
+    engine::Dictionary piedras;
+    engine::Dictionary lfg;
+    int64_t lfg_ms = 0;
+
+    engine::Signal<> personajes_cambiados;
+    engine::Signal<std::string> error_personaje;
+    engine::Signal<bool> piedras_cambiadas;
+    engine::Signal<> lfg_cambiado;
+
+    // The stored token, or "" when the file is missing, unreadable or holds none.
+    std::string token() const;
+    // False (with a warning that never shows the token) when the file could not be written.
+    bool guardar_token(const std::string& t);
+    void olvidar();
+    void poner_piedras(const engine::Dictionary& d);
+    bool conoce_piedra(const std::string& id) const;
+
+protected:
+    void _ready() override;
+
+private:
+    void _on_auth_ok(const engine::Dictionary& data);
+    void _on_char_list(const engine::Dictionary& data);
+    void _on_char_error(const engine::Dictionary& data);
+    void _on_enter_zone(const engine::Dictionary& data);
+    void _on_waystones(const engine::Dictionary& data);
+    void _on_lfg(const engine::Dictionary& data);
+    // After an automatic reconnection the server no longer knows who we are.
+    void _on_welcome(const engine::Dictionary& data);
+    void _on_auth_error(const engine::Dictionary& data);
+
+    static engine::Dictionary _lfg_inicial();
+
+    // A login_token of our own is waiting for its answer.
+    bool _token_enviado = false;
+};
+
+}  // namespace tolvane
