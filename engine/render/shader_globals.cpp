@@ -24,13 +24,20 @@ uint64_t& version_counter() {
 
 const char* kind_name(ShaderGlobals::Kind kind) {
     switch (kind) {
-        case ShaderGlobals::Kind::FLOAT: return "float";
-        case ShaderGlobals::Kind::VEC2: return "vec2";
-        case ShaderGlobals::Kind::VEC3: return "vec3";
-        case ShaderGlobals::Kind::VEC4: return "vec4";
-        case ShaderGlobals::Kind::COLOR: return "color";
-        case ShaderGlobals::Kind::INT: return "int";
-        case ShaderGlobals::Kind::TEXTURE2D: return "texture2d";
+        case ShaderGlobals::Kind::FLOAT:
+            return "float";
+        case ShaderGlobals::Kind::VEC2:
+            return "vec2";
+        case ShaderGlobals::Kind::VEC3:
+            return "vec3";
+        case ShaderGlobals::Kind::VEC4:
+            return "vec4";
+        case ShaderGlobals::Kind::COLOR:
+            return "color";
+        case ShaderGlobals::Kind::INT:
+            return "int";
+        case ShaderGlobals::Kind::TEXTURE2D:
+            return "texture2d";
     }
     return "?";
 }
@@ -86,7 +93,8 @@ std::optional<glm::vec4> components(ShaderGlobals::Kind kind, const Variant& v) 
             return numbers(v, 4);
         }
         case K::INT:
-        case K::TEXTURE2D: return std::nullopt;
+        case K::TEXTURE2D:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -126,7 +134,9 @@ bool ShaderGlobals::add(std::string_view name, Texture default_texture) {
     return true;
 }
 
-bool ShaderGlobals::has(std::string_view name) { return registry().count(name) > 0; }
+bool ShaderGlobals::has(std::string_view name) {
+    return registry().count(name) > 0;
+}
 
 bool ShaderGlobals::set(std::string_view name, const Variant& value) {
     Registry& r = registry();
@@ -167,13 +177,20 @@ Variant ShaderGlobals::get(std::string_view name) {
     if (!p) return Variant();
     const glm::vec4& v = p->value;
     switch (p->kind) {
-        case Kind::FLOAT: return double(v.x);
-        case Kind::VEC2: return Vector2(v.x, v.y);
-        case Kind::VEC3: return Vector3(v.x, v.y, v.z);
-        case Kind::VEC4: return Array{double(v.x), double(v.y), double(v.z), double(v.w)};
-        case Kind::COLOR: return Color(v.x, v.y, v.z, v.w);
-        case Kind::INT: return p->integer;
-        case Kind::TEXTURE2D: return Variant();
+        case Kind::FLOAT:
+            return double(v.x);
+        case Kind::VEC2:
+            return Vector2(v.x, v.y);
+        case Kind::VEC3:
+            return Vector3(v.x, v.y, v.z);
+        case Kind::VEC4:
+            return Array{double(v.x), double(v.y), double(v.z), double(v.w)};
+        case Kind::COLOR:
+            return Color(v.x, v.y, v.z, v.w);
+        case Kind::INT:
+            return p->integer;
+        case Kind::TEXTURE2D:
+            return Variant();
     }
     return Variant();
 }
@@ -195,6 +212,8 @@ std::vector<std::string> ShaderGlobals::names() {
     return out;
 }
 
-void ShaderGlobals::clear() { registry().clear(); }
+void ShaderGlobals::clear() {
+    registry().clear();
+}
 
 }  // namespace engine

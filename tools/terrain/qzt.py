@@ -488,7 +488,7 @@ def zona_campos():
         "sendero": base64.b64encode(png_gris(r.nx - 1, r.nz - 1, mascara)).decode("ascii"),
         "agua": agua,
         "playa": True,
-        "roca_desde": 16.0,
+        "roca_desde": 8.0,
         "falda": True,
         "ambiente": "",
     })
@@ -509,6 +509,7 @@ def escribir_zonas(assets):
     for nombre, hacer in (("ciudad", zona_ciudad), ("bosque", zona_bosque), ("campos", zona_campos)):
         r, mapa = hacer()
         r.escribir(os.path.join(assets, "terrenos", nombre + ".qzt"))
+        os.makedirs(os.path.join(assets, "mapas"), exist_ok=True)
         with open(os.path.join(assets, "mapas", nombre + ".json"), "w", encoding="utf-8") as f:
             json.dump(mapa, f, ensure_ascii=False, indent=1)
             f.write("\n")

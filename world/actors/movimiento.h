@@ -1,6 +1,6 @@
 #pragma once
 // Movimiento: the one rule by which a character moves over a zone's walk grid, shared bit for
-// bit with the game server (tools/devserver/movimiento.js): the step, the heading of a
+// bit with the game server (tools/devserver/lib/movimiento.js): the step, the heading of a
 // displacement and the landing point of a jump.
 
 #include <array>

@@ -10,8 +10,8 @@ namespace {
 
 bool zona_segura(const std::string& zona) {
     for (char ch : zona) {
-        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                  ch == '_' || ch == '-';
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                  (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
         if (!ok) return false;
     }
     return !zona.empty();
@@ -19,7 +19,9 @@ bool zona_segura(const std::string& zona) {
 
 }  // namespace
 
-std::string Mapa::ruta_de(const std::string& zona) { return std::string(CARPETA) + zona + ".json"; }
+std::string Mapa::ruta_de(const std::string& zona) {
+    return std::string(CARPETA) + zona + ".json";
+}
 
 engine::Dictionary Mapa::cargar(const std::string& zona) {
     if (!zona_segura(zona)) {

@@ -21,8 +21,12 @@ constexpr double PI2 = 6.283185307179586;
 uint32_t u32_le(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-int32_t i32_le(const uint8_t* p) { return std::bit_cast<int32_t>(u32_le(p)); }
-float f32_le(const uint8_t* p) { return std::bit_cast<float>(u32_le(p)); }
+int32_t i32_le(const uint8_t* p) {
+    return std::bit_cast<int32_t>(u32_le(p));
+}
+float f32_le(const uint8_t* p) {
+    return std::bit_cast<float>(u32_le(p));
+}
 
 // floor(v) as a cell number, saturated far outside any grid; nullopt for NaN.
 std::optional<int64_t> piso(double v) {
@@ -35,8 +39,8 @@ std::optional<int64_t> piso(double v) {
 
 bool clave_segura(const std::string& clave) {
     for (char ch : clave) {
-        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                  ch == '_' || ch == '-';
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                  (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
         if (!ok) return false;
     }
     return !clave.empty();
@@ -147,8 +151,8 @@ void Terreno::publicar_alturas() const {
     engine::Bytes pixeles(_h.size() * sizeof(float));
     std::memcpy(pixeles.data(), _h.data(), pixeles.size());
     ShaderGlobals::Texture tex;
-    tex.image = engine::Image::create_from_data(_nx, _nz, engine::Image::FORMAT_RF,
-                                                std::move(pixeles));
+    tex.image =
+        engine::Image::create_from_data(_nx, _nz, engine::Image::FORMAT_RF, std::move(pixeles));
     tex.filter_linear = true;
     tex.repeat = false;
     tex.mipmaps = false;
@@ -194,8 +198,8 @@ int64_t Terreno::indice(double x, double z) const {
     return *k * int64_t(_nx - 1) + *i;
 }
 
-std::optional<Terreno::Region> Terreno::region(double x, double z, double x0, double z0,
-                                               double x1, double z1) const {
+std::optional<Terreno::Region> Terreno::region(double x, double z, double x0, double z0, double x1,
+                                               double z1) const {
     if (_plano) return std::nullopt;
     Region fuera;
     const double o_x = _ox, o_z = _oz, c = _celda;

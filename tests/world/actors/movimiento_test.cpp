@@ -27,7 +27,9 @@ protected:
 };
 
 // 12 x 12 open cells of 1 m.
-std::shared_ptr<Terreno> abierto() { return prueba::dibujado(std::vector<std::string>(12, std::string(12, '.'))); }
+std::shared_ptr<Terreno> abierto() {
+    return prueba::dibujado(std::vector<std::string>(12, std::string(12, '.')));
+}
 
 TEST_F(MovimientoTest, InputIsLimitedToLengthOneInSinglePrecision) {
     struct Caso {
@@ -35,8 +37,8 @@ TEST_F(MovimientoTest, InputIsLimitedToLengthOneInSinglePrecision) {
         float x, z;
     };
     const Caso casos[] = {
-        {3, 4, 0.6f, 0.8f},   {0.3, 0.4, 0.3f, 0.4f}, {-1, 0, -1.0f, 0.0f},
-        {NAN_, 1, 0, 0},      {1, INF, 0, 0},         {-INF, -INF, 0, 0},
+        {3, 4, 0.6f, 0.8f}, {0.3, 0.4, 0.3f, 0.4f}, {-1, 0, -1.0f, 0.0f},
+        {NAN_, 1, 0, 0},    {1, INF, 0, 0},         {-INF, -INF, 0, 0},
     };
     for (const Caso& c : casos) {
         engine::Vector2 v = Movimiento::normalizar(c.ix, c.iz);
@@ -89,22 +91,61 @@ TEST_F(MovimientoTest, WallsGiveTheAxisStepsThenTheSlidesInTheirOrder) {
     const std::string libre = ".......";
     const Caso casos[] = {
         {"diagonal into a wall that blocks z: x alone",
-         {libre, libre, libre, libre, "#######", libre, libre}, {5.5, 5.9}, 6, 1, 1, NO, {1, 0}},
+         {libre, libre, libre, libre, "#######", libre, libre},
+         {5.5, 5.9},
+         6,
+         1,
+         1,
+         NO,
+         {1, 0}},
         {"diagonal into a wall that blocks x: z alone",
-         std::vector<std::string>(7, "....#.."), {5.9, 5.5}, 6, 1, 1, NO, {0, 1}},
+         std::vector<std::string>(7, "....#.."),
+         {5.9, 5.5},
+         6,
+         1,
+         1,
+         NO,
+         {0, 1}},
         {"straight into a wall: +35",
-         {libre, libre, libre, "....#..", libre, libre, libre}, {5.9, 5.9}, 6, 1, 0, 35, {}},
+         {libre, libre, libre, "....#..", libre, libre, libre},
+         {5.9, 5.9},
+         6,
+         1,
+         0,
+         35,
+         {}},
         {"+35 blocked: -35",
-         {libre, libre, libre, "....#..", libre, libre, libre}, {5.9, 5.1}, 6, 1, 0, -35, {}},
+         {libre, libre, libre, "....#..", libre, libre, libre},
+         {5.9, 5.1},
+         6,
+         1,
+         0,
+         -35,
+         {}},
         {"both 35 blocked: +70",
-         {libre, libre, "....#..", "....#..", "....#..", libre, libre}, {5.9, 5.5}, 6, 1, 0, 70,
+         {libre, libre, "....#..", "....#..", "....#..", libre, libre},
+         {5.9, 5.5},
+         6,
+         1,
+         0,
+         70,
          {}},
         {"+70 blocked: -70",
-         {libre, libre, ".....#.", "......#", "...#.#.", libre, libre}, {5.5, 5.5}, 30, 1, 0,
-         -70, {}},
+         {libre, libre, ".....#.", "......#", "...#.#.", libre, libre},
+         {5.5, 5.5},
+         30,
+         1,
+         0,
+         -70,
+         {}},
         {"boxed in on every candidate: stays",
-         {libre, libre, "...#.#.", "......#", "...#.#.", libre, libre}, {5.5, 5.5}, 30, 1, 0,
-         NO, {0, 0}},
+         {libre, libre, "...#.#.", "......#", "...#.#.", libre, libre},
+         {5.5, 5.5},
+         30,
+         1,
+         0,
+         NO,
+         {0, 0}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -135,8 +176,8 @@ TEST_F(MovimientoTest, HeadingFacesAlongTheDisplacement) {
         double dx, dz, rumbo;
     };
     const Caso casos[] = {
-        {0, -1, 0},        {1, 0, -PI / 2}, {-1, 0, PI / 2},
-        {0, 1, PI},        {0.00009, -0.00009, 0.25},  // too small: the current heading
+        {0, -1, 0},           {1, 0, -PI / 2},           {-1, 0, PI / 2},
+        {0, 1, PI},           {0.00009, -0.00009, 0.25},  // too small: the current heading
         {0.0002, 0, -PI / 2},
     };
     for (const Caso& c : casos) {
@@ -167,9 +208,17 @@ TEST_F(MovimientoTest, JumpLandsOnConnectedGroundPulledBackFromTheAim) {
     const Caso casos[] = {
         {"aim closer than the shortest jump", *foso, {10.5, 5.5}, {11.4, 5.5}, 8, std::nullopt},
         {"aim beyond the range: the range", *foso, {10.5, 5.5}, {30.5, 5.5}, 8, Punto{18.5, 5.5}},
-        {"across the gap: back to the near side", *foso, {17.5, 5.5}, {27.5, 5.5}, 8,
+        {"across the gap: back to the near side",
+         *foso,
+         {17.5, 5.5},
+         {27.5, 5.5},
+         8,
          Punto{19.75, 5.5}},
-        {"at the gap's edge: nothing connected 1 m out", *foso, {19.5, 5.5}, {29.5, 5.5}, 8,
+        {"at the gap's edge: nothing connected 1 m out",
+         *foso,
+         {19.5, 5.5},
+         {29.5, 5.5},
+         8,
          std::nullopt},
         {"aim not a number", *foso, {10.5, 5.5}, {NAN_, 5.5}, 8, std::nullopt},
         {"start on blocked ground", *foso, {21.5, 5.5}, {12.5, 5.5}, 8, std::nullopt},

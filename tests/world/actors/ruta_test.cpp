@@ -45,13 +45,8 @@ TEST_F(RutaTest, FlatGroundAnswersEveryDestinationWithItself) {
 
 // A wall from z = 1 to 6 at x = 4 between the start and the goal.
 const std::vector<std::string> MURO = {
-    "..........",
-    "....#.....",
-    "....#.....",
-    "....#.....",
-    "....#.....",
-    "....#.....",
-    "..........",
+    "..........", "....#.....", "....#.....", "....#.....",
+    "....#.....", "....#.....", "..........",
 };
 
 TEST_F(RutaTest, RoutesAroundBlockedCellsInFewStraightLegs) {
@@ -108,7 +103,9 @@ TEST_F(RutaTest, NoRouteBetweenSeparateAreasNorThroughADiagonalCorner) {
          {"..#....", "..#....", "##.....", "#......"},
          {0.5f, 0.5f},
          {5.5f, 3.5f}},
-        {"start sealed in", {".......", ".###...", ".#.#...", ".###..."}, {2.5f, 2.5f},
+        {"start sealed in",
+         {".......", ".###...", ".#.#...", ".###..."},
+         {2.5f, 2.5f},
          {6.5f, 0.5f}},
     };
     for (const Caso& c : casos) {

@@ -52,8 +52,8 @@ TEST_F(MapaTest, AnythingButAnObjectIsAnEmptyMap) {
         const char* texto;  // nullptr: no file
     };
     const Caso casos[] = {
-        {"sin_archivo", nullptr}, {"lista", "[1, 2, 3]"},   {"numero", "42"},
-        {"roto", "{\"props\": ["}, {"vacio", ""},          {"nulo", "null"},
+        {"sin_archivo", nullptr},         {"lista", "[1, 2, 3]"}, {"numero", "42"},
+        {"roto", "{\"props\": ["},        {"vacio", ""},          {"nulo", "null"},
         {"binario", "\x89PNG\r\n\x1a\n"},
     };
     for (const Caso& c : casos) {

@@ -126,8 +126,8 @@ TEST_F(TerrenoTest, UnsoundFilesGiveFlatGroundAndOneLine) {
         {"truncated heights", engine::Bytes(bueno.begin(), bueno.begin() + 40)},
         {"nx 1", cambiado(4, {1, 0, 0, 0})},
         {"nz negative", cambiado(8, {0xFF, 0xFF, 0xFF, 0xFF})},
-        {"sizes whose product overflows", cambiado(4, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF,
-                                                       0x7F})},
+        {"sizes whose product overflows",
+         cambiado(4, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F})},
         {"side beyond a texture", cambiado(4, {0x01, 0x40, 0, 0})},
         {"cell 0", cambiado(12, f32(0.0f))},
         {"cell negative", cambiado(12, f32(-1.0f))},
@@ -166,9 +166,8 @@ TEST_F(TerrenoTest, LoadsFromThePackagedFolderAndRefusesOtherFolders) {
         auto f = Terreno::cargar(clave, {9.0f, 9.0f});
         EXPECT_TRUE(f->plano()) << clave;
         EXPECT_FALSE(Terreno::existe(clave)) << clave;
-        EXPECT_EQ(_log.texts(),
-                  std::vector<std::string>{linea_fallo(std::string("res://terrenos/") + clave +
-                                                       ".qzt")});
+        EXPECT_EQ(_log.texts(), std::vector<std::string>{
+                                    linea_fallo(std::string("res://terrenos/") + clave + ".qzt")});
     }
 }
 
@@ -182,14 +181,14 @@ TEST_F(TerrenoTest, HeightIsBilinearAndClampsToTheEdge) {
         double x, z, h;
     };
     const Caso casos[] = {
-        {-2, 4, 0},          // vertex (0, 0)
-        {0, 6, 11},          // vertex (1, 1)
-        {-1, 5, 5.5},        // centre of cell (0, 0): mean of 0, 1, 10, 11
-        {1, 4, 1.5},         // middle of an edge
-        {-50, -50, 0},       // below both low edges: the corner
-        {-50, 6, 10},        // beyond low x: the edge point
-        {500, 4, 1.999},     // far beyond high x: 0.999 along the last cell
-        {2, 8, 21.989},      // the far corner: 0.1 % of a cell short on both axes
+        {-2, 4, 0},       // vertex (0, 0)
+        {0, 6, 11},       // vertex (1, 1)
+        {-1, 5, 5.5},     // centre of cell (0, 0): mean of 0, 1, 10, 11
+        {1, 4, 1.5},      // middle of an edge
+        {-50, -50, 0},    // below both low edges: the corner
+        {-50, 6, 10},     // beyond low x: the edge point
+        {500, 4, 1.999},  // far beyond high x: 0.999 along the last cell
+        {2, 8, 21.989},   // the far corner: 0.1 % of a cell short on both axes
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
@@ -219,9 +218,7 @@ TEST_F(TerrenoTest, WalkabilityFollowsTheCellUnderThePoint) {
         {12.5, 1.5, false},   // cell (2, 1)
         {13.0, 0.5, false},   // the far edge x = ox + (nx - 1) * celda
         {9.999, 0.5, false},  // just below the low edge
-        {10.5, -0.001, false},
-        {nan, 0.5, false},
-        {1e300, 0.5, false},
+        {10.5, -0.001, false}, {nan, 0.5, false}, {1e300, 0.5, false},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(t->caminable(c.x, c.z), c.caminable) << c.x << ", " << c.z;
@@ -298,8 +295,7 @@ TEST_F(TerrenoTest, SectorAnglesRunFromPlusXTowardPlusZ) {
         return q;
     };
     auto sector = [](double a0, double a1) {
-        return Dictionary{{"x", 0.0}, {"z", 0.0}, {"r0", 2.0}, {"r1", 6.0}, {"a0", a0},
-                          {"a1", a1}};
+        return Dictionary{{"x", 0.0}, {"z", 0.0}, {"r0", 2.0}, {"r1", 6.0}, {"a0", a0}, {"a1", a1}};
     };
     auto cuarto = marcadas(sector(0.0, PI / 2));
     EXPECT_GT(cuarto[0], 0);
@@ -367,8 +363,7 @@ TEST_F(TerrenoTest, SkirtRisesAwayFromTheGridAndSinksTowardTheSea) {
     EXPECT_EQ(t->falda(5.0, 5.0), 0.0);
     EXPECT_EQ(t->falda(10.0, 0.0), 0.0);  // on the edge
     // 30 m beyond low z: 0.35 * 30 + 7 + waviness (sin 0.65 + cos -3.3) * 1.5.
-    EXPECT_NEAR(t->falda(5.0, -30.0),
-                10.5 + 7.0 + (std::sin(0.65) + std::cos(-3.3)) * 1.5, 1e-9);
+    EXPECT_NEAR(t->falda(5.0, -30.0), 10.5 + 7.0 + (std::sin(0.65) + std::cos(-3.3)) * 1.5, 1e-9);
     t->fijar_mar_desde(8.0);
     EXPECT_NEAR(t->falda(20.0, 5.0), -(1.5 + 1.5), 1e-9);  // 10 m out, toward the sea
     EXPECT_NEAR(t->falda(200.0, 5.0), -6.5, 1e-9);

@@ -9,6 +9,17 @@ const content = require('./content');
 const { isMap } = require('./codec');
 const { fold } = require('./store');
 const zone = require('./zone');
+const movimiento = require('./movimiento');
+const { Terreno } = require('./terreno');
+const { real } = require('./codec');
+
+// The hub's ground, read once: the walk cells the client predicts on.
+let hubGround = null;
+function groundOf(ctx) {
+  const warn = (msg) => (ctx.server.options.print ?? console.log)(`[devserver] warning: ${msg}`);
+  hubGround ??= Terreno.cargar(zone.HUB.terrain, zone.HUB.size, warn);
+  return hubGround;
+}
 
 // A field present with the wrong kind; the server answers `error` {"reason": "bad_field"}.
 class FieldError extends Error {
@@ -233,6 +244,26 @@ const handlers = {
     if (ctx.character || ctx.server.inWorld.has(character.id)) return charError(ctx, 'busy');
     ctx.enterWorld(character);
     ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch));
+  }),
+
+  // One fixed tick of the player's movement, with the client's own step; every applied input is
+  // acknowledged with the position it gave. Inputs of an earlier placement (epoch) or already
+  // applied are dropped.
+  input: signedIn((ctx, data) => {
+    if (!ctx.character) return;
+    const seq = integer(data, 'seq');
+    const epoch = integer(data, 'ep');
+    const mv = has(data, 'mv') ? data.mv : [0, 0];
+    if (!Array.isArray(mv) || mv.length !== 2 || !mv.every((v) => typeof v === 'number')) throw new FieldError('mv');
+    const dt = has(data, 'dt') ? data.dt : 0;
+    if (typeof dt !== 'number') throw new FieldError('dt');
+    if (ctx.walk?.epoch !== ctx.epoch) ctx.walk = { epoch: ctx.epoch, seq: 0, x: zone.HUB.spawn[0], z: zone.HUB.spawn[2] };
+    const walk = ctx.walk;
+    if (epoch !== walk.epoch || seq <= walk.seq) return;
+    const suelo = groundOf(ctx);
+    [walk.x, walk.z] = movimiento.aplicar(walk.x, walk.z, mv[0], mv[1], dt, zone.HUB.speed, suelo);
+    walk.seq = seq;
+    ctx.send('move_ack', { seq, pos: [real(walk.x), real(suelo.altura(walk.x, walk.z)), real(walk.z)] });
   }),
 
   char_leave: signedIn((ctx, data) => {

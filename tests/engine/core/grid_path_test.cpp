@@ -78,8 +78,8 @@ TEST(GridPathTest, FindsOptimalPathsLikeDijkstraAndAgreesOnUnreachable) {
             g.set_blocked(b, false);
             const double esperado = dijkstra(g, a, b);
             auto path = g.find_path(a, b);
-            SCOPED_TRACE(testing::Message() << semilla << ": " << a.x << "," << a.y << " -> "
-                                            << b.x << "," << b.y);
+            SCOPED_TRACE(testing::Message()
+                         << semilla << ": " << a.x << "," << a.y << " -> " << b.x << "," << b.y);
             if (std::isinf(esperado)) {
                 EXPECT_TRUE(path.empty());
                 ++sin_camino;
@@ -116,7 +116,8 @@ TEST(GridPathTest, EndsAndCorners) {
 
     // Another free-cell test over the same size: only the top row.
     std::vector<Vector2i> out;
-    EXPECT_TRUE(g.find_path_with({0, 0}, {3, 0}, [](int, int y) { return y == 0; }, out));
+    EXPECT_TRUE(g.find_path_with(
+        {0, 0}, {3, 0}, [](int, int y) { return y == 0; }, out));
     EXPECT_EQ(out.size(), 4u);
 
     GridPath vacia(0, 5);

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Tests of qzt.py: the packaged zones are what the tool makes, and pictures of 8 and 16 bits
+become the heights and walk cells they draw."""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, AQUI)
+import qzt  # noqa: E402
+
+ASSETS = os.path.join(AQUI, "..", "..", "assets")
+ZONAS = ("ciudad", "bosque", "campos")
+
+
+def png(ancho, alto, bits, color, filas):
+    """A PNG of the given rows of channel values (filter 0, no interlacing)."""
+    crudo = bytearray()
+    for fila in filas:
+        crudo.append(0)
+        for v in fila:
+            crudo += struct.pack(">H", v) if bits == 16 else bytes([v])
+
+    def trozo(tipo, cuerpo):
+        return (struct.pack(">I", len(cuerpo)) + tipo + cuerpo
+                + struct.pack(">I", zlib.crc32(tipo + cuerpo) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n" + trozo(b"IHDR", struct.pack(">IIBBBBB", ancho, alto, bits, color, 0, 0, 0))
+            + trozo(b"IDAT", zlib.compress(bytes(crudo))) + trozo(b"IEND", b""))
+
+
+class ZonasTest(unittest.TestCase):
+    def test_the_packaged_zones_are_what_the_tool_makes(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            subprocess.run([sys.executable, os.path.join(AQUI, "qzt.py"), "zonas", "--assets", tmp],
+                           check=True, stdout=subprocess.DEVNULL)
+            for zona in ZONAS:
+                for sub, ext in (("terrenos", ".qzt"), ("mapas", ".json")):
+                    with open(os.path.join(tmp, sub, zona + ext), "rb") as a, \
+                            open(os.path.join(ASSETS, sub, zona + ext), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), "%s/%s%s" % (sub, zona, ext))
+
+
+class ImagenTest(unittest.TestCase):
+    def convertir(self, alturas, caminable, *extra):
+        with tempfile.TemporaryDirectory() as tmp:
+            rutas = []
+            for nombre, datos in (("h.png", alturas), ("w.png", caminable)):
+                rutas.append(os.path.join(tmp, nombre))
+                with open(rutas[-1], "wb") as f:
+                    f.write(datos)
+            salida = os.path.join(tmp, "x.qzt")
+            qzt.main(["imagen", "--alturas", rutas[0], "--caminable", rutas[1], "--escala", "10",
+                      "--base", "-2", "--celda", "0.5", "--salida", salida] + list(extra))
+            with open(salida, "rb") as f:
+                datos = f.read()
+            return qzt.leer_qzt(salida), datos
+
+    def test_sixteen_and_eight_bit_heights_with_a_walk_picture(self):
+        filas16 = [[0, 65535, 32768], [13107, 0, 65535]]
+        filas8 = [[0, 255, 128], [51, 0, 255]]
+        paso = png(2, 1, 8, 0, [[255, 0]])
+        rgb = [[c for v in f for c in (v, 7, 7)] for f in filas8]  # red is the height
+        for bits, filas, color, fuente in ((16, filas16, 0, filas16), (8, filas8, 0, filas8),
+                                           (8, rgb, 2, filas8)):
+            r, datos = self.convertir(png(3, 2, bits, color, filas), paso)
+            self.assertEqual((r.nx, r.nz, r.celda, r.ox, r.oz), (3, 2, 0.5, -0.5, -0.25))
+            maximo = 65535.0 if bits == 16 else 255.0
+            esperadas = [struct.unpack("<f", struct.pack("<f", -2 + v / maximo * 10))[0]
+                         for fila in fuente for v in fila]
+            self.assertEqual(r.h, esperadas, "%d bits, color %d" % (bits, color))
+            self.assertEqual(r.paso, [1, 0])
+            self.assertEqual(len(datos), 24 + 4 * 6 + 2)
+            self.assertEqual(datos[:4], b"QZT1")
+
+    def test_origin_and_refused_pictures(self):
+        r, _ = self.convertir(png(2, 2, 8, 0, [[0, 0], [0, 0]]), png(1, 1, 8, 0, [[255]]),
+                              "--origen", "10", "-4")
+        self.assertEqual((r.ox, r.oz), (10.0, -4.0))
+        with self.assertRaises(ValueError):
+            self.convertir(png(1, 2, 8, 0, [[0], [0]]), png(1, 1, 8, 0, [[255]]))  # one column
+        with self.assertRaises(ValueError):
+            self.convertir(b"not a picture", png(1, 1, 8, 0, [[255]]))
+
+
+class RuidoTest(unittest.TestCase):
+    def test_the_same_seed_gives_the_same_file_and_the_file_reads_back(self):
+        a, _ = qzt.por_ruido(20, 10, 0.5, 4, 6, 0.0, 1, 0.1)
+        b, _ = qzt.por_ruido(20, 10, 0.5, 4, 6, 0.0, 1, 0.1)
+        c, _ = qzt.por_ruido(20, 10, 0.5, 5, 6, 0.0, 1, 0.1)
+        self.assertEqual(a.bytes(), b.bytes())
+        self.assertNotEqual(a.bytes(), c.bytes())
+        self.assertEqual((a.nx, a.nz), (41, 21))
+        self.assertEqual(len(a.bytes()), 24 + 4 * 41 * 21 + 40 * 20)
+        self.assertEqual(set(a.paso), {0, 1})
+
+
+if __name__ == "__main__":
+    unittest.main()
