@@ -367,6 +367,7 @@ void SceneTree::_node_entered(Node* n) {
     ++_node_count;
     _lists_dirty = true;
     for (const std::string& g : n->_groups) _group_add(g, n);
+    node_added.emit(n);
 }
 
 void SceneTree::_node_exited(Node* n) {

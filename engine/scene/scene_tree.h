@@ -100,6 +100,8 @@ public:
     Signal<> process_frame;  // before the nodes' _process
     Signal<> physics_frame;  // before each physics tick
     Signal<> scene_changed;
+    // Each node as it enters the tree (also on re-entry), before its own enter hooks run.
+    Signal<Node*> node_added;
 
 private:
     friend class Node;
