@@ -9,10 +9,7 @@ namespace engine {
 void GridPath::resize(int width, int height) {
     _w = _h = 0;
     _blocked.clear();
-    _g.clear();
-    _parent.clear();
-    _seen.clear();
-    _closed.clear();
+    _cells.clear();
     _heap.clear();
     if (width < 1 || height < 1 || int64_t(width) * int64_t(height) > MAX_CELLS) {
         log_warning("[GridPath] Tamaño de rejilla rechazado: " + std::to_string(width) + "x" +
@@ -47,24 +44,20 @@ bool GridPath::find_path(Vector2i from, Vector2i to, std::vector<Vector2i>& out)
 
 void GridPath::begin_search() {
     const size_t cells = size_t(_w) * size_t(_h);
-    if (_g.size() != cells) {
+    if (_cells.size() != cells) {
         // Grown once per grid size; later searches only bump the stamp.
-        _g.assign(cells, 0.0f);
-        _parent.assign(cells, -1);
-        _seen.assign(cells, 0);
-        _closed.assign(cells, 0);
+        _cells.assign(cells, Cell{0.0f, -1, 0, 0});
         _stamp = 0;
     }
     if (++_stamp == 0) {
-        std::fill(_seen.begin(), _seen.end(), 0);
-        std::fill(_closed.begin(), _closed.end(), 0);
+        std::fill(_cells.begin(), _cells.end(), Cell{0.0f, -1, 0, 0});
         _stamp = 1;
     }
     _heap.clear();
 }
 
 void GridPath::reconstruct(int32_t goal, std::vector<Vector2i>& out) const {
-    for (int32_t c = goal; c >= 0; c = _parent[c]) out.push_back({c % _w, c / _w});
+    for (int32_t c = goal; c >= 0; c = _cells[size_t(c)].parent) out.push_back({c % _w, c / _w});
     std::reverse(out.begin(), out.end());
 }
 

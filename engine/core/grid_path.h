@@ -1,7 +1,7 @@
 #pragma once
 // GridPath: A* over a grid of square cells with eight-way moves and an octile heuristic. The
-// search buffers (cost, parent, visit stamps, open heap) are kept between calls, so a search
-// allocates nothing once they have grown to the grid's size.
+// search buffers (per-cell records, open heap) are kept between calls, so a search allocates
+// nothing once they have grown to the grid's size.
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ namespace engine {
 
 class GridPath {
 public:
-    // Larger grids are refused: the buffers cost about 13 bytes a cell.
+    // Larger grids are refused: the buffers cost about 17 bytes a cell.
     static constexpr int64_t MAX_CELLS = int64_t(1) << 26;
     static constexpr float DIAGONAL = 1.41421356237f;
 
@@ -67,11 +67,15 @@ private:
     void reconstruct(int32_t goal, std::vector<Vector2i>& out) const;
 
     int _w = 0, _h = 0;
+    // One record per cell, so that relaxing a neighbour touches one cache line, not four.
+    struct Cell {
+        float g;
+        int32_t parent;
+        uint32_t seen;    // == _stamp: g and parent hold this search's values
+        uint32_t closed;  // == _stamp: the cell's cost is final
+    };
     std::vector<uint8_t> _blocked;
-    std::vector<float> _g;
-    std::vector<int32_t> _parent;
-    std::vector<uint32_t> _seen;    // == _stamp: _g and _parent hold this search's values
-    std::vector<uint32_t> _closed;  // == _stamp: the cell's cost is final
+    std::vector<Cell> _cells;
     uint32_t _stamp = 0;
     std::vector<Open> _heap;
     int64_t _expanded = 0;
@@ -89,17 +93,16 @@ bool GridPath::find_path_with(Vector2i from, Vector2i to, IsFree&& is_free,
     begin_search();
     const int32_t start = from.y * _w + from.x;
     const int32_t goal = to.y * _w + to.x;
-    _seen[start] = _stamp;
-    _g[start] = 0.0f;
-    _parent[start] = -1;
+    _cells[size_t(start)] = {0.0f, -1, _stamp, 0};
     _heap.push_back({octile(to.x - from.x, to.y - from.y), 0.0f, start});
 
     while (!_heap.empty()) {
         std::pop_heap(_heap.begin(), _heap.end(), lower_priority);
         const Open top = _heap.back();
         _heap.pop_back();
-        if (_closed[top.cell] == _stamp || top.g > _g[top.cell]) continue;  // stale entry
-        _closed[top.cell] = _stamp;
+        Cell& cur = _cells[size_t(top.cell)];
+        if (cur.closed == _stamp || top.g > cur.g) continue;  // stale entry
+        cur.closed = _stamp;
         ++_expanded;
         if (top.cell == goal) {
             _last_cost = top.g;
@@ -114,12 +117,13 @@ bool GridPath::find_path_with(Vector2i from, Vector2i to, IsFree&& is_free,
         const bool free_s = cy + 1 < _h && is_free(cx, cy + 1);
         auto relax = [&](int nx, int ny, float step) {
             const int32_t n = ny * _w + nx;
-            if (_closed[n] == _stamp) return;
+            Cell& c = _cells[size_t(n)];
+            if (c.closed == _stamp) return;
             const float g = top.g + step;
-            if (_seen[n] == _stamp && g >= _g[n]) return;
-            _seen[n] = _stamp;
-            _g[n] = g;
-            _parent[n] = top.cell;
+            if (c.seen == _stamp && g >= c.g) return;
+            c.g = g;
+            c.parent = top.cell;
+            c.seen = _stamp;
             _heap.push_back({g + octile(to.x - nx, to.y - ny), g, n});
             std::push_heap(_heap.begin(), _heap.end(), lower_priority);
         };
