@@ -18,6 +18,9 @@ public:
     virtual bool read(const std::string& rel, Bytes& out) const = 0;
     // Adds the names of the entries directly inside rel (duplicates are removed by the caller).
     virtual void list_dir(const std::string& rel, std::vector<std::string>& names) const = 0;
+    // False for a source that only adds files: it never answers for a path that the assets
+    // folder or a replacing source already holds.
+    virtual bool replaces_packaged() const { return true; }
 };
 
 }  // namespace engine

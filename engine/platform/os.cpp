@@ -199,6 +199,12 @@ int OS::create_process(const std::string& path, const std::vector<std::string>& 
     return int(pid);
 }
 
+int OS::execute_self_again(const std::vector<std::string>& args) {
+    const std::filesystem::path self = executable_path();
+    if (self.empty()) return -1;
+    return create_process(self.string(), args);
+}
+
 int OS::wait_process(int pid) {
     if (pid <= 0) return -1;
     int status = 0;

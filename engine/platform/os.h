@@ -41,6 +41,9 @@ public:
     // Starts a program with exactly these arguments (no shell reads them): a path without a "/"
     // is looked up in PATH. The process id, or -1 with a warning.
     static int create_process(const std::string& path, const std::vector<std::string>& args);
+    // Starts this same executable again with these arguments: the process id, or -1 with a
+    // warning.
+    static int execute_self_again(const std::vector<std::string>& args);
     // Waits for a process started here: its exit code, or -1 when it did not exit normally.
     static int wait_process(int pid);
     // Opens an http(s) address in the user's browser; any other address is refused.
