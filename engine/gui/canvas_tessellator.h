@@ -1,0 +1,47 @@
+#pragma once
+// Turns drawing records into triangles: edges of shapes get a one-pixel feather to transparent
+// so they look smooth without multisampling; plain shapes sample the white patch of the glyph
+// atlas so they batch with text.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/gui/draw_record.h"
+#include "engine/render/draw_list.h"
+
+namespace engine {
+
+// Triangles of one control in window pixels relative to the control's origin.
+struct CanvasMesh {
+    struct Segment {
+        TextureRef texture;
+        bool alpha_mask = true;
+        uint32_t first_vertex = 0, vertex_count = 0;
+        uint32_t first_index = 0, index_count = 0;  // indices count from first_vertex
+    };
+    std::vector<Vertex2D> vertices;
+    std::vector<uint32_t> indices;  // into vertices
+    std::vector<Segment> segments;
+    float scale = 0.0f;
+    uint64_t atlas_generation = 0;
+    uint64_t serial = 0;  // changes with every build
+    bool valid = false;
+
+    void clear() {
+        vertices.clear();
+        indices.clear();
+        segments.clear();
+        valid = false;
+    }
+};
+
+class CanvasTessellator {
+public:
+    // records are in units; the mesh comes out in pixels (units times scale).
+    static void build(const std::vector<DrawRecord>& records, float scale, CanvasMesh& out);
+    // Appends the mesh moved by offset (pixels), colours times modulate, clipped by clip.
+    static void emit(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                     const ClipRect& clip, DrawList& list);
+};
+
+}  // namespace engine

@@ -1,0 +1,165 @@
+#pragma once
+// Gui: the interface of one scene tree. It lays out the controls, routes input to them before
+// the scene sees it (mouse to the control under the pointer, keys to the focused one), keeps
+// focus, hover, tooltips, popups and drag and drop, and turns the drawing records of every
+// visible control into one DrawList per frame for the backend.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/signal.h"
+#include "engine/core/variant.h"
+#include "engine/gui/control.h"
+#include "engine/render/draw_list.h"
+
+namespace engine {
+
+struct CanvasMesh;
+class CanvasLayer;
+class SceneTree;
+
+class Gui : public Object {
+public:
+    // Registers itself as the tree's interface input stage and as the renderer's 2D source;
+    // one Gui per tree.
+    explicit Gui(SceneTree& tree);
+    ~Gui() override;
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    // The Gui of the live tree, or nullptr.
+    static Gui* get();
+    SceneTree& get_tree() const { return _tree; }
+
+    // The window in pixels (the Display's when there is one) and the content scale: the canvas
+    // every control lives in is the window divided by the scale.
+    void set_window_size(Vector2i size) { _window_size = size; }
+    Vector2i get_window_size() const;
+    void set_content_scale(float scale);
+    float get_content_scale() const;
+    Vector2 get_canvas_size() const;
+
+    // Lays out what changed and rebuilds the drawing records that are out of date.
+    void update();
+    // update() and then every visible control's drawing, layer by layer, as triangles.
+    void fill(DrawList& list);
+    // The interface's input stage: true when the event was used by a control.
+    bool input(const InputEvent& event);
+
+    Control* get_focus_owner() const { return _focus.get(); }
+    Control* get_hovered() const { return _hovered.get(); }
+    // The topmost control that takes the mouse at a canvas point, or nullptr.
+    Control* find_control_at(Vector2 canvas_point) const;
+    Vector2 get_mouse_position() const { return _mouse; }
+
+    // Drag and drop: whether a drag is under way and what it carries.
+    bool is_dragging() const { return _drag.active; }
+    const Variant& get_drag_data() const { return _drag.data; }
+    // Every drag that ends: its data, and whether a control took the drop (false also for a drop
+    // on no control, so the game can act on drops outside every window).
+    Signal<const Variant&, bool> drag_ended;
+
+    // Tooltips show after the pointer rests this long on a control that has one.
+    void set_tooltip_delay(double seconds) { _tooltip_delay = seconds; }
+    // The control showing the current tooltip, or nullptr.
+    Control* get_tooltip() const { return _tooltip.get(); }
+
+    // Popups are drawn above every layer and take the mouse first. A click outside closes a
+    // plain one (the click goes no further); an exclusive one keeps everything else from the
+    // mouse until it closes.
+    void push_popup(Control* popup, bool exclusive);
+    void remove_popup(Control* popup);
+    bool has_exclusive_popup() const;
+    Control* get_top_popup() const;
+
+    // The clipboard: the Display's when there is one, else kept here.
+    std::string get_clipboard() const;
+    void set_clipboard(const std::string& text);
+
+    // Called by controls (any Gui: the flag is shared, so controls outside the tree mark too).
+    static void mark_layout_dirty() { _s_layout_dirty = true; }
+    static void mark_redraw() { _s_redraw = true; }
+    // Set by Control::accept_event() while an event is delivered.
+    static bool _s_event_accepted;
+    void _set_focus(Control* c);
+    void _control_exiting(Control* c);
+    void _start_drag(Control* source, const Variant& data, std::unique_ptr<Control> preview);
+    void _set_drag_preview(std::unique_ptr<Control> preview);
+    bool _drag_successful() const { return _drag.successful; }
+
+    // Draw order of visible controls: layers by number, then tree order (top-level controls
+    // after the rest of their layer), then popups, tooltip and drag preview.
+    std::vector<Control*> draw_order() const;
+
+private:
+    struct Drag {
+        bool active = false;
+        bool successful = false;
+        Variant data;
+        Weak<Control> source;
+        std::unique_ptr<Control> preview;
+    };
+    struct Popup {
+        Weak<Control> control;
+        bool exclusive = false;
+    };
+    // What one control adds to a frame; equal keys mean an equal frame.
+    struct FrameKey {
+        const CanvasMesh* mesh = nullptr;
+        uint64_t serial = 0;
+        Vector2 origin{0.0f};
+        ClipRect clip;
+        Color modulate;
+        bool operator==(const FrameKey& o) const {
+            return mesh == o.mesh && serial == o.serial && origin == o.origin && clip == o.clip &&
+                   modulate == o.modulate;
+        }
+        // Where its triangles began in the last list, to cut the list back to it.
+        uint32_t vertex_start = 0, index_start = 0, command_count = 0, last_command_indices = 0;
+    };
+
+    void _layout_all();
+    void _layout(Control* c, Vector2 parent_size, bool placed_by_parent);
+    void _redraw(const std::vector<Control*>& controls);
+    std::vector<Control*> _roots() const;
+    bool _mouse_event(const InputEvent& ev, Vector2 canvas_pos, MouseButton button, bool pressed,
+                      bool is_motion);
+    // To target, then up its parents until a control uses it (mouse events also stop at a
+    // control whose filter is STOP).
+    bool _deliver(Control* target, const InputEvent& ev, Vector2 canvas_pos, bool mouse);
+    bool _key_event(const InputEvent& ev);
+    void _set_hovered(Control* c);
+    void _on_frame();
+    void _show_tooltip();
+    void _hide_tooltip();
+    void _end_drag(Vector2 canvas_pos);
+    void _close_popups_outside(Vector2 p);
+
+    SceneTree& _tree;
+    Vector2i _window_size{1280, 720};
+    Vector2 _last_canvas{-1.0f};
+    float _scale = 1.0f;
+    Weak<Control> _focus;
+    Weak<Control> _hovered;
+    Weak<Control> _mouse_capture;  // received the press; gets motion and release
+    MouseButton _capture_button = MouseButton::NONE;
+    Vector2 _press_pos{0.0f};
+    bool _drag_checked = false;
+    Vector2 _mouse{-1.0f, -1.0f};
+    Drag _drag;
+    std::vector<Popup> _popups;
+    double _tooltip_delay = 0.5;
+    double _hover_since = 0.0;
+    Weak<Control> _tooltip_for;
+    std::unique_ptr<Control> _tooltip;
+    std::string _clipboard;
+    std::vector<FrameKey> _last_key;
+    DrawList _last_list;
+    static bool _s_layout_dirty;
+    static bool _s_redraw;
+};
+
+}  // namespace engine

@@ -1,0 +1,164 @@
+// What controls record and how the records become one batched, clipped DrawList.
+
+#include <gtest/gtest.h>
+
+#include "engine/gui/button.h"
+#include "engine/gui/canvas_layer.h"
+#include "engine/gui/color_rect.h"
+#include "engine/gui/grid_container.h"
+#include "engine/gui/label.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/scroll_container.h"
+#include "engine/gui/style_box.h"
+#include "engine/gui/texture_rect.h"
+#include "gui_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class DrawingTest : public gui_test::GuiFixture {};
+
+std::vector<DrawRecord::Kind> kinds(const Control* c) {
+    std::vector<DrawRecord::Kind> out;
+    for (auto& r : c->get_draw_records()) out.push_back(r.kind);
+    return out;
+}
+
+TEST_F(DrawingTest, ButtonRecordsItsStateBoxTextAndFocusRing) {
+    auto* b = add<Button>("Aceptar");
+    b->set_size({120, 40});
+    gui.update();
+    EXPECT_EQ(kinds(b), (std::vector<DrawRecord::Kind>{DrawRecord::STYLE_BOX, DrawRecord::TEXT}));
+    EXPECT_EQ(b->get_draw_records()[0].style_box, b->get_theme_stylebox("normal"));
+    EXPECT_EQ(b->get_draw_records()[1].text, "Aceptar");
+    b->grab_focus();
+    move({10, 10});
+    gui.update();
+    ASSERT_EQ(b->get_draw_records().size(), 3u);
+    EXPECT_EQ(b->get_draw_records()[0].style_box, b->get_theme_stylebox("hover"));
+    EXPECT_EQ(b->get_draw_records()[2].style_box, b->get_theme_stylebox("focus"));
+}
+
+TEST_F(DrawingTest, LabelTrimsAlignsAndWraps) {
+    auto* l = add<Label>("una etiqueta bastante larga");
+    l->set_text_overrun_behavior(OVERRUN_TRIM_ELLIPSIS);
+    l->set_size({80, 30});
+    l->set_horizontal_alignment(HORIZONTAL_ALIGNMENT_RIGHT);
+    gui.update();
+    ASSERT_EQ(l->get_lines().size(), 1u);
+    const std::string shown = l->get_lines()[0].text;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
+    const DrawRecord& r = l->get_draw_records().back();
+    EXPECT_NEAR(r.position.x + l->get_lines()[0].width, 80.0f, 0.5f);
+    l->set_text_overrun_behavior(OVERRUN_NO_TRIMMING);
+    l->set_autowrap_mode(AUTOWRAP_WORD);
+    gui.update();
+    EXPECT_GE(l->get_line_count(), 3);
+    EXPECT_GE(l->get_size().y, l->get_combined_minimum_size().y);
+}
+
+TEST_F(DrawingTest, CustomDrawingThroughTheDrawSignal) {
+    auto* c = add<Control>();
+    c->draw.connect(c, [c] {
+        c->draw_arc({20, 20}, 8, 3.14159f, 6.28318f, 16, Color(1, 1, 1), 2.0f);
+        c->draw_colored_polygon({{0, 0}, {10, 0}, {10, 10}, {5, 4}, {0, 10}}, Color(1, 0, 0));
+        c->draw_circle({5, 5}, 3, Color(0, 1, 0));
+    });
+    gui.update();
+    ASSERT_EQ(kinds(c), (std::vector<DrawRecord::Kind>{DrawRecord::ARC, DrawRecord::POLYGON,
+                                                       DrawRecord::CIRCLE}));
+    EXPECT_EQ(c->get_draw_records()[0].points.size(), 16u);
+    EXPECT_NEAR(c->get_draw_records()[0].points.back().x, 28.0f, 1e-3f);
+    DrawList list;
+    gui.fill(list);
+    EXPECT_EQ(list.indices.size() % 3, 0u);
+    for (uint32_t i : list.indices) ASSERT_LT(i, list.vertices.size());
+}
+
+TEST_F(DrawingTest, ManyPanelsWithTextBatchIntoOneCommand) {
+    auto* grid = add<GridContainer>();
+    grid->set_columns(10);
+    for (int i = 0; i < 100; ++i) {
+        auto* p = grid->add_child<Panel>();
+        p->set_custom_minimum_size({40, 40});
+        auto* l = p->add_child<Label>(std::to_string(i));
+        l->set_position({4, 4});
+    }
+    DrawList list;
+    gui.fill(list);
+    EXPECT_EQ(list.commands.size(), 1u);
+    EXPECT_TRUE(list.commands[0].alpha_mask);
+    // A second frame without changes gives the same triangles.
+    DrawList again;
+    gui.fill(again);
+    EXPECT_EQ(again.vertices.size(), list.vertices.size());
+}
+
+TEST_F(DrawingTest, ClippingAndLayersShapeTheCommands) {
+    auto* scroll = add<ScrollContainer>();
+    scroll->set_position({10, 20});
+    scroll->set_size({100, 50});
+    auto* big = scroll->add_child<ColorRect>(Color(1, 0, 0));
+    big->set_custom_minimum_size({300, 300});
+    auto* layer = add<CanvasLayer>(3);
+    auto* top = layer->add_child<ColorRect>(Color(0, 0, 1));
+    top->set_size({5, 5});
+    auto* bottom = add<ColorRect>(Color(0, 1, 0));
+    bottom->set_size({5, 5});
+    DrawList list;
+    gui.fill(list);
+    bool clipped = false;
+    for (auto& cmd : list.commands)
+        if (cmd.clip == ClipRect{10, 20, 100, 50}) clipped = true;
+    EXPECT_TRUE(clipped);
+    // The layer's rectangle comes last although it was added before the green one.
+    EXPECT_EQ(list.vertices.back().rgba, pack_rgba(Color(0, 0, 1)));
+}
+
+TEST_F(DrawingTest, TextureRectKeepsAspectInsideItsBox) {
+    auto tex = Texture::create(Image::create(20, 10, Image::FORMAT_RGBA8));
+    auto* t = add<TextureRect>();
+    t->set_texture(tex);
+    t->set_expand_mode(TextureRect::EXPAND_IGNORE_SIZE);
+    t->set_stretch_mode(TextureRect::STRETCH_KEEP_ASPECT_CENTERED);
+    t->set_size({40, 40});
+    EXPECT_EQ(t->get_draw_rect(), Rect2(0, 10, 40, 20));
+    gui.update();
+    ASSERT_EQ(kinds(t), std::vector<DrawRecord::Kind>{DrawRecord::TEXTURE_RECT});
+    DrawList list;
+    gui.fill(list);
+    bool found = false;
+    for (auto& cmd : list.commands) found |= cmd.texture == tex && !cmd.alpha_mask;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DrawingTest, FlatBoxTessellatesBorderShadowAndFeather) {
+    auto* p = add<Panel>();
+    auto sb = StyleBoxFlat::create(Color(0.17f, 0.12f, 0.085f, 0.97f));
+    sb->border_color = Color(0.93f, 0.74f, 0.38f);
+    sb->set_border_width_all(2);
+    sb->set_corner_radius_all(10);
+    sb->shadow_size = 10;
+    sb->shadow_offset = {0, 4};
+    sb->shadow_color = Color(0, 0, 0, 0.45f);
+    p->add_theme_stylebox_override("panel", sb);
+    p->set_position({100, 100});
+    p->set_size({200, 100});
+    DrawList list;
+    gui.fill(list);
+    float min_x = 1e9f, max_y = -1e9f;
+    bool gold = false, clear_edge = false;
+    for (auto& v : list.vertices) {
+        min_x = std::min(min_x, v.x);
+        max_y = std::max(max_y, v.y);
+        gold |= v.rgba == pack_rgba(sb->border_color);
+        clear_edge |= (v.rgba >> 24) == 0;
+    }
+    EXPECT_TRUE(gold);
+    EXPECT_TRUE(clear_edge);
+    EXPECT_NEAR(min_x, 90.0f, 1.0f);   // the shadow reaches 10 beyond the left edge
+    EXPECT_NEAR(max_y, 214.0f, 1.0f);  // and 10 + 4 below
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Routing of input: interface before scene, mouse filters, focus and keyboard navigation,
+// buttons, popups, tooltips, drag and drop.
+
+#include <gtest/gtest.h>
+
+#include "engine/gui/accept_dialog.h"
+#include "engine/gui/box_container.h"
+#include "engine/gui/button.h"
+#include "engine/gui/button_group.h"
+#include "engine/gui/canvas_layer.h"
+#include "engine/gui/check_box.h"
+#include "engine/gui/label.h"
+#include "engine/gui/option_button.h"
+#include "engine/gui/popup_menu.h"
+#include "gui_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+// A scene node that counts what reaches the scene's input stages.
+class SceneListener : public Node {
+public:
+    int input = 0, unhandled = 0;
+
+protected:
+    void _input(const InputEvent& e) override {
+        if (e.kind() == InputEvent::MOUSE_BUTTON || e.kind() == InputEvent::KEY) ++input;
+    }
+    void _unhandled_input(const InputEvent& e) override {
+        if (e.kind() == InputEvent::MOUSE_BUTTON || e.kind() == InputEvent::KEY) ++unhandled;
+    }
+};
+
+class InputTest : public gui_test::GuiFixture {
+protected:
+    Control* box(Node* parent, Rect2 r, Control::MouseFilter f = Control::MOUSE_FILTER_STOP) {
+        auto* c = parent->add_child<Control>();
+        c->set_position(r.position);
+        c->set_size(r.size);
+        c->set_mouse_filter(f);
+        return c;
+    }
+};
+
+TEST_F(InputTest, InterfaceSeesMouseBeforeTheSceneAndStopsWhatItUses) {
+    auto* scene = add<SceneListener>();
+    auto* button = add<Button>("Go");
+    button->set_position({10, 10});
+    button->set_size({100, 40});
+    int presses = 0;
+    button->pressed.connect(button, [&] { ++presses; });
+    click({50, 30});
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(scene->input, 0);
+    click({400, 400});
+    EXPECT_EQ(scene->input, 2);  // press and release of a click on no control
+    EXPECT_EQ(scene->unhandled, 2);
+}
+
+TEST_F(InputTest, MouseFilterDecidesWhoGetsTheEventAndWhetherItGoesOn) {
+    struct Case {
+        Control::MouseFilter child;
+        bool parent_gets, scene_gets;
+    } cases[] = {
+        {Control::MOUSE_FILTER_STOP, false, false},
+        {Control::MOUSE_FILTER_PASS, true, false},  // the parent is STOP
+        {Control::MOUSE_FILTER_IGNORE, true, false},
+    };
+    for (const auto& c : cases) {
+        auto* scene = add<SceneListener>();
+        Control* parent = box(tree.root(), {0, 0, 200, 200});
+        Control* child = box(parent, {10, 10, 50, 50}, c.child);
+        int parent_events = 0, child_events = 0;
+        parent->gui_input.connect(parent, [&](const InputEvent& e) {
+            if (e.kind() == InputEvent::MOUSE_BUTTON) ++parent_events;
+        });
+        child->gui_input.connect(child, [&](const InputEvent& e) {
+            if (e.kind() == InputEvent::MOUSE_BUTTON) ++child_events;
+        });
+        click({20, 20});
+        EXPECT_EQ(parent_events > 0, c.parent_gets) << "filter " << c.child;
+        EXPECT_EQ(child_events > 0, c.child != Control::MOUSE_FILTER_IGNORE)
+            << "filter " << c.child;
+        EXPECT_EQ(scene->input > 0, c.scene_gets);
+        parent->queue_free();
+        scene->queue_free();
+        tree.frame(0.0);
+    }
+}
+
+TEST_F(InputTest, HigherCanvasLayerAndLaterSiblingAreOnTop) {
+    auto* low = box(tree.root(), {0, 0, 100, 100});
+    auto* layer = add<CanvasLayer>(5);
+    auto* high = box(layer, {0, 0, 100, 100});
+    auto* later = box(tree.root(), {0, 0, 100, 100});
+    EXPECT_EQ(gui.find_control_at({50, 50}), high);
+    layer->hide();
+    EXPECT_EQ(gui.find_control_at({50, 50}), later);
+    later->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    EXPECT_EQ(gui.find_control_at({50, 50}), low);
+    const auto order = gui.draw_order();
+    EXPECT_LT(std::find(order.begin(), order.end(), low),
+              std::find(order.begin(), order.end(), later));
+}
+
+TEST_F(InputTest, TabAndArrowsMoveFocusAmongVisibleFocusableControls) {
+    auto* column = add<VBoxContainer>();
+    column->set_size({200, 300});
+    auto* a = column->add_child<Button>("A");
+    auto* b = column->add_child<Button>("B");
+    auto* skipped = column->add_child<Label>("not focusable");
+    auto* hidden = column->add_child<Button>("hidden");
+    hidden->hide();
+    auto* c = column->add_child<Button>("C");
+    (void)skipped;
+    gui.update();
+    a->grab_focus();
+    EXPECT_TRUE(key(Key::TAB));
+    EXPECT_EQ(gui.get_focus_owner(), b);
+    key(Key::TAB);
+    EXPECT_EQ(gui.get_focus_owner(), c);
+    key(Key::TAB);
+    EXPECT_EQ(gui.get_focus_owner(), a);  // wraps
+    key(Key::TAB, /*shift=*/true);
+    EXPECT_EQ(gui.get_focus_owner(), c);
+    key(Key::UP);
+    EXPECT_EQ(gui.get_focus_owner(), b);
+    a->set_name("A");
+    b->set_focus_neighbor(Control::SIDE_BOTTOM, "../A");
+    key(Key::DOWN);
+    EXPECT_EQ(gui.get_focus_owner(), a);
+}
+
+TEST_F(InputTest, FocusedButtonActsOnEnterAndFocusLeavesWithTheControl) {
+    auto* scene = add<SceneListener>();
+    auto* b = add<Button>("OK");
+    int presses = 0;
+    b->pressed.connect(b, [&] { ++presses; });
+    EXPECT_FALSE(key(Key::ENTER));  // nothing focused: the scene gets it
+    EXPECT_EQ(scene->input, 1);
+    b->grab_focus();
+    EXPECT_TRUE(key(Key::ENTER));
+    EXPECT_EQ(presses, 1);
+    int lost = 0;
+    b->focus_exited.connect(scene, [&] { ++lost; });
+    b->queue_free();
+    tree.frame(0.0);
+    EXPECT_EQ(gui.get_focus_owner(), nullptr);
+    EXPECT_EQ(lost, 1);
+}
+
+TEST_F(InputTest, ToggleButtonsInAGroupActAsRadioButtons) {
+    auto group = ButtonGroup::create();
+    std::vector<Button*> buttons;
+    std::vector<std::pair<int, bool>> toggles;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = add<Button>(std::to_string(i));
+        b->set_button_group(group);
+        b->toggled.connect(b, [&toggles, i](bool on) { toggles.emplace_back(i, on); });
+        buttons.push_back(b);
+    }
+    buttons[0]->press();
+    buttons[2]->press();
+    buttons[2]->press();  // pressing the pressed one changes nothing
+    EXPECT_EQ(group->get_pressed_button(), buttons[2]);
+    EXPECT_EQ(toggles, (std::vector<std::pair<int, bool>>{{0, true}, {0, false}, {2, true}}));
+    buttons[1]->set_disabled(true);
+    buttons[1]->press();
+    EXPECT_EQ(group->get_pressed_button(), buttons[2]);
+}
+
+TEST_F(InputTest, ButtonClickNeedsPressAndReleaseInsideAndEveryPressIsAnnounced) {
+    auto* b = add<Button>("B");
+    b->set_size({100, 40});
+    int presses = 0, announced = 0;
+    b->pressed.connect(b, [&] { ++presses; });
+    BaseButton::any_pressed().connect(b, [&](BaseButton* who) { announced += who == b; });
+    tree.deliver_input(mouse({10, 10}, MouseButton::LEFT, true));
+    move({300, 300}, 1);
+    tree.deliver_input(mouse({300, 300}, MouseButton::LEFT, false));
+    EXPECT_EQ(presses, 0);
+    click({10, 10});
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(announced, 1);
+}
+
+TEST_F(InputTest, PopupClosesOnOutsideClickWhichGoesNoFurther) {
+    auto* under = add<Button>("under");
+    under->set_position({300, 300});
+    under->set_size({100, 40});
+    int under_presses = 0;
+    under->pressed.connect(under, [&] { ++under_presses; });
+    auto* opt = add<OptionButton>();
+    opt->add_item("uno", 10);
+    opt->add_item("dos", 20);
+    opt->set_size({120, 30});
+    int chosen = -1;
+    opt->item_selected.connect(opt, [&](int i) { chosen = i; });
+    click({20, 15});
+    PopupMenu* menu = opt->get_popup();
+    ASSERT_TRUE(menu->is_visible());
+    EXPECT_EQ(opt->get_draw_mode(), BaseButton::DRAW_HOVER_PRESSED);
+    gui.update();
+    const Rect2 row = menu->get_item_rect(1);
+    click(menu->get_global_position() + row.position + row.size * 0.5f);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(opt->get_selected_id(), 20);
+    EXPECT_FALSE(menu->is_visible());
+    click({20, 15});
+    ASSERT_TRUE(menu->is_visible());
+    click({350, 320});
+    EXPECT_FALSE(menu->is_visible());
+    EXPECT_EQ(under_presses, 0);
+    click({350, 320});
+    EXPECT_EQ(under_presses, 1);
+}
+
+TEST_F(InputTest, ExclusiveDialogTakesTheMouseUntilAnswered) {
+    auto* under = add<Button>("under");
+    under->set_size({800, 600});
+    int under_presses = 0;
+    under->pressed.connect(under, [&] { ++under_presses; });
+    auto* dialog = add<AcceptDialog>();
+    dialog->set_text("¿Seguro?");
+    int confirmed = 0, canceled = 0;
+    dialog->confirmed.connect(dialog, [&] { ++confirmed; });
+    dialog->canceled.connect(dialog, [&] { ++canceled; });
+    dialog->popup_centered({300, 150});
+    gui.update();
+    click({5, 5});
+    EXPECT_EQ(under_presses, 0);
+    EXPECT_TRUE(dialog->is_visible());
+    Button* ok = dialog->get_ok_button();
+    click(ok->get_global_position() + ok->get_size() * 0.5f);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_FALSE(dialog->is_visible());
+    dialog->popup_centered();
+    EXPECT_TRUE(key(Key::ESCAPE));
+    EXPECT_EQ(canceled, 1);
+    click({5, 5});
+    EXPECT_EQ(under_presses, 1);
+}
+
+TEST_F(InputTest, TooltipShowsAfterTheDelayAndGoesWithThePointer) {
+    auto* c = add<Control>();
+    c->set_size({100, 100});
+    c->set_tooltip_text("Mochila");
+    move({50, 50});
+    tree.frame(0.1);
+    EXPECT_EQ(gui.get_tooltip(), nullptr);
+    Clock::advance(0.6);
+    tree.frame(0.1);
+    ASSERT_NE(gui.get_tooltip(), nullptr);
+    auto* label = dynamic_cast<Label*>(gui.get_tooltip()->get_child(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->get_text(), "Mochila");
+    EXPECT_GT(gui.get_tooltip()->get_position().x, 50);
+    move({500, 500});
+    EXPECT_EQ(gui.get_tooltip(), nullptr);
+}
+
+TEST_F(InputTest, DragAndDropReportsTakenAndUntakenDrops) {
+    auto* source = add<Control>();
+    source->set_size({50, 50});
+    source->set_drag_forwarding([](Vector2) { return Variant("espada"); }, nullptr, nullptr);
+    auto* target = add<Control>();
+    target->set_position({200, 0});
+    target->set_size({50, 50});
+    std::string dropped;
+    target->set_drag_forwarding(
+        nullptr, [](Vector2, const Variant& d) { return d.as_string() != nullptr; },
+        [&](Vector2, const Variant& d) { dropped = *d.as_string(); });
+    std::vector<bool> ended;
+    gui.drag_ended.connect(target, [&](const Variant&, bool ok) { ended.push_back(ok); });
+    auto drag_to = [&](Vector2 to) {
+        tree.deliver_input(mouse({10, 10}, MouseButton::LEFT, true));
+        move({30, 30}, 1);
+        move(to, 1);
+        EXPECT_TRUE(gui.is_dragging());
+        tree.deliver_input(mouse(to, MouseButton::LEFT, false));
+    };
+    drag_to({220, 20});
+    EXPECT_EQ(dropped, "espada");
+    drag_to({500, 500});
+    EXPECT_EQ(ended, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(gui.is_dragging());
+}
+
+}  // namespace
