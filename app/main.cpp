@@ -4,13 +4,17 @@
 #include <memory>
 
 #include "app/servicios.h"
+#include "engine/audio/audio_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/io/pack.h"
 #include "engine/io/paths.h"
 #include "engine/platform/display.h"
 #include "engine/platform/engine_args.h"
 #include "engine/platform/main_loop.h"
 #include "engine/platform/os.h"
+#include "engine/platform/sdl_display.h"
+#include "engine/render/render_3d.h"
 #include "engine/scene/scene_tree.h"
 
 int main(int argc, char** argv) {
@@ -19,15 +23,34 @@ int main(int argc, char** argv) {
 
     engine::Paths::set_res_root(engine::OS::executable_dir() / "assets");
     if (!args.user_dir.empty()) engine::Paths::set_user_root(args.user_dir);
+    // A code pack restarted into is the base of res://: its files stand in for the packaged ones.
+    if (!args.main_pack.empty() && !engine::Pack::mount(args.main_pack, true))
+        engine::log_warning("[App] --main-pack " + args.main_pack +
+                            " no se pudo montar; se usan los archivos empaquetados.");
     if (args.fixed_fps > 0) engine::Clock::use_manual();
 
-    // The SDL window arrives with the interface toolkit; until then every run is headless.
-    auto display = std::make_unique<engine::HeadlessDisplay>();
+    // The 3D world is drawn by the engine's forward renderer in every window.
+    engine::Render3D::install();
+    // A window unless told otherwise or there is nowhere to show one.
+    std::unique_ptr<engine::Display> display;
+    if (!args.headless) {
+        engine::SdlDisplay::Options window;
+        window.title = "Tolvane World";
+        if (args.resolution.x > 0 && args.resolution.y > 0) window.size = args.resolution;
+        display = engine::SdlDisplay::create(window);
+        if (!display) engine::log_warning("No window can be opened: running headless");
+    }
+    if (!display) display = std::make_unique<engine::HeadlessDisplay>();
     if (args.resolution.x > 0 && args.resolution.y > 0) display->set_size(args.resolution);
     engine::Display::set(std::move(display));
+    // Sound plays on the real device; headless runs mix into SDL's dummy driver.
+    engine::AudioServer::get().open_device(args.headless);
 
     engine::SceneTree tree;
     tolvane::crear_servicios(tree);
     tolvane::abrir_primera_escena(tree);
-    return engine::run_main_loop(tree, args);
+    const int code = engine::run_main_loop(tree, args);
+    // The window and its GL context go while SDL and the tree's resources are still whole.
+    engine::Display::set(nullptr);
+    return code;
 }

@@ -3,7 +3,7 @@
 # runs it for SECONDS over its seed frames from tests/fixtures/NAME/. Fails on a crash, a leak,
 # a sanitizer report or an oversized allocation; a crashing input is left in build-fuzz/.
 #   tools/fuzz.sh msgpack 60
-# Needs clang and libFuzzer's runtime (Debian: clang, libclang-rt-14-dev).
+# Needs clang and libFuzzer's runtime (Debian: clang, libclang-rt-dev; tools/setup.sh has both).
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: tools/fuzz.sh NAME [SECONDS]" >&2
@@ -12,7 +12,8 @@ fi
 name="$1"
 seconds="${2:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-fuzz"
+# TOLVANE_FUZZ_BUILD picks another build folder (one per checkout user, say).
+build="${TOLVANE_FUZZ_BUILD:-$root/build-fuzz}"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -4,13 +4,15 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libsdl2-dev libepoxy-dev libglm-dev libtinygltf-dev libstb-dev
   libfreetype-dev fonts-dejavu-core libvorbis-dev
   libboost-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-cxx-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils imagemagick
   curl ca-certificates
+  sox libsox-fmt-base  # tools/gen_sounds
+  python3  # tools/terrain (standard library only)
 )
 
 missing=()
@@ -39,3 +41,7 @@ for dir in "$here"/devserver "$here"/update; do
     (cd "$dir" && npm ci --silent --no-audit --no-fund >/dev/null)
   fi
 done
+
+# The development update key pair (tools/update/keys/, ignored by git): the client's development
+# build embeds its public half.
+node "$here/update/update.js" keygen >/dev/null

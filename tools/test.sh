@@ -8,3 +8,8 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
 cmake --build "$root/build" --parallel "$(nproc)"
 cd "$root/build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# The codec against a minute of generated frames (clang, sanitizers; its own build folder).
+"$root/tools/fuzz.sh" msgpack 60
+# The terrain reader and the zone map loader, half a minute each, the same way.
+"$root/tools/fuzz.sh" terreno 30
+"$root/tools/fuzz.sh" mapa 30

@@ -1,0 +1,141 @@
+// The 3D pass: the scene walk on the CPU (no GL), and whole frames of the development field
+// zone and of instanced crowds on the machine's GL (Mesa llvmpipe under Xvfb in CI). Frames
+// need a display; without one those benchmarks report an error and the walk still runs.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/3d/mesh_instance_3d.h"
+#include "engine/3d/multi_mesh_instance_3d.h"
+#include "engine/3d/primitive_meshes.h"
+#include "engine/3d/render_list.h"
+#include "engine/3d/standard_material_3d.h"
+#include "engine/core/log.h"
+#include "engine/io/paths.h"
+#include "engine/platform/sdl_display.h"
+#include "engine/render/render_3d.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "world/scenery/vista_suelo.h"
+
+using namespace engine;
+
+namespace {
+
+// 5,000 boxes on a 100 x 50 grid in front of a camera, a quarter of them outside its view.
+std::unique_ptr<Node3D> crowd_of_meshes(int n) {
+    auto root = std::make_unique<Node3D>("root");
+    auto mesh =
+        PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(0.8f)), StandardMaterial3D::create());
+    for (int i = 0; i < n; ++i) {
+        auto* m = root->add_child<MeshInstance3D>("m");
+        m->set_mesh(mesh);
+        m->set_position({float(i % 100) - 50.0f, 0.0f, -float(i / 100) * 2.0f - 2.0f});
+    }
+    auto* cam = root->add_child<Camera3D>("cam");
+    cam->set_position({0, 20, 10});
+    cam->look_at({0, 0, -40});
+    cam->make_current();
+    return root;
+}
+
+void BM_SceneWalk(benchmark::State& state) {
+    auto root = crowd_of_meshes(int(state.range(0)));
+    RenderList list;
+    for (auto _ : state) {
+        list.build(root.get(), {1280, 720});
+        benchmark::DoNotOptimize(list.opaque.data());
+    }
+    state.counters["drawn"] = double(list.opaque.size());
+    state.counters["culled"] = double(list.stats.instances_culled);
+}
+BENCHMARK(BM_SceneWalk)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// One window for every GL benchmark of the run.
+struct Window {
+    std::unique_ptr<SdlDisplay> display;
+    Window() {
+        Paths::set_res_root(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets");
+        Render3D::install();
+        SdlDisplay::Options o;
+        o.title = "render3d bench";
+        o.size = {1280, 720};
+        o.resizable = false;
+        o.vsync = false;
+        LogCapture quiet;  // missing texture photographs, driver notes
+        display = SdlDisplay::create(o);
+    }
+    static Window& get() {
+        static Window w;
+        return w;
+    }
+};
+
+void run_frames(benchmark::State& state, SceneTree& tree) {
+    Renderer* r = Window::get().display ? Window::get().display->renderer() : nullptr;
+    if (!r) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    r->render_frame(tree);  // uploads and shader builds stay out of the timing
+    glFinish();
+    for (auto _ : state) {
+        r->render_frame(tree);
+        glFinish();
+    }
+    Render3D::Stats s = Render3D::last_frame_stats();
+    state.counters["draw_calls"] = double(s.draw_calls);
+    state.counters["triangles"] = double(s.triangles);
+    state.counters["instances"] = double(s.instances);
+}
+
+void BM_FieldZoneFrame(benchmark::State& state) {
+    if (!Window::get().display) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    LogCapture quiet;
+    tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos"));
+    run_frames(state, tree);
+}
+BENCHMARK(BM_FieldZoneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InstancedCrowdFrame(benchmark::State& state) {
+    if (!Window::get().display) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    const int n = int(state.range(0));
+    auto mm = std::make_shared<MultiMesh>();
+    mm->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::capsule(0.3f, 1.8f, 12, 4),
+                                       StandardMaterial3D::create()));
+    mm->set_instance_count(n);
+    for (int i = 0; i < n; ++i)
+        mm->set_instance_transform(
+            i, glm::translate(glm::mat4(1.0f),
+                              Vector3(float(i % 100) - 50.0f, 0.9f, -float(i / 100) - 5.0f)));
+    auto* root = tree.root()->add_child<Node3D>("scene");
+    root->add_child<MultiMeshInstance3D>("crowd")->set_multimesh(mm);
+    auto* sun = root->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-50, 30, 0});
+    auto* cam = root->add_child<Camera3D>("cam");
+    cam->set_position({0, 15, 10});
+    cam->look_at({0, 0, -30});
+    cam->make_current();
+    run_frames(state, tree);
+}
+BENCHMARK(BM_InstancedCrowdFrame)
+    ->Arg(100)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

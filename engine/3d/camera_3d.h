@@ -1,0 +1,44 @@
+#pragma once
+// Camera3D: a perspective camera looking along its -z axis. The current camera of the tree is
+// the one the backend draws from.
+
+#include <cstdint>
+
+#include "engine/3d/frustum.h"
+#include "engine/3d/node_3d.h"
+
+namespace engine {
+
+class Camera3D : public Node3D {
+public:
+    using Node3D::Node3D;
+
+    // Vertical field of view in degrees.
+    float fov = 75.0f;
+    float near = 0.05f;
+    float far = 4000.0f;
+    // Layers it sees.
+    uint32_t cull_mask = 0xFFFFF;
+
+    // Makes this the tree's current camera (the last one made current wins).
+    void make_current();
+    bool is_current() const;
+    // The current camera among the nodes under `root`, or the first camera found.
+    static Camera3D* find_current(Node* root);
+
+    glm::mat4 get_projection(float aspect) const;
+    glm::mat4 get_view() const;
+    Frustum get_frustum(float aspect) const;
+    // The world point at a screen position (pixels, y down) projected back, and the ray there.
+    Vector3 project_ray_normal(Vector2 screen, Vector2 viewport) const;
+    // Screen position of a world point (pixels, y down); behind the camera gives (-1, -1).
+    Vector2 unproject_position(const Vector3& world, Vector2 viewport) const;
+
+protected:
+    void _exit_tree() override;
+
+private:
+    uint64_t _current_stamp = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// Material: how a surface is drawn. The render state every material shares lives here; the
+// standard material and shader materials add what they shade with.
+
+#include <memory>
+#include <string>
+
+#include "engine/io/resource.h"
+
+namespace engine {
+
+class Material : public Resource {
+public:
+    enum CullMode { CULL_BACK, CULL_FRONT, CULL_DISABLED };
+    enum BlendMode { BLEND_MIX, BLEND_ADD };
+
+    // Names the material in warnings (a shader that fails to compile).
+    std::string name;
+    CullMode cull_mode = CULL_BACK;
+    BlendMode blend_mode = BLEND_MIX;
+    bool depth_test = true;
+    bool depth_write = true;
+    bool unshaded = false;
+    bool cast_shadow = true;
+    // Transparent surfaces are drawn after the opaque ones, far to near.
+    bool transparent = false;
+    // Among transparent surfaces, higher draws later (on top).
+    int render_priority = 0;
+
+    bool is_transparent() const { return transparent || blend_mode == BLEND_ADD; }
+
+    // Bumped by any change the backend must see again (shader text).
+    uint64_t version() const { return _version; }
+    void touch() { ++_version; }
+
+private:
+    uint64_t _version = 0;
+};
+
+using MaterialRef = std::shared_ptr<Material>;
+
+}  // namespace engine

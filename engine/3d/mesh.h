@@ -1,0 +1,75 @@
+#pragma once
+// Mesh: triangles in surfaces, each with its vertex arrays and material. Surfaces are checked
+// when added: bad data gives a warning naming the mesh and a drawable result, never a crash.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/3d/aabb.h"
+#include "engine/3d/material.h"
+#include "engine/core/math.h"
+#include "engine/io/resource.h"
+
+namespace engine {
+
+struct MeshArrays {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;  // empty: generated from the triangles
+    std::vector<Vector2> uvs;
+    std::vector<Vector2> uv2s;
+    std::vector<Color> colors;
+    std::vector<glm::vec4> tangents;  // xyz and the bitangent's sign
+    std::vector<uint32_t> indices;    // empty: every three positions are a triangle
+
+    size_t vertex_count() const { return positions.size(); }
+    size_t index_count() const { return indices.empty() ? positions.size() : indices.size(); }
+    size_t triangle_count() const { return index_count() / 3; }
+};
+
+class Mesh : public Resource {
+public:
+    struct Surface {
+        MeshArrays arrays;
+        MaterialRef material;
+        AABB aabb;
+    };
+
+    explicit Mesh(std::string name = "") : _name(std::move(name)) {}
+    static std::shared_ptr<Mesh> create(std::string name = "") {
+        return std::make_shared<Mesh>(std::move(name));
+    }
+
+    // Triangles in the engine's winding: seen from the front, corners run clockwise. Returns
+    // the surface's index, or -1 (with a warning) when there is nothing to draw: no vertices, or
+    // indices out of range. Non-finite positions become 0, an attribute whose length differs
+    // from the positions' is dropped, missing normals are generated; each with a warning.
+    int add_surface(MeshArrays arrays, MaterialRef material = nullptr);
+    int get_surface_count() const { return int(_surfaces.size()); }
+    const Surface& get_surface(int i) const { return _surfaces[size_t(i)]; }
+    void set_surface_material(int i, MaterialRef material);
+    void clear_surfaces();
+
+    const std::string& get_name() const { return _name; }
+    AABB get_aabb() const { return _aabb; }
+    size_t get_triangle_count() const;
+    // Bumped by every change to the surfaces; the backend uploads again when it moves.
+    uint64_t version() const { return _version; }
+
+    // Smooth normals averaged over the triangles that share each vertex (area weighted).
+    static std::vector<Vector3> generate_normals(const MeshArrays& arrays);
+
+    // The backend's record of the upload, opaque to everyone else.
+    mutable std::shared_ptr<void> gpu;
+
+private:
+    std::string _name;
+    std::vector<Surface> _surfaces;
+    AABB _aabb;
+    uint64_t _version = 1;
+};
+
+using MeshRef = std::shared_ptr<Mesh>;
+
+}  // namespace engine

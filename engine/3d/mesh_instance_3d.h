@@ -1,0 +1,31 @@
+#pragma once
+// MeshInstance3D: draws one mesh with the node's transform; per-surface materials may replace
+// the mesh's own.
+
+#include <vector>
+
+#include "engine/3d/mesh.h"
+#include "engine/3d/visual_instance_3d.h"
+
+namespace engine {
+
+class MeshInstance3D : public GeometryInstance3D {
+public:
+    using GeometryInstance3D::GeometryInstance3D;
+
+    void set_mesh(MeshRef mesh) { _mesh = std::move(mesh); }
+    const MeshRef& get_mesh() const { return _mesh; }
+    void set_surface_override_material(int surface, MaterialRef m);
+    MaterialRef get_surface_override_material(int surface) const;
+    // What surface i is drawn with: the override for all, else the surface's override, else the
+    // mesh's own material (nullptr: the backend's default).
+    MaterialRef get_active_material(int surface) const;
+
+    AABB get_aabb() const override { return _mesh ? _mesh->get_aabb() : AABB{}; }
+
+private:
+    MeshRef _mesh;
+    std::vector<MaterialRef> _surface_overrides;
+};
+
+}  // namespace engine

@@ -1,0 +1,207 @@
+#include "engine/3d/render_list.h"
+
+#include <algorithm>
+
+#include "engine/3d/cpu_particles_3d.h"
+#include "engine/3d/label_3d.h"
+#include "engine/3d/mesh_instance_3d.h"
+#include "engine/3d/multi_mesh_instance_3d.h"
+
+namespace engine {
+
+void RenderList::clear() {
+    camera = nullptr;
+    environment = nullptr;
+    sun = nullptr;
+    directionals.clear();
+    lights.clear();
+    opaque.clear();
+    transparent.clear();
+    shadow_casters.clear();
+    decals.clear();
+    labels.clear();
+    particle_transforms.clear();
+    particle_colors.clear();
+    stats = {};
+}
+
+void RenderList::build(Node* root, Vector2 viewport) {
+    clear();
+    if (!root) return;
+    camera = Camera3D::find_current(root);
+    if (!camera || !camera->is_visible_in_tree()) {
+        // Still pick the environment so that the background is drawn.
+        camera = nullptr;
+    }
+    float aspect = viewport.y > 0.0f ? viewport.x / viewport.y : 1.0f;
+    if (camera) {
+        view = camera->get_view();
+        projection = camera->get_projection(aspect);
+        camera_position = camera->get_global_position();
+        frustum = Frustum(projection * view);
+    }
+    _walk(root, glm::mat4(1.0f));
+    if (!camera) {
+        opaque.clear();
+        transparent.clear();
+        shadow_casters.clear();
+        decals.clear();
+        labels.clear();
+        return;
+    }
+    for (auto* list : {&opaque, &transparent})
+        for (auto& it : *list) _assign_lights(it);
+    std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+        if (a.material != b.material) return a.material < b.material;
+        return a.mesh < b.mesh;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
+        int pa = a.material ? a.material->render_priority : 0;
+        int pb = b.material ? b.material->render_priority : 0;
+        if (pa != pb) return pa < pb;
+        return a.depth > b.depth;
+    });
+}
+
+void RenderList::_walk(Node* node, const glm::mat4& parent) {
+    ++stats.nodes_visited;
+    glm::mat4 world = parent;
+    if (auto* n3 = dynamic_cast<Node3D*>(node)) {
+        if (!n3->is_visible()) return;
+        world = parent * n3->get_transform();
+        if (auto* g = dynamic_cast<GeometryInstance3D*>(node)) {
+            _add_geometry(g, world);
+        } else if (auto* l = dynamic_cast<Light3D*>(node)) {
+            if (auto* d = dynamic_cast<DirectionalLight3D*>(l)) {
+                if (!sun) sun = d;
+                directionals.push_back(d);
+            } else {
+                Light li;
+                li.node = l;
+                li.spot = dynamic_cast<SpotLight3D*>(l) != nullptr;
+                li.position = Vector3(world[3]);
+                li.direction = glm::normalize(-Vector3(world[2]));
+                li.world_aabb = l->get_aabb().transformed(glm::mat4(1.0f));
+                li.world_aabb.position += li.position;
+                lights.push_back(li);
+            }
+        } else if (auto* dc = dynamic_cast<Decal*>(node)) {
+            DecalItem di{dc, world, dc->get_aabb().transformed(world)};
+            if (camera && frustum.intersects(di.world_aabb)) decals.push_back(di);
+        }
+    } else if (auto* we = dynamic_cast<WorldEnvironment*>(node)) {
+        if (!environment && we->get_environment()) environment = we->get_environment().get();
+    }
+    for (int i = 0, n = node->get_child_count(); i < n; ++i) _walk(node->get_child(i), world);
+}
+
+void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& world) {
+    if (!camera) return;
+    uint32_t layers = g->get_layers();
+    bool seen = (layers & camera->cull_mask) != 0;
+    if (auto* lb = dynamic_cast<const Label3D*>(g)) {
+        if (seen && frustum.intersects(lb->get_aabb().transformed(world))) labels.push_back(lb);
+        return;
+    }
+    Item base;
+    base.owner = g;
+    base.world = world;
+    base.layers = layers;
+    base.cast_shadow = g->get_cast_shadows();
+    const Mesh* mesh = nullptr;
+    AABB local;
+    if (auto* mi = dynamic_cast<const MeshInstance3D*>(g)) {
+        mesh = mi->get_mesh().get();
+        if (!mesh) return;
+        local = mesh->get_aabb();
+        base.world_aabb = local.transformed(world);
+        bool visible = seen && frustum.intersects(base.world_aabb);
+        if (!visible) ++stats.instances_culled;
+        for (int s = 0; s < mesh->get_surface_count(); ++s) {
+            Item it = base;
+            it.mesh = mesh;
+            it.surface = s;
+            const Material* mat = mi->get_active_material(s).get();
+            if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
+                shadow_casters.push_back(it);
+            if (visible) _push(it, mat);
+        }
+        return;
+    }
+    if (!seen) {
+        ++stats.instances_culled;
+        return;
+    }
+    if (auto* mmi = dynamic_cast<const MultiMeshInstance3D*>(g)) {
+        const MultiMesh* mm = mmi->get_multimesh().get();
+        if (!mm || !mm->get_mesh() || mm->get_visible_instance_count() == 0) return;
+        base.world_aabb = mm->get_aabb().transformed(world);
+        if (!frustum.intersects(base.world_aabb)) {
+            ++stats.instances_culled;
+            return;
+        }
+        const Mesh* m = mm->get_mesh().get();
+        for (int s = 0; s < m->get_surface_count(); ++s) {
+            Item it = base;
+            it.mesh = m;
+            it.surface = s;
+            it.multimesh = mm;
+            it.instance_count = mm->get_visible_instance_count();
+            const Material* mat = g->get_material_override() ? g->get_material_override().get()
+                                                             : m->get_surface(s).material.get();
+            if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
+                shadow_casters.push_back(it);
+            _push(it, mat);
+        }
+        return;
+    }
+    if (auto* pe = dynamic_cast<const CPUParticles3D*>(g)) {
+        if (pe->get_alive_count() == 0) return;
+        glm::mat4 box_space = pe->local_coords ? world : glm::mat4(1.0f);
+        AABB box = pe->local_coords ? pe->get_aabb() : pe->get_aabb().transformed(world);
+        base.world_aabb = pe->local_coords ? box.transformed(box_space) : box;
+        if (!frustum.intersects(base.world_aabb)) {
+            ++stats.instances_culled;
+            return;
+        }
+        MeshRef m = pe->get_mesh();
+        Item it = base;
+        it.mesh = m.get();
+        it.surface = 0;
+        it.world = glm::mat4(1.0f);  // instance transforms are already in world space
+        it.particles = true;
+        it.instance_offset = int(particle_transforms.size());
+        pe->fill_instances(particle_transforms, particle_colors);
+        it.instance_count = int(particle_transforms.size()) - it.instance_offset;
+        it.cast_shadow = false;
+        const Material* mat = g->get_material_override() ? g->get_material_override().get()
+                                                         : m->get_surface(0).material.get();
+        _push(it, mat ? mat : CPUParticles3D::default_material().get());
+    }
+}
+
+void RenderList::_push(Item it, const Material* material) {
+    it.material = material;
+    Vector3 c = it.world_aabb.center();
+    it.depth = -(view * glm::vec4(c, 1.0f)).z;
+    if (material && material->is_transparent())
+        transparent.push_back(it);
+    else
+        opaque.push_back(it);
+}
+
+void RenderList::_assign_lights(Item& it) const {
+    // The nearest lights whose reach meets the item's bound and whose mask meets its layers.
+    std::vector<std::pair<float, int>> near;
+    for (int i = 0; i < int(lights.size()); ++i) {
+        const Light& l = lights[size_t(i)];
+        if (!(l.node->cull_mask & it.layers)) continue;
+        if (!l.world_aabb.intersects(it.world_aabb)) continue;
+        near.emplace_back(glm::length(l.position - it.world_aabb.center()), i);
+    }
+    std::sort(near.begin(), near.end());
+    for (int k = 0; k < MAX_LIGHTS_PER_ITEM; ++k)
+        it.lights[k] = k < int(near.size()) ? near[size_t(k)].second : -1;
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// RenderList: one frame's walk of the 3D nodes: the camera, environment and lights, and the
+// surfaces that survive visibility, cull masks and frustum culling, sorted for drawing (opaque
+// by material and mesh, transparent far to near). No GL: the backend draws what this lists,
+// and headless runs and tests build the same list.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/3d/camera_3d.h"
+#include "engine/3d/decal.h"
+#include "engine/3d/environment.h"
+#include "engine/3d/light_3d.h"
+#include "engine/3d/mesh.h"
+#include "engine/3d/multi_mesh.h"
+
+namespace engine {
+
+class Label3D;
+class GeometryInstance3D;
+
+class RenderList {
+public:
+    static constexpr int MAX_LIGHTS_PER_ITEM = 4;
+
+    struct Item {
+        const GeometryInstance3D* owner = nullptr;
+        const Mesh* mesh = nullptr;
+        int surface = 0;
+        const Material* material = nullptr;  // nullptr: the backend's default material
+        glm::mat4 world{1.0f};
+        AABB world_aabb;
+        uint32_t layers = 1;
+        // Instanced drawing: a multimesh, or a slice of the particle instance arrays.
+        const MultiMesh* multimesh = nullptr;
+        int instance_offset = 0;
+        int instance_count = 0;  // 0: not instanced
+        bool particles = false;
+        // Distance from the camera along its view, for sorting.
+        float depth = 0.0f;
+        bool cast_shadow = true;
+        // Indices into `lights`, -1 for none.
+        int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1};
+    };
+
+    struct Light {
+        const Light3D* node = nullptr;
+        bool spot = false;
+        Vector3 position{0.0f};
+        Vector3 direction{0.0f, 0.0f, -1.0f};
+        AABB world_aabb;
+    };
+
+    struct DecalItem {
+        const Decal* node = nullptr;
+        glm::mat4 world{1.0f};
+        AABB world_aabb;
+    };
+
+    struct Stats {
+        int nodes_visited = 0;
+        int instances_culled = 0;
+    };
+
+    // Walks the tree under root for a viewport of this size. Without a camera the lists stay
+    // empty (nothing is drawn but the background).
+    void build(Node* root, Vector2 viewport);
+    void clear();
+
+    Camera3D* camera = nullptr;
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    Vector3 camera_position{0.0f};
+    Frustum frustum;
+    const Environment* environment = nullptr;
+    // The first visible directional light (the one that may cast shadows), and all of them.
+    const DirectionalLight3D* sun = nullptr;
+    std::vector<const DirectionalLight3D*> directionals;
+    std::vector<Light> lights;
+    std::vector<Item> opaque;
+    std::vector<Item> transparent;
+    // Every visible shadow-casting opaque surface, culled by the backend against the shadow's
+    // own volume.
+    std::vector<Item> shadow_casters;
+    std::vector<DecalItem> decals;
+    std::vector<const Label3D*> labels;
+    // Instance data of the particle items.
+    std::vector<glm::mat4> particle_transforms;
+    std::vector<Color> particle_colors;
+    Stats stats;
+
+private:
+    void _walk(Node* node, const glm::mat4& parent);
+    void _add_geometry(const GeometryInstance3D* g, const glm::mat4& world);
+    void _push(Item item, const Material* material);
+    void _assign_lights(Item& item) const;
+};
+
+}  // namespace engine

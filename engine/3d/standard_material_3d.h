@@ -1,0 +1,48 @@
+#pragma once
+// StandardMaterial3D: the engine's physically based material, set by properties.
+
+#include <memory>
+
+#include "engine/3d/material.h"
+#include "engine/core/math.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+class StandardMaterial3D : public Material {
+public:
+    enum Transparency { TRANSPARENCY_DISABLED, TRANSPARENCY_ALPHA, TRANSPARENCY_ALPHA_SCISSOR };
+    enum Billboard { BILLBOARD_DISABLED, BILLBOARD_ENABLED, BILLBOARD_FIXED_Y };
+
+    Color albedo_color{1.0f, 1.0f, 1.0f, 1.0f};
+    TextureRef albedo_texture;
+    // Multiplies the albedo by the vertex colour.
+    bool vertex_color_use_as_albedo = false;
+    float roughness = 1.0f;
+    float metallic = 0.0f;
+    bool emission_enabled = false;
+    Color emission{0.0f, 0.0f, 0.0f, 1.0f};
+    float emission_energy = 1.0f;
+    TextureRef emission_texture;
+    bool normal_enabled = false;
+    TextureRef normal_texture;
+    float normal_scale = 1.0f;
+    // Scale and offset of the first texture coordinate.
+    Vector3 uv1_scale{1.0f};
+    Vector3 uv1_offset{0.0f};
+    Transparency transparency = TRANSPARENCY_DISABLED;
+    float alpha_scissor_threshold = 0.5f;
+    Billboard billboard = BILLBOARD_DISABLED;
+
+    // Transparency follows the property (alpha scissor stays in the opaque pass).
+    void set_transparency(Transparency t) {
+        transparency = t;
+        transparent = t == TRANSPARENCY_ALPHA;
+    }
+
+    static std::shared_ptr<StandardMaterial3D> create() {
+        return std::make_shared<StandardMaterial3D>();
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// VisualInstance3D: a 3D node that is drawn or lights what is drawn. Its render layers (bits,
+// layer n is bit n - 1) are matched against cameras', lights' and decals' cull masks.
+
+#include <cstdint>
+
+#include "engine/3d/aabb.h"
+#include "engine/3d/material.h"
+#include "engine/3d/node_3d.h"
+
+namespace engine {
+
+class VisualInstance3D : public Node3D {
+public:
+    using Node3D::Node3D;
+
+    void set_layers(uint32_t mask) { _layers = mask; }
+    uint32_t get_layers() const { return _layers; }
+    // Layers count from 1 to 20; others are ignored.
+    void set_layer_mask_value(int layer, bool on);
+    bool get_layer_mask_value(int layer) const;
+
+    // The bound in local space (empty for nodes without geometry).
+    virtual AABB get_aabb() const { return {}; }
+
+private:
+    uint32_t _layers = 1;
+};
+
+// A drawn instance: an override material for every surface and its shadow casting.
+class GeometryInstance3D : public VisualInstance3D {
+public:
+    using VisualInstance3D::VisualInstance3D;
+
+    void set_material_override(MaterialRef m) { _override = std::move(m); }
+    const MaterialRef& get_material_override() const { return _override; }
+    void set_cast_shadows(bool on) { _cast_shadows = on; }
+    bool get_cast_shadows() const { return _cast_shadows; }
+
+private:
+    MaterialRef _override;
+    bool _cast_shadows = true;
+};
+
+// Bit of a layer number, 0 outside 1..20.
+constexpr uint32_t layer_bit(int layer) {
+    return layer >= 1 && layer <= 20 ? (1u << (layer - 1)) : 0u;
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// Render3D: the GL 3.3 forward renderer of the 3D nodes. Each frame it walks the tree into a
+// RenderList, draws the sun's shadow map, the opaque surfaces (writing their render layers into
+// the stencil buffer), the sky, the decals, the transparent surfaces far to near, then glow and
+// tone mapping into the framebuffer that was bound.
+//
+// Decals are drawn as projector boxes after the opaque surfaces: each reads the scene's depth,
+// keeps the pixels inside its box and, through the stencil, only those of instances whose
+// layers meet its cull mask (layers 1 to 8 count here). The ground's telegraphs and marks are
+// decals like any other, masked to the ground layer: no special path in the ground shader.
+// Label3D nodes are drawn last, over the transparent surfaces, from the pixels of the text
+// rasterizer that the interface toolkit installs (Label3D::set_rasterizer).
+
+#include <memory>
+
+#include "engine/3d/material.h"
+#include "engine/core/math.h"
+#include "engine/render/render_pass_3d.h"
+
+namespace engine {
+
+class Node;
+
+class Render3D : public RenderPass3D {
+public:
+    struct Stats {
+        int draw_calls = 0;
+        int shadow_draw_calls = 0;
+        int64_t triangles = 0;
+        int instances = 0;
+    };
+    static constexpr int SHADOW_MAP_SIZE = 2048;
+
+    // Needs the GL context current, here and until it is destroyed.
+    Render3D();
+    ~Render3D() override;
+
+    int render(SceneTree& tree, const RenderViewport& viewport, GlTextures& textures) override;
+    // Draws the world under root into the framebuffer bound now, of this size in pixels.
+    int render_root(Node* root, Vector2i size, GlTextures& textures);
+    const Stats& last_stats() const;
+    // Of the last frame any Render3D drew (what a benchmark reads behind the renderer).
+    static Stats last_frame_stats();
+
+    // Builds the material's program now; false when its shader does not compile (the material
+    // is then drawn with the fallback, and the warning names it with the line).
+    bool prepare(const Material& material);
+
+    // Makes every renderer draw its 3D world with a Render3D.
+    static void install();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine

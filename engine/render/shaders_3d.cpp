@@ -1,0 +1,540 @@
+#include "engine/render/shaders_3d.h"
+
+#include <regex>
+
+namespace engine {
+
+namespace {
+
+const char* const VERTEX_PREAMBLE = R"GLSL(#version 330 core
+precision highp float;
+precision highp int;
+precision highp sampler2DArray;
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec2 a_uv2;
+layout(location = 4) in vec4 a_color;
+layout(location = 5) in vec4 a_tangent;
+layout(location = 6) in vec4 a_inst0;
+layout(location = 7) in vec4 a_inst1;
+layout(location = 8) in vec4 a_inst2;
+layout(location = 9) in vec4 a_inst3;
+layout(location = 10) in vec4 a_inst_color;
+layout(location = 11) in vec4 a_inst_custom;
+uniform mat4 u_model;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform vec3 u_camera_position;
+uniform float u_time;
+uniform int u_billboard;
+out vec3 v_world_position;
+out vec3 v_world_normal;
+out vec2 v_uv;
+out vec2 v_uv2;
+out vec4 v_color;
+out vec4 v_custom;
+vec3 VERTEX;
+vec3 NORMAL;
+vec2 UV;
+vec2 UV2;
+vec4 COLOR;
+vec4 INSTANCE_CUSTOM;
+mat4 MODEL_MATRIX;
+mat4 VIEW_MATRIX;
+mat4 PROJECTION_MATRIX;
+vec3 CAMERA_POSITION;
+float TIME;
+)GLSL";
+
+const char* const VERTEX_MAIN = R"GLSL(
+void main() {
+    MODEL_MATRIX = u_model * mat4(a_inst0, a_inst1, a_inst2, a_inst3);
+    VIEW_MATRIX = u_view;
+    PROJECTION_MATRIX = u_projection;
+    CAMERA_POSITION = u_camera_position;
+    TIME = u_time;
+    VERTEX = a_position;
+    NORMAL = a_normal;
+    UV = a_uv;
+    UV2 = a_uv2;
+    COLOR = a_color * a_inst_color;
+    INSTANCE_CUSTOM = a_inst_custom;
+    _E_CALL_VERTEX
+    vec4 world;
+    vec3 n = normalize(mat3(MODEL_MATRIX) * NORMAL);
+    if (u_billboard != 0) {
+        // Faces the camera: the mesh's x and y along the camera's right and up (or world up).
+        vec3 origin = MODEL_MATRIX[3].xyz;
+        vec3 sx = vec3(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz), 0.0);
+        vec3 right = vec3(u_view[0][0], u_view[1][0], u_view[2][0]);
+        vec3 up = vec3(u_view[0][1], u_view[1][1], u_view[2][1]);
+        if (u_billboard == 2) {
+            up = vec3(0.0, 1.0, 0.0);
+            vec3 to_cam = u_camera_position - origin;
+            to_cam.y = 0.0;
+            right = normalize(cross(up, length(to_cam) > 1e-5 ? to_cam : vec3(0.0, 0.0, 1.0)));
+        }
+        world = vec4(origin + right * VERTEX.x * sx.x + up * VERTEX.y * sx.y, 1.0);
+        n = normalize(u_camera_position - origin);
+    } else {
+        world = MODEL_MATRIX * vec4(VERTEX, 1.0);
+    }
+    v_world_position = world.xyz;
+    v_world_normal = n;
+    v_uv = UV;
+    v_uv2 = UV2;
+    v_color = COLOR;
+    v_custom = INSTANCE_CUSTOM;
+    gl_Position = u_projection * u_view * world;
+}
+)GLSL";
+
+const char* const FRAGMENT_PREAMBLE = R"GLSL(#version 330 core
+precision highp float;
+precision highp int;
+precision highp sampler2DArray;
+precision highp sampler2DShadow;
+in vec3 v_world_position;
+in vec3 v_world_normal;
+in vec2 v_uv;
+in vec2 v_uv2;
+in vec4 v_color;
+in vec4 v_custom;
+layout(location = 0) out vec4 o_color;
+uniform mat4 u_view;
+uniform mat4 u_inv_view;
+uniform mat4 u_projection;
+uniform mat4 u_inv_projection;
+uniform vec3 u_camera_position;
+uniform vec2 u_viewport;
+uniform float u_time;
+uniform sampler2D u_depth_texture;
+// Render state.
+uniform bool u_unshaded;
+uniform float u_alpha_scissor;
+// Lights: the sun (with its shadow map) and up to four omni or spot lights.
+uniform bool u_sun_enabled;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+uniform bool u_shadow_enabled;
+uniform mat4 u_shadow_matrix;
+uniform sampler2DShadow u_shadow_map;
+uniform vec2 u_shadow_texel;
+uniform float u_shadow_normal_offset;  // metres: a few shadow texels
+uniform int u_light_count;
+uniform vec4 u_light_position[4];   // xyz, range
+uniform vec4 u_light_color[4];      // rgb * energy, attenuation
+uniform vec4 u_light_direction[4];  // xyz, cos of the cone (-2 for omni)
+// Environment.
+uniform vec3 u_ambient;
+uniform vec3 u_ambient_sky_top;
+uniform vec3 u_ambient_sky_bottom;
+uniform bool u_ambient_from_sky;
+uniform bool u_fog_enabled;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+uniform float u_fog_height;
+uniform float u_fog_height_density;
+#define DEPTH_TEXTURE u_depth_texture
+vec3 WORLD_POSITION;
+vec3 WORLD_NORMAL;
+vec3 VIEW;
+vec3 CAMERA_POSITION;
+vec2 UV;
+vec2 UV2;
+vec2 SCREEN_UV;
+vec4 COLOR;
+vec4 INSTANCE_CUSTOM;
+vec4 FRAGCOORD;
+float TIME;
+mat4 VIEW_MATRIX;
+mat4 INV_VIEW_MATRIX;
+mat4 PROJECTION_MATRIX;
+mat4 INV_PROJECTION_MATRIX;
+vec3 ALBEDO;
+float ALPHA;
+vec3 EMISSION;
+float ROUGHNESS;
+float METALLIC;
+vec3 NORMAL;
+)GLSL";
+
+const char* const FRAGMENT_MAIN = R"GLSL(
+const float _E_PI = 3.14159265;
+
+vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, float metal) {
+    float ndl = max(dot(N, L), 0.0);
+    if (ndl <= 0.0) return vec3(0.0);
+    vec3 H = normalize(L + V);
+    float ndh = max(dot(N, H), 0.0);
+    float ndv = max(dot(N, V), 0.001);
+    float a = max(rough * rough, 0.02);
+    float a2 = a * a;
+    float d = ndh * ndh * (a2 - 1.0) + 1.0;
+    float D = a2 / (_E_PI * d * d);
+    vec3 F0 = mix(vec3(0.04), albedo, metal);
+    vec3 F = F0 + (1.0 - F0) * pow(1.0 - max(dot(V, H), 0.0), 5.0);
+    float k = (rough + 1.0) * (rough + 1.0) / 8.0;
+    float G = (ndl / (ndl * (1.0 - k) + k)) * (ndv / (ndv * (1.0 - k) + k));
+    vec3 spec = D * F * G / (4.0 * ndl * ndv + 0.0001);
+    vec3 kd = (1.0 - F) * (1.0 - metal);
+    // Energies as artists set them: a white light of energy 1 gives the albedo on facing ground.
+    return (kd * albedo + spec * _E_PI) * radiance * ndl;
+}
+
+float _e_shadow(vec3 world, vec3 n, vec3 l) {
+    if (!u_shadow_enabled) return 1.0;
+    // Pushed off the surface, more at grazing light, so that slopes do not shadow themselves.
+    float slope = 1.0 - clamp(dot(n, l), 0.0, 1.0);
+    vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_normal_offset * (1.0 + 2.0 * slope), 1.0);
+    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+    if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(u_shadow_map, vec3(q.xy + vec2(float(x), float(y)) * u_shadow_texel, q.z - 0.002));
+    return sum / 9.0;
+}
+
+void main() {
+    WORLD_POSITION = v_world_position;
+    WORLD_NORMAL = normalize(v_world_normal);
+    if (!gl_FrontFacing) WORLD_NORMAL = -WORLD_NORMAL;
+    CAMERA_POSITION = u_camera_position;
+    VIEW = normalize(u_camera_position - v_world_position);
+    UV = v_uv;
+    UV2 = v_uv2;
+    COLOR = v_color;
+    INSTANCE_CUSTOM = v_custom;
+    FRAGCOORD = gl_FragCoord;
+    SCREEN_UV = gl_FragCoord.xy / u_viewport;
+    TIME = u_time;
+    VIEW_MATRIX = u_view;
+    INV_VIEW_MATRIX = u_inv_view;
+    PROJECTION_MATRIX = u_projection;
+    INV_PROJECTION_MATRIX = u_inv_projection;
+    ALBEDO = vec3(1.0);
+    ALPHA = 1.0;
+    EMISSION = vec3(0.0);
+    ROUGHNESS = 1.0;
+    METALLIC = 0.0;
+    NORMAL = WORLD_NORMAL;
+    _E_CALL_FRAGMENT
+    if (ALPHA < u_alpha_scissor) discard;
+    vec3 c;
+    if (u_unshaded) {
+        c = ALBEDO;
+    } else {
+        vec3 N = normalize(NORMAL);
+        vec3 amb = u_ambient;
+        if (u_ambient_from_sky) amb = mix(u_ambient_sky_bottom, u_ambient_sky_top, N.y * 0.5 + 0.5);
+        c = ALBEDO * amb * (1.0 - METALLIC * 0.5);
+        float rough = clamp(ROUGHNESS, 0.0, 1.0);
+        if (u_sun_enabled)
+            c += _e_brdf(N, VIEW, -u_sun_direction, u_sun_color, ALBEDO, rough, METALLIC) *
+                 _e_shadow(WORLD_POSITION, WORLD_NORMAL, -u_sun_direction);
+        for (int i = 0; i < 4; ++i) {
+            if (i >= u_light_count) break;
+            vec3 to_light = u_light_position[i].xyz - WORLD_POSITION;
+            float dist = length(to_light);
+            float range = u_light_position[i].w;
+            if (dist >= range) continue;
+            vec3 L = to_light / max(dist, 0.0001);
+            float att = pow(max(1.0 - dist / range, 0.0), u_light_color[i].w);
+            float cone = u_light_direction[i].w;
+            if (cone > -1.5) {
+                float cd = dot(-L, u_light_direction[i].xyz);
+                att *= smoothstep(cone, mix(cone, 1.0, 0.1), cd);
+            }
+            c += _e_brdf(N, VIEW, L, u_light_color[i].rgb * att, ALBEDO, rough, METALLIC);
+        }
+    }
+    c += EMISSION;
+    if (u_fog_enabled) {
+        float dist = length(u_camera_position - WORLD_POSITION);
+        float f = 1.0 - exp(-dist * u_fog_density);
+        if (u_fog_height_density > 0.0)
+            f = max(f, 1.0 - exp(min(0.0, (WORLD_POSITION.y - u_fog_height) * u_fog_height_density)));
+        c = mix(c, u_fog_color, clamp(f, 0.0, 1.0));
+    }
+    o_color = vec4(c, clamp(ALPHA, 0.0, 1.0));
+}
+)GLSL";
+
+std::string replace_all(std::string s, const std::string& what, const std::string& with) {
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size()))
+        s.replace(p, what.size(), with);
+    return s;
+}
+
+}  // namespace
+
+bool Shaders3D::has_function(const std::string& code, const std::string& name) {
+    const std::regex re("void\\s+" + name + "\\s*\\(\\s*\\)\\s*\\{");
+    return std::regex_search(code, re);
+}
+
+std::string Shaders3D::without_function(const std::string& code, const std::string& name) {
+    const std::regex re("void\\s+" + name + "\\s*\\(\\s*\\)\\s*\\{");
+    std::smatch m;
+    if (!std::regex_search(code, m, re)) return code;
+    size_t start = size_t(m.position(0));
+    size_t i = start + size_t(m.length(0));
+    int depth = 1;
+    for (; i < code.size() && depth > 0; ++i) {
+        if (code[i] == '{') ++depth;
+        if (code[i] == '}') --depth;
+    }
+    // Keep the line breaks so that reported line numbers still match the game's text.
+    std::string cut = code.substr(start, i - start);
+    std::string blanks;
+    for (char ch : cut)
+        if (ch == '\n') blanks += '\n';
+    return code.substr(0, start) + blanks + code.substr(i);
+}
+
+std::string Shaders3D::vertex_stage(const std::string& game) {
+    std::string body = without_function(game, "fragment");
+    std::string main =
+        replace_all(VERTEX_MAIN, "_E_CALL_VERTEX", has_function(game, "vertex") ? "vertex();" : "");
+    return std::string(VERTEX_PREAMBLE) + "#line 1\n" + body + "\n" + main;
+}
+
+std::string Shaders3D::fragment_stage(const std::string& game) {
+    std::string body = without_function(game, "vertex");
+    std::string main = replace_all(FRAGMENT_MAIN, "_E_CALL_FRAGMENT",
+                                   has_function(game, "fragment") ? "fragment();" : "");
+    return std::string(FRAGMENT_PREAMBLE) + "#line 1\n" + body + "\n" + main;
+}
+
+const char* const Shaders3D::STANDARD = R"GLSL(
+uniform vec4 albedo_color;
+uniform sampler2D albedo_texture;
+uniform bool use_albedo_texture;
+uniform bool vertex_color_use_as_albedo;
+uniform float roughness;
+uniform float metallic;
+uniform vec3 emission;
+uniform sampler2D emission_texture;
+uniform bool use_emission_texture;
+uniform sampler2D normal_texture;
+uniform bool use_normal_texture;
+uniform float normal_scale;
+uniform vec3 uv1_scale;
+uniform vec3 uv1_offset;
+
+void fragment() {
+    vec2 uv = UV * uv1_scale.xy + uv1_offset.xy;
+    vec4 a = albedo_color;
+    if (use_albedo_texture) {
+        vec4 t = texture(albedo_texture, uv);
+        a *= vec4(pow(t.rgb, vec3(2.2)), t.a);
+    }
+    if (vertex_color_use_as_albedo) a *= COLOR;
+    ALBEDO = a.rgb;
+    ALPHA = a.a;
+    ROUGHNESS = roughness;
+    METALLIC = metallic;
+    EMISSION = emission;
+    if (use_emission_texture) EMISSION *= pow(texture(emission_texture, uv).rgb, vec3(2.2));
+    if (use_normal_texture) {
+        vec3 tn = texture(normal_texture, uv).rgb * 2.0 - 1.0;
+        tn.xy *= normal_scale;
+        // Tangent frame from screen derivatives: meshes need not carry tangents.
+        vec3 dp1 = dFdx(WORLD_POSITION), dp2 = dFdy(WORLD_POSITION);
+        vec2 du1 = dFdx(uv), du2 = dFdy(uv);
+        vec3 t = normalize(dp1 * du2.y - dp2 * du1.y);
+        vec3 b = normalize(cross(WORLD_NORMAL, t));
+        NORMAL = normalize(t * tn.x + b * tn.y + WORLD_NORMAL * max(tn.z, 0.01));
+    }
+}
+)GLSL";
+
+const char* const Shaders3D::FALLBACK = R"GLSL(
+void fragment() {
+    // Loud on purpose: a material whose own shader failed.
+    ALBEDO = vec3(1.0, 0.0, 1.0);
+    ROUGHNESS = 0.8;
+}
+)GLSL";
+
+const char* const Shaders3D::DEPTH_VS = R"GLSL(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 6) in vec4 a_inst0;
+layout(location = 7) in vec4 a_inst1;
+layout(location = 8) in vec4 a_inst2;
+layout(location = 9) in vec4 a_inst3;
+uniform mat4 u_model;
+uniform mat4 u_view_projection;
+void main() {
+    gl_Position = u_view_projection * u_model * mat4(a_inst0, a_inst1, a_inst2, a_inst3) *
+                  vec4(a_position, 1.0);
+}
+)GLSL";
+
+const char* const Shaders3D::DEPTH_FS = R"GLSL(#version 330 core
+precision highp float;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(1.0); }
+)GLSL";
+
+const char* const Shaders3D::FULLSCREEN_VS = R"GLSL(#version 330 core
+out vec2 v_uv;
+void main() {
+    // One triangle that covers the screen.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)GLSL";
+
+const char* const Shaders3D::SKY_FS = R"GLSL(#version 330 core
+precision highp float;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+uniform mat4 u_inv_view_projection;
+uniform vec3 u_camera_position;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground_bottom;
+uniform vec3 u_ground_horizon;
+uniform float u_curve;
+uniform float u_energy;
+uniform bool u_sun_enabled;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+uniform float u_sun_angle;
+void main() {
+    vec4 far_point = u_inv_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 ray = normalize(far_point.xyz / far_point.w - u_camera_position);
+    vec3 c;
+    if (ray.y >= 0.0)
+        c = mix(u_horizon, u_top, clamp(1.0 - pow(1.0 - ray.y, 1.0 / max(u_curve, 0.01)), 0.0, 1.0));
+    else
+        c = mix(u_ground_horizon, u_ground_bottom, clamp(1.0 - pow(1.0 + ray.y, 1.0 / max(u_curve, 0.01)), 0.0, 1.0));
+    if (u_sun_enabled) {
+        float d = dot(ray, -u_sun_direction);
+        float glow = smoothstep(cos(radians(u_sun_angle)), 1.0, d);
+        c += u_sun_color * (glow * glow * 0.5 + smoothstep(0.9995, 0.9998, d) * 4.0);
+    }
+    o_color = vec4(c * u_energy, 1.0);
+}
+)GLSL";
+
+const char* const Shaders3D::TONEMAP_FS = R"GLSL(#version 330 core
+precision highp float;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_hdr;
+uniform sampler2D u_glow;
+uniform bool u_glow_enabled;
+uniform float u_glow_intensity;
+uniform float u_glow_bloom;
+uniform int u_tonemap;
+uniform float u_exposure;
+uniform float u_white;
+vec3 filmic(vec3 x) {
+    const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
+    return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+vec3 aces(vec3 x) {
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+void main() {
+    vec3 c = texture(u_hdr, v_uv).rgb;
+    if (u_glow_enabled) {
+        vec3 g = texture(u_glow, v_uv).rgb;
+        c += g * u_glow_intensity + c * u_glow_bloom;
+    }
+    c *= u_exposure;
+    if (u_tonemap == 1) c = c / (1.0 + c / max(u_white * u_white, 0.0001));
+    else if (u_tonemap == 2) c = filmic(c * 2.0) / filmic(vec3(max(u_white, 1.0) * 11.2 / 6.0));
+    else if (u_tonemap == 3) c = aces(c);
+    c = clamp(c, 0.0, 1.0);
+    c = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+    o_color = vec4(c, 1.0);
+}
+)GLSL";
+
+const char* const Shaders3D::BRIGHT_FS = R"GLSL(#version 330 core
+precision highp float;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_source;
+uniform float u_threshold;
+void main() {
+    vec3 c = texture(u_source, v_uv).rgb;
+    float l = max(c.r, max(c.g, c.b));
+    o_color = vec4(c * max(l - u_threshold, 0.0) / max(l, 0.0001), 1.0);
+}
+)GLSL";
+
+const char* const Shaders3D::BLUR_FS = R"GLSL(#version 330 core
+precision highp float;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_step;
+void main() {
+    const float w0 = 0.227027, w1 = 0.316216, w2 = 0.070270;
+    vec3 c = texture(u_source, v_uv).rgb * w0;
+    c += (texture(u_source, v_uv + u_step * 1.384615).rgb + texture(u_source, v_uv - u_step * 1.384615).rgb) * w1;
+    c += (texture(u_source, v_uv + u_step * 3.230769).rgb + texture(u_source, v_uv - u_step * 3.230769).rgb) * w2;
+    o_color = vec4(c, 1.0);
+}
+)GLSL";
+
+const char* const Shaders3D::DECAL_VS = R"GLSL(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view_projection;
+void main() { gl_Position = u_view_projection * u_model * vec4(a_position, 1.0); }
+)GLSL";
+
+const char* const Shaders3D::DECAL_FS = R"GLSL(#version 330 core
+precision highp float;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_depth;
+uniform sampler2D u_albedo;
+uniform sampler2D u_emission;
+uniform bool u_has_albedo;
+uniform bool u_has_emission;
+uniform mat4 u_inv_view_projection;
+uniform mat4 u_inv_model;
+uniform vec2 u_viewport;
+uniform vec4 u_modulate;
+uniform float u_emission_energy;
+uniform float u_upper_fade;
+uniform float u_lower_fade;
+uniform float u_albedo_mix;
+uniform vec3 u_light;
+void main() {
+    vec2 suv = gl_FragCoord.xy / u_viewport;
+    float depth = texture(u_depth, suv).r;
+    vec4 w = u_inv_view_projection * vec4(vec3(suv, depth) * 2.0 - 1.0, 1.0);
+    vec3 local = (u_inv_model * vec4(w.xyz / w.w, 1.0)).xyz;
+    // The box is the unit cube scaled into place: local coordinates in -0.5..0.5.
+    if (any(greaterThan(abs(local), vec3(0.5)))) discard;
+    vec2 uv = vec2(local.x + 0.5, local.z + 0.5);
+    float t = local.y * 2.0;
+    float fade = t > 0.0 ? pow(1.0 - t, u_upper_fade) : pow(1.0 + t, u_lower_fade);
+    vec4 a = u_modulate;
+    if (u_has_albedo) {
+        vec4 s = texture(u_albedo, uv);
+        a *= vec4(pow(s.rgb, vec3(2.2)), s.a);
+    } else if (u_has_emission) {
+        a.a = 0.0;
+    }
+    float alpha = clamp(a.a * fade * u_albedo_mix, 0.0, 1.0);
+    vec3 e = vec3(0.0);
+    if (u_has_emission) {
+        vec4 s = texture(u_emission, uv);
+        e = pow(s.rgb, vec3(2.2)) * s.a * u_modulate.rgb * u_emission_energy * fade;
+    }
+    // Premultiplied: albedo over what is there, emission added.
+    o_color = vec4(a.rgb * u_light * alpha + e, alpha);
+}
+)GLSL";
+
+}  // namespace engine

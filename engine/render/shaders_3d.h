@@ -1,0 +1,57 @@
+#pragma once
+// The GLSL of the 3D pass. Game shaders (ShaderMaterial) are completed by a preamble that gives
+// them the engine's inputs and outputs; the standard material is written the same way.
+//
+// A game shader's text holds uniform declarations, helper functions and up to two entry points:
+//
+//   void vertex()   optional; may change, in model space:
+//                     VERTEX, NORMAL (vec3), UV, UV2 (vec2), COLOR (vec4)
+//                   and reads MODEL_MATRIX, VIEW_MATRIX, PROJECTION_MATRIX (mat4),
+//                   INSTANCE_CUSTOM (vec4), TIME (float, seconds), CAMERA_POSITION (vec3).
+//   void fragment() reads WORLD_POSITION, WORLD_NORMAL, VIEW (unit vector toward the camera),
+//                   CAMERA_POSITION (vec3), UV, UV2, SCREEN_UV (vec2), COLOR (vertex colour
+//                   times instance colour), INSTANCE_CUSTOM, FRAGCOORD (vec4), TIME,
+//                   VIEW_MATRIX, INV_VIEW_MATRIX, PROJECTION_MATRIX, INV_PROJECTION_MATRIX,
+//                   DEPTH_TEXTURE (sampler2D: the opaque scene's depth, 0..1, for transparent
+//                   materials);
+//                   writes ALBEDO (vec3, default 1), ALPHA (1), EMISSION (0), ROUGHNESS (1),
+//                   METALLIC (0) and NORMAL (world space, default WORLD_NORMAL).
+//
+// The text must be GLSL 3.30 core that is also GLSL ES 3.00 (no implicit int to float). Its own
+// uniforms take the material's parameters, then the shader's defaults, then the global shader
+// parameters of the same name (alt_tex, alt_info …), then zero. Names starting with "u_" or "_e_"
+// are the engine's. Errors are reported with the game text's own line numbers.
+
+#include <string>
+
+namespace engine {
+
+class Shaders3D {
+public:
+    // The two stages of a game shader: the preamble, "#line 1", the game text with the other
+    // stage's entry point cut out, and the engine's main().
+    static std::string vertex_stage(const std::string& game_code);
+    static std::string fragment_stage(const std::string& game_code);
+
+    // The standard material as a game shader (its uniforms are set from StandardMaterial3D).
+    static const char* const STANDARD;
+    // Shown in place of a material whose shader does not compile.
+    static const char* const FALLBACK;
+
+    // Engine passes: shadow depth, sky, decals, tone mapping and glow.
+    static const char* const DEPTH_VS;
+    static const char* const DEPTH_FS;
+    static const char* const FULLSCREEN_VS;
+    static const char* const SKY_FS;
+    static const char* const TONEMAP_FS;
+    static const char* const BRIGHT_FS;
+    static const char* const BLUR_FS;
+    static const char* const DECAL_VS;
+    static const char* const DECAL_FS;
+
+    // The game text with the named entry point function (its whole body) removed.
+    static std::string without_function(const std::string& code, const std::string& name);
+    static bool has_function(const std::string& code, const std::string& name);
+};
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+// The 3D pass in a real window: runs under Xvfb with Mesa's software renderer in CTest, and skips
+// where no display can be opened.
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/3d/camera_3d.h"
+#include "engine/3d/cpu_particles_3d.h"
+#include "engine/3d/environment.h"
+#include "engine/3d/label_3d.h"
+#include "engine/3d/light_3d.h"
+#include "engine/3d/mesh_instance_3d.h"
+#include "engine/3d/multi_mesh_instance_3d.h"
+#include "engine/3d/primitive_meshes.h"
+#include "engine/3d/standard_material_3d.h"
+#include "engine/platform/sdl_display.h"
+#include "engine/render/render_3d.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr Vector2i SIZE{160, 120};
+
+bool near(const Color& got, const Color& want, float tol = 0.1f) {
+    return std::abs(got.r - want.r) < tol && std::abs(got.g - want.g) < tol &&
+           std::abs(got.b - want.b) < tol;
+}
+
+std::shared_ptr<StandardMaterial3D> flat(Color c) {
+    auto m = StandardMaterial3D::create();
+    m->albedo_color = c;
+    m->unshaded = true;
+    return m;
+}
+
+class Render3DWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SdlDisplay::Options o;
+        o.title = "3d test";
+        o.size = SIZE;
+        o.resizable = false;
+        o.vsync = false;
+        _display = SdlDisplay::create(o);
+        if (!_display) GTEST_SKIP() << "no display to open a window on";
+        Render3D::install();
+        _scene = _tree.root()->add_child<Node3D>("scene");
+        auto env = Environment::create();
+        env->background_mode = Environment::BG_COLOR;
+        env->background_color = Color(0, 0, 1);
+        _scene->add_child<WorldEnvironment>("env")->set_environment(env);
+        auto* cam = _scene->add_child<Camera3D>("cam");
+        cam->set_position({0, 0, 5});
+        cam->make_current();
+    }
+    void TearDown() override {
+        Label3D::set_rasterizer(nullptr);
+        Renderer::set_pass_3d_factory(nullptr);
+        Display::set(nullptr);
+        _display.reset();
+    }
+    Image draw() {
+        _display->renderer()->render_frame(_tree);
+        Image shot = _display->renderer()->capture_frame();
+        _display->present();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        return shot;
+    }
+    Color centre(const Image& i) { return i.get_pixel(SIZE.x / 2, SIZE.y / 2); }
+
+    std::unique_ptr<SdlDisplay> _display;
+    SceneTree _tree;
+    Node3D* _scene = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Render3DWindowTest, DrawsMeshesOverTheBackground) {
+    auto* box = _scene->add_child<MeshInstance3D>("box");
+    box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), flat(Color(1, 0, 0))));
+    Image shot = draw();
+    EXPECT_TRUE(near(centre(shot), Color(1, 0, 0)));
+    EXPECT_TRUE(near(shot.get_pixel(2, 2), Color(0, 0, 1)));
+    // A texture that holds nothing is drawn as white, not as a hole.
+    auto m = flat(Color(1, 1, 1));
+    m->albedo_texture = std::make_shared<Texture>();
+    box->set_material_override(m);
+    EXPECT_TRUE(near(centre(draw()), Color(1, 1, 1)));
+    // A lit box faces the sun: brighter than its unlit side.
+    auto lit = StandardMaterial3D::create();
+    box->set_material_override(lit);
+    auto* sun = _scene->add_child<DirectionalLight3D>("sun");
+    sun->look_at({0, 0, -1});  // shining along -z, onto the box's +z face
+    float front = centre(draw()).r;
+    sun->look_at({0, 0, 1});
+    EXPECT_GT(front, centre(draw()).r + 0.2f);
+}
+
+TEST_F(Render3DWindowTest, InstancesCostOneDrawCallWhateverTheirCount) {
+    auto mm = std::make_shared<MultiMesh>();
+    mm->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(0.1f)), flat(Color(0, 1, 0))));
+    auto* mmi = _scene->add_child<MultiMeshInstance3D>("many");
+    mmi->set_multimesh(mm);
+    int calls[2];
+    for (int k = 0; k < 2; ++k) {
+        const int n = k ? 2000 : 20;
+        mm->set_instance_count(n);
+        for (int i = 0; i < n; ++i)
+            mm->set_instance_transform(
+                i, glm::translate(glm::mat4(1.0f), Vector3(float(i % 40) * 0.1f - 2.0f,
+                                                           float(i / 40) * 0.05f - 1.0f, 0.0f)));
+        mm->set_instance_color(0, Color(1, 0, 0));
+        Image shot = draw();
+        calls[k] = Render3D::last_frame_stats().draw_calls;
+        EXPECT_EQ(Render3D::last_frame_stats().instances, n);
+        (void)shot;
+    }
+    EXPECT_EQ(calls[0], calls[1]);
+}
+
+TEST_F(Render3DWindowTest, LabelsShowTheRasterizersPixelsAndParticlesDraw) {
+    auto* label = _scene->add_child<Label3D>("name");
+    label->text = "hola";
+    label->pixel_size = 0.05f;
+    EXPECT_TRUE(near(centre(draw()), Color(0, 0, 1))) << "no rasterizer: nothing drawn";
+    Label3D::set_rasterizer([](const Label3D& l) {
+        Image img = Image::create(int(l.text.size()) * 8, 16, Image::FORMAT_RGBA8);
+        img.fill(Color(1, 1, 0, 1));
+        return img;
+    });
+    EXPECT_TRUE(near(centre(draw()), Color(1, 1, 0)));
+    label->hide();
+
+    auto* sparks = _scene->add_child<CPUParticles3D>("sparks");
+    sparks->amount = 50;
+    sparks->explosiveness = 1.0f;
+    sparks->emission_sphere_radius = 0.3f;
+    sparks->gravity = Vector3(0.0f);
+    sparks->scale_amount_min = sparks->scale_amount_max = 0.5f;
+    sparks->color_ramp = {{0.0f, Color(1, 0, 1)}, {1.0f, Color(1, 0, 1)}};
+    sparks->step(0.01f);
+    EXPECT_TRUE(near(centre(draw()), Color(1, 0, 1), 0.2f));
+}

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "engine/3d/cpu_particles_3d.h"
+#include "engine/3d/decal.h"
+#include "engine/3d/environment.h"
+#include "engine/3d/light_3d.h"
+#include "engine/3d/mesh_instance_3d.h"
+#include "engine/3d/multi_mesh_instance_3d.h"
+#include "engine/3d/primitive_meshes.h"
+#include "engine/3d/render_list.h"
+#include "engine/3d/standard_material_3d.h"
+
+using namespace engine;
+
+namespace {
+
+// A camera at the origin looking down -z, and helpers to place unit boxes.
+class RenderListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _camera = _root.add_child<Camera3D>("cam");
+        _camera->far = 100.0f;
+        _camera->make_current();
+    }
+    MeshInstance3D* box(Vector3 at, MaterialRef m = nullptr, Node* parent = nullptr) {
+        auto* n = (parent ? parent : &_root)->add_child<MeshInstance3D>("box");
+        n->set_mesh(_mesh);
+        n->set_position(at);
+        if (m) n->set_material_override(m);
+        return n;
+    }
+    RenderList build() {
+        RenderList l;
+        l.build(&_root, {160, 90});
+        return l;
+    }
+    Node _root;
+    Camera3D* _camera = nullptr;
+    MeshRef _mesh = PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)));
+};
+
+}  // namespace
+
+TEST_F(RenderListTest, FrustumVisibilityAndLayersDecideWhatIsDrawn) {
+    struct Case {
+        const char* name;
+        Vector3 at;
+        uint32_t layers;
+        bool hidden;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, -10}, 1, false, true},
+        {"behind", {0, 0, 10}, 1, false, false},
+        {"far left", {-50, 0, -10}, 1, false, false},
+        {"beyond far", {0, 0, -150}, 1, false, false},
+        {"straddling near", {0, 0, 0}, 1, false, true},
+        {"hidden", {0, 0, -10}, 1, true, false},
+        {"layer the camera ignores", {0, 0, -10}, layer_bit(3), false, false},
+    };
+    _camera->cull_mask = ~layer_bit(3);
+    for (const auto& c : cases) {
+        auto* n = box(c.at);
+        n->set_layers(c.layers);
+        n->set_visible(!c.hidden);
+        RenderList l = build();
+        EXPECT_EQ(l.opaque.size(), c.drawn ? 1u : 0u) << c.name;
+        _root.remove_child(n);
+    }
+}
+
+TEST_F(RenderListTest, HiddenParentsHideTheirSubtree) {
+    auto* group = _root.add_child<Node3D>("group");
+    box({0, 0, -5}, nullptr, group);
+    box({1, 0, -5}, nullptr, group);
+    EXPECT_EQ(build().opaque.size(), 2u);
+    group->hide();
+    EXPECT_EQ(build().opaque.size(), 0u);
+    _camera->hide();
+    group->show();
+    EXPECT_TRUE(build().opaque.empty()) << "no visible camera, nothing drawn";
+}
+
+TEST_F(RenderListTest, TransparentSurfacesSortFarToNearOpaqueByMaterial) {
+    auto glass = StandardMaterial3D::create();
+    glass->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
+    auto stone = StandardMaterial3D::create();
+    auto wood = StandardMaterial3D::create();
+    box({0, 0, -3}, glass);
+    box({0, 0, -20}, glass);
+    box({0, 0, -8}, glass);
+    box({0, 0, -4}, stone);
+    box({0, 0, -5}, wood);
+    box({0, 0, -6}, stone);
+    RenderList l = build();
+    ASSERT_EQ(l.transparent.size(), 3u);
+    EXPECT_GT(l.transparent[0].depth, l.transparent[1].depth);
+    EXPECT_GT(l.transparent[1].depth, l.transparent[2].depth);
+    ASSERT_EQ(l.opaque.size(), 3u);
+    EXPECT_NE(l.opaque[0].material, l.opaque[2].material) << "same materials are adjacent";
+    EXPECT_EQ(l.shadow_casters.size(), 3u) << "transparent surfaces cast no shadow";
+}
+
+TEST_F(RenderListTest, LightsReachOnlyNearbyInstancesOfTheirMask) {
+    auto* near = box({0, 0, -10});
+    auto* other_layer = box({1, 0, -10});
+    other_layer->set_layers(layer_bit(2));
+    auto* far = box({30, 0, -10});
+    (void)near;
+    (void)far;
+    auto* lamp = _root.add_child<OmniLight3D>("lamp");
+    lamp->set_position({0, 2, -10});
+    lamp->range = 4.0f;
+    lamp->cull_mask = layer_bit(1);
+    auto* sun = _root.add_child<DirectionalLight3D>("sun");
+    RenderList l = build();
+    EXPECT_EQ(l.sun, sun);
+    ASSERT_EQ(l.lights.size(), 1u);
+    int lit = 0;
+    for (const auto& it : l.opaque) {
+        bool has = it.lights[0] == 0;
+        lit += has;
+        if (has) {
+            EXPECT_EQ(it.owner, near);
+        }
+    }
+    EXPECT_EQ(lit, 1);
+}
+
+TEST_F(RenderListTest, DecalsKeepTheirMaskAndAreCulled) {
+    auto* ground = _root.add_child<Decal>("ground");
+    ground->set_position({0, 0, -10});
+    ground->cull_mask = layer_bit(2);
+    auto* behind = _root.add_child<Decal>("behind");
+    behind->set_position({0, 0, 10});
+    RenderList l = build();
+    ASSERT_EQ(l.decals.size(), 1u);
+    EXPECT_EQ(l.decals[0].node, ground);
+    EXPECT_TRUE(ground->affects_layers(layer_bit(1) | layer_bit(2)));
+    EXPECT_FALSE(ground->affects_layers(layer_bit(1)));
+}
+
+TEST_F(RenderListTest, InstancesAreOneItemWhateverTheirCount) {
+    auto mm = std::make_shared<MultiMesh>();
+    mm->set_mesh(_mesh);
+    mm->set_instance_count(500);
+    for (int i = 0; i < 500; ++i)
+        mm->set_instance_transform(
+            i, glm::translate(glm::mat4(1.0f), Vector3(i % 20, 0, -5 - i / 20)));
+    auto* mmi = _root.add_child<MultiMeshInstance3D>("crowd");
+    mmi->set_multimesh(mm);
+    RenderList l = build();
+    ASSERT_EQ(l.opaque.size(), 1u);
+    EXPECT_EQ(l.opaque[0].instance_count, 500);
+    mm->set_visible_instance_count(10);
+    EXPECT_EQ(build().opaque[0].instance_count, 10);
+    // Wholly outside the view: culled as one.
+    mmi->set_position({0, 0, 200});
+    EXPECT_TRUE(build().opaque.empty());
+
+    auto* sparks = _root.add_child<CPUParticles3D>("sparks");
+    sparks->set_position({0, 0, -5});
+    sparks->amount = 16;
+    sparks->explosiveness = 1.0f;
+    sparks->step(0.01f);
+    l = build();
+    ASSERT_EQ(l.transparent.size(), 1u) << "the default particle look blends";
+    EXPECT_TRUE(l.transparent[0].particles);
+    EXPECT_EQ(l.transparent[0].instance_count, 16);
+    EXPECT_EQ(l.particle_transforms.size(), 16u);
+}
+
+TEST_F(RenderListTest, TheFirstEnvironmentIsUsed) {
+    auto env = Environment::create();
+    _root.add_child<WorldEnvironment>("env")->set_environment(env);
+    _root.add_child<WorldEnvironment>("second")->set_environment(Environment::create());
+    EXPECT_EQ(build().environment, env.get());
+}

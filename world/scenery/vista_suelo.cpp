@@ -1,0 +1,58 @@
+#include "world/scenery/vista_suelo.h"
+
+#include <cmath>
+
+#include "world/scenery/ambiente.h"
+#include "world/scenery/malla_suelo.h"
+#include "world/scenery/mapa.h"
+#include "world/scenery/material_suelo.h"
+#include "world/scenery/terreno.h"
+
+namespace tolvane {
+
+void VistaSuelo::entorno_por_defecto(engine::Environment& e, engine::DirectionalLight3D& sol,
+                                     bool movil) {
+    e.background_mode = engine::Environment::BG_SKY;
+    e.ambient_light_source = engine::Environment::AMBIENT_SKY;
+    e.reflected_light_source = engine::Environment::REFLECTION_SKY;
+    e.ambient_light_energy = 1.0f;
+    e.tonemap_mode = engine::Environment::TONEMAP_FILMIC;
+    e.ssao_enabled = true;
+    e.glow_enabled = !movil;
+    e.fog_enabled = true;
+    e.fog_density = 0.0015f;
+    e.fog_light_color = {0.7f, 0.75f, 0.82f};
+    sol.shadow_enabled = true;
+    sol.energy = 1.0f;
+    sol.set_rotation_degrees({-50.0f, 30.0f, 0.0f});
+}
+
+VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
+    engine::Dictionary mapa = Mapa::cargar(zona);
+    _terreno = Terreno::cargar(zona, {60.0f, 60.0f});
+    _entorno = engine::Environment::create();
+    auto sol = std::make_unique<engine::DirectionalLight3D>("Sol");
+    entorno_por_defecto(*_entorno, *sol, MaterialSuelo::modo_ligero());
+    Ambiente::aplicar(mapa.get("ambiente", "").to_string(), *_entorno, *sol);
+    _sol = static_cast<engine::DirectionalLight3D*>(add_child(std::move(sol)));
+    auto* we = add_child<engine::WorldEnvironment>("Entorno");
+    we->set_environment(_entorno);
+    _suelo = static_cast<engine::MeshInstance3D*>(
+        add_child(MallaSuelo::malla(*_terreno, false, false, mapa)));
+    _camara = add_child<engine::Camera3D>("Camara");
+    _camara->fov = 60.0f;
+    _camara->make_current();
+    const float lado = std::max(_terreno->size().x, _terreno->size().y);
+    encuadrar(lado * 0.55f, lado * 0.3f);
+}
+
+void VistaSuelo::encuadrar(float distancia, float altura, float giro) {
+    const float cx = _terreno->plano() ? 0.0f : _terreno->ox() + _terreno->size().x * 0.5f;
+    const float cz = _terreno->plano() ? 0.0f : _terreno->oz() + _terreno->size().y * 0.5f;
+    const float h = float(_terreno->altura(cx, cz));
+    const float g = glm::radians(giro);
+    _camara->set_position({cx + std::sin(g) * distancia, h + altura, cz + std::cos(g) * distancia});
+    _camara->look_at({cx, h, cz});
+}
+
+}  // namespace tolvane

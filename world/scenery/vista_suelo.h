@@ -1,0 +1,47 @@
+#pragma once
+// VistaSuelo: a zone's ground as the world scene will show it (default environment and sun,
+// the map's ambience, the ground and its skirt) with a camera over it, for looking at the
+// development zones before the world scene exists, and for the screenshot tests and benchmarks.
+
+#include <memory>
+#include <string>
+
+#include "engine/3d/camera_3d.h"
+#include "engine/3d/environment.h"
+#include "engine/3d/light_3d.h"
+#include "engine/3d/mesh_instance_3d.h"
+#include "engine/3d/node_3d.h"
+
+namespace tolvane {
+
+class Terreno;
+
+class VistaSuelo : public engine::Node3D {
+public:
+    // Reads "terrenos/<zona>.qzt" and "mapas/<zona>.json" (flat ground of 60 x 60 m when the
+    // terrain is missing).
+    explicit VistaSuelo(const std::string& zona);
+
+    engine::Camera3D* camara() const { return _camara; }
+    engine::DirectionalLight3D* sol() const { return _sol; }
+    engine::MeshInstance3D* suelo() const { return _suelo; }
+    const engine::EnvironmentRef& entorno() const { return _entorno; }
+    const std::shared_ptr<Terreno>& terreno() const { return _terreno; }
+
+    // The camera `distancia` metres from the zone's centre, `altura` above it, looking at it
+    // from the heading `giro` (degrees).
+    void encuadrar(float distancia, float altura, float giro = 0.0f);
+
+    // The world scene's own environment and sun before the ambience preset.
+    static void entorno_por_defecto(engine::Environment& e, engine::DirectionalLight3D& sol,
+                                    bool movil);
+
+private:
+    std::shared_ptr<Terreno> _terreno;
+    engine::EnvironmentRef _entorno;
+    engine::Camera3D* _camara = nullptr;
+    engine::DirectionalLight3D* _sol = nullptr;
+    engine::MeshInstance3D* _suelo = nullptr;
+};
+
+}  // namespace tolvane
