@@ -288,10 +288,9 @@ TEST_F(UpdateTest, ShortAnswersAreRetriedAfterGrowingPausesThenGiveUp) {
         peer.clear_requests();
         std::vector<double> llegadas;
         size_t vistos = 0;
+        // Only the pack's requests come short.
+        peer.set_mode(Mode::SHORT_BODY, cortas, pck);
         arrancar();
-        // The manifest and signature first, then the pack's requests come short.
-        ASSERT_TRUE(correr([&] { return peer.requests().size() >= 2; }));
-        peer.set_mode(Mode::SHORT_BODY, cortas);
         const bool fin = correr([&] {
             const auto r = rangos(pck);
             for (; vistos < r.size(); ++vistos) llegadas.push_back(engine::Clock::seconds());

@@ -73,10 +73,11 @@ void HttpTestPeer::remove(const std::string& path) {
     _files.erase(path);
 }
 
-void HttpTestPeer::set_mode(Mode mode, int count) {
+void HttpTestPeer::set_mode(Mode mode, int count, const std::string& only_path) {
     std::lock_guard lock(_mutex);
     _mode = mode;
     _mode_count = count;
+    _mode_path = only_path;
 }
 
 std::vector<HttpTestPeer::Seen> HttpTestPeer::requests() const {
@@ -89,7 +90,8 @@ void HttpTestPeer::clear_requests() {
     _seen.clear();
 }
 
-HttpTestPeer::Mode HttpTestPeer::_take_mode() {
+HttpTestPeer::Mode HttpTestPeer::_take_mode(const std::string& path) {
+    if (!_mode_path.empty() && path != _mode_path) return Mode::NORMAL;
     const Mode mode = _mode;
     if (_mode_count > 0 && --_mode_count == 0) _mode = Mode::NORMAL;
     return mode;
@@ -140,7 +142,7 @@ void HttpTestPeer::_handle(int fd) {
     {
         std::lock_guard lock(_mutex);
         _seen.push_back({path, range});
-        mode = _take_mode();
+        mode = _take_mode(path);
         auto it = _files.find(path);
         found = it != _files.end();
         if (found) body = it->second;

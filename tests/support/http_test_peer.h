@@ -40,14 +40,15 @@ public:
     void serve(const std::string& path, const std::string& body);
     void remove(const std::string& path);
     // The next `count` requests (all of them with -1) get this behaviour, then NORMAL again.
-    void set_mode(Mode mode, int count = -1);
+    // With `only_path`, only requests for that path get it (and count).
+    void set_mode(Mode mode, int count = -1, const std::string& only_path = "");
     std::vector<Seen> requests() const;
     void clear_requests();
 
 private:
     void _accept_loop();
     void _handle(int fd);
-    Mode _take_mode();
+    Mode _take_mode(const std::string& path);
 
     int _listen_fd = -1;
     int _port = 0;
@@ -58,6 +59,7 @@ private:
     std::map<std::string, std::string> _files;
     Mode _mode = Mode::NORMAL;
     int _mode_count = 0;
+    std::string _mode_path;
     std::vector<Seen> _seen;
 };
 
