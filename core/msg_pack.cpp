@@ -196,7 +196,7 @@ inline uint8_t* MsgPack::_write(const Variant& value, uint8_t* p) {
 
 uint8_t* MsgPack::_write_array(const Variant& value, uint8_t* p) {
     if (!_enter(value)) return _write_refused(p);
-    const std::vector<Variant>& items = value.as_array()->data();
+    const Array& items = *value.as_array();
     size_t n = items.size();
     if (n <= 15) {
         *p++ = uint8_t(0x90 | n);
@@ -419,10 +419,9 @@ void MsgPack::_read_array(size_t count, Variant& out) {
         return;
     }
     ++_depth;
-    Array array;
-    std::vector<Variant>& items = array.data();
-    items.resize(count);
-    for (Variant& item : items) {
+    Array array = Array::with_capacity(count);
+    array.resize(count);
+    for (Variant& item : array) {
         _read(item);
         if (_error) return;
     }
@@ -436,14 +435,13 @@ void MsgPack::_read_map(size_t count, Variant& out) {
         return;
     }
     ++_depth;
-    Dictionary map;
-    map.reserve(count);
+    Dictionary map = Dictionary::with_capacity(count);
     for (size_t i = 0; i < count; ++i) {
         Variant key;
         _read(key);
         if (_error) return;
         // A repeated key keeps its first place and takes the later value.
-        Variant& value = map[key];
+        Variant& value = map[std::move(key)];
         if (!value.is_nil()) value = Variant();
         _read(value);
         if (_error) return;

@@ -1,166 +1,362 @@
 #include "engine/core/variant.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
+#include <memory>
+#include <tuple>
 
 namespace engine {
 
-// ---------------------------------------------------------------- Array
+// ---------------------------------------------------------------- shared storage
 
-Array::Array() : _d(std::make_shared<std::vector<Variant>>()) {}
-Array::Array(std::initializer_list<Variant> values)
-    : _d(std::make_shared<std::vector<Variant>>(values)) {}
+// The block behind an Array or a Dictionary: its count of holders, then its rows. Rows asked for
+// when the block is made live in the block itself, so a decoded array or map costs one
+// allocation; rows that outgrow that room move to a buffer of their own.
+template <typename Row, typename Self>
+struct SharedRows {
+    std::atomic<size_t> refs{1};
+    Row* rows;
+    size_t size = 0;
+    size_t capacity;
 
-size_t Array::size() const { return _d->size(); }
-Variant& Array::operator[](size_t i) { return (*_d)[i]; }
-const Variant& Array::operator[](size_t i) const { return (*_d)[i]; }
-Variant Array::get(int64_t i, const Variant& def) const {
-    if (i < 0 || size_t(i) >= _d->size()) return def;
-    return (*_d)[size_t(i)];
-}
-void Array::push_back(Variant v) { _d->push_back(std::move(v)); }
-void Array::append(Variant v) { _d->push_back(std::move(v)); }
-void Array::insert(size_t at, Variant v) {
-    if (at > _d->size()) at = _d->size();
-    _d->insert(_d->begin() + long(at), std::move(v));
-}
-void Array::erase_at(size_t i) {
-    if (i < _d->size()) _d->erase(_d->begin() + long(i));
-}
-void Array::resize(size_t n) { _d->resize(n); }
-void Array::reserve(size_t n) { _d->reserve(n); }
-void Array::clear() { _d->clear(); }
-bool Array::has(const Variant& v) const { return find(v) >= 0; }
-int64_t Array::find(const Variant& v) const {
-    for (size_t i = 0; i < _d->size(); ++i)
-        if ((*_d)[i] == v) return int64_t(i);
-    return -1;
-}
-Variant& Array::back() { return _d->back(); }
-std::vector<Variant>::iterator Array::begin() { return _d->begin(); }
-std::vector<Variant>::iterator Array::end() { return _d->end(); }
-std::vector<Variant>::const_iterator Array::begin() const { return _d->begin(); }
-std::vector<Variant>::const_iterator Array::end() const { return _d->end(); }
+    explicit SharedRows(size_t room) : rows(inline_room()), capacity(room) {}
+    Row* inline_room() { return reinterpret_cast<Row*>(static_cast<Self*>(this) + 1); }
 
-Array Array::duplicate(bool deep) const {
-    Array out;
-    out._d->reserve(_d->size());
-    for (const Variant& v : *_d) out._d->push_back(deep ? v.duplicate(true) : v);
-    return out;
-}
-bool Array::operator==(const Array& o) const { return _d == o._d || *_d == *o._d; }
-
-// ---------------------------------------------------------------- Dictionary
-
-// Small maps (most records) are searched linearly; a hash index is built once a map grows.
-struct Dictionary::Data {
-    static constexpr size_t INDEX_FROM = 12;
-    std::vector<Entry> entries;
-    std::unordered_map<Variant, size_t, VariantHash> index;
-    bool indexed = false;
-
-    int64_t lookup(const Variant& key) const {
-        if (indexed) {
-            auto it = index.find(key);
-            return it == index.end() ? -1 : int64_t(it->second);
-        }
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].first == key) return int64_t(i);
-        return -1;
+    static Self* create(size_t room) {
+        static_assert(sizeof(Self) % alignof(Row) == 0);
+        void* mem = ::operator new(sizeof(Self) + room * sizeof(Row));
+        return ::new (mem) Self(room);
     }
-    void reindex() {
-        index.clear();
-        indexed = entries.size() >= INDEX_FROM;
-        if (!indexed) return;
-        index.reserve(entries.size() * 2);
-        for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].first, i);
-    }
-    Variant& add(const Variant& key, Variant value) {
-        entries.emplace_back(key, std::move(value));
-        if (indexed) {
-            index.emplace(key, entries.size() - 1);
-        } else if (entries.size() >= INDEX_FROM) {
-            reindex();
+    static void release(Self* d) noexcept {
+        if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::destroy_n(d->rows, d->size);
+            if (d->rows != d->inline_room()) ::operator delete(d->rows);
+            d->~Self();
+            ::operator delete(static_cast<void*>(d));
         }
-        return entries.back().second;
+    }
+    static Self* acquire(Self* d) noexcept {
+        if (d) d->refs.fetch_add(1, std::memory_order_relaxed);
+        return d;
+    }
+    void grow(size_t room) {
+        Row* moved = static_cast<Row*>(::operator new(room * sizeof(Row)));
+        std::uninitialized_move_n(rows, size, moved);
+        std::destroy_n(rows, size);
+        if (rows != inline_room()) ::operator delete(rows);
+        rows = moved;
+        capacity = room;
+    }
+    // Room for one more row.
+    void make_room() {
+        if (size == capacity) grow(capacity < 4 ? 4 : capacity * 2);
     }
 };
 
-Dictionary::Dictionary() : _d(std::make_shared<Data>()) {}
-Dictionary::Dictionary(std::initializer_list<std::pair<Variant, Variant>> entries) : Dictionary() {
-    for (const auto& e : entries) set(e.first, e.second);
+// ---------------------------------------------------------------- Array
+
+struct Array::Data : SharedRows<Variant, Array::Data> {
+    using SharedRows::SharedRows;
+};
+
+Array::Array() : _d(Data::create(0)) {}
+Array::Array(std::initializer_list<Variant> values) : _d(Data::create(values.size())) {
+    std::uninitialized_copy(values.begin(), values.end(), _d->rows);
+    _d->size = values.size();
+}
+Array Array::with_capacity(size_t n) { return Array(Data::create(n)); }
+Array::Array(const Array& o) noexcept : _d(Data::acquire(o._d)) {}
+Array& Array::operator=(const Array& o) noexcept {
+    Array copy(o);
+    std::swap(_d, copy._d);
+    return *this;
+}
+Array& Array::operator=(Array&& o) noexcept {
+    Array taken(std::move(o));
+    std::swap(_d, taken._d);
+    return *this;
+}
+Array::~Array() { Data::release(_d); }
+
+size_t Array::size() const { return _d->size; }
+Variant& Array::operator[](size_t i) { return _d->rows[i]; }
+const Variant& Array::operator[](size_t i) const { return _d->rows[i]; }
+Variant Array::get(int64_t i, const Variant& def) const {
+    if (i < 0 || size_t(i) >= _d->size) return def;
+    return _d->rows[size_t(i)];
+}
+void Array::push_back(Variant v) {
+    _d->make_room();
+    ::new (_d->rows + _d->size) Variant(std::move(v));
+    ++_d->size;
+}
+void Array::append(Variant v) { push_back(std::move(v)); }
+void Array::insert(size_t at, Variant v) {
+    if (at >= _d->size) return push_back(std::move(v));
+    _d->make_room();
+    Variant* r = _d->rows;
+    ::new (r + _d->size) Variant(std::move(r[_d->size - 1]));
+    std::move_backward(r + at, r + _d->size - 1, r + _d->size);
+    r[at] = std::move(v);
+    ++_d->size;
+}
+void Array::erase_at(size_t i) {
+    if (i >= _d->size) return;
+    Variant* r = _d->rows;
+    std::move(r + i + 1, r + _d->size, r + i);
+    std::destroy_at(r + --_d->size);
+}
+void Array::resize(size_t n) {
+    if (n < _d->size) {
+        std::destroy(_d->rows + n, _d->rows + _d->size);
+    } else if (n > _d->size) {
+        reserve(n);
+        std::uninitialized_default_construct(_d->rows + _d->size, _d->rows + n);
+    }
+    _d->size = n;
+}
+void Array::reserve(size_t n) {
+    if (n > _d->capacity) _d->grow(n);
+}
+void Array::clear() {
+    std::destroy_n(_d->rows, _d->size);
+    _d->size = 0;
+}
+bool Array::has(const Variant& v) const { return find(v) >= 0; }
+int64_t Array::find(const Variant& v) const {
+    for (size_t i = 0; i < _d->size; ++i)
+        if (_d->rows[i] == v) return int64_t(i);
+    return -1;
+}
+Variant& Array::back() { return _d->rows[_d->size - 1]; }
+Array::iterator Array::begin() { return _d->rows; }
+Array::iterator Array::end() { return _d->rows + _d->size; }
+Array::const_iterator Array::begin() const { return _d->rows; }
+Array::const_iterator Array::end() const { return _d->rows + _d->size; }
+
+Array Array::duplicate(bool deep) const {
+    Array out = with_capacity(size());
+    for (const Variant& v : *this) out.push_back(deep ? v.duplicate(true) : v);
+    return out;
+}
+bool Array::operator==(const Array& o) const {
+    return _d == o._d || std::equal(begin(), end(), o.begin(), o.end());
 }
 
-size_t Dictionary::size() const { return _d->entries.size(); }
-bool Dictionary::has(const Variant& key) const { return _d->lookup(key) >= 0; }
+// ---------------------------------------------------------------- Dictionary
+
+// Small maps (most records) are searched linearly; from INDEX_FROM entries a hash index is kept
+// beside the entries.
+struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
+    static constexpr size_t INDEX_FROM = 12;
+
+    // The index: open addressing with linear probing, never more than half full. A slot holds
+    // the entry's position + 1 (0: empty) in its low 32 bits and the key hash's high 32 bits in
+    // the rest, so most probes are rejected without comparing keys.
+    uint64_t* slots = nullptr;
+    size_t mask = 0;  // slot count - 1
+    // Without the index: the union of the keys' marks (see mark), so that a key whose mark is
+    // not in it is known absent without a scan. Decoding a map asks that for every key.
+    uint64_t marks = 0;
+
+    using SharedRows::SharedRows;
+    ~Data() { delete[] slots; }
+
+    static uint64_t tag(size_t h) { return uint64_t(h) >> 32 << 32; }
+
+    // One of 64 bits, from a text key's length and end bytes or an integer key's value; other
+    // kinds share one bit per kind. Equal keys always get the same bit.
+    static uint64_t mark(const Variant& key) {
+        uint64_t h = uint64_t(key.type()) << 40;
+        if (const std::string* s = key.as_string(); s && !s->empty()) {
+            h ^= s->size() ^ uint64_t(uint8_t(s->front())) << 16 ^ uint64_t(uint8_t(s->back())) << 24;
+        } else if (key.is_int()) {
+            h ^= uint64_t(key.to_int());
+        }
+        return uint64_t(1) << ((h * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
+    // What lookup and add need to know of a key: its hash while indexed, its mark otherwise.
+    size_t code(const Variant& key) const { return slots ? key.hash() : mark(key); }
+
+    // Position of key, or -1; c is code(key).
+    int64_t lookup(const Variant& key, size_t c) const {
+        if (!slots) return (marks & c) ? scan(key) : -1;
+        const size_t h = c;
+        const uint64_t t = tag(h);
+        for (size_t s = h & mask;; s = (s + 1) & mask) {
+            const uint64_t slot = slots[s];
+            if (slot == 0) return -1;
+            if ((slot & ~uint64_t(0xFFFFFFFF)) == t) {
+                size_t i = size_t(slot & 0xFFFFFFFF) - 1;
+                if (rows[i].first == key) return int64_t(i);
+            }
+        }
+    }
+    // The linear search. Text keys, nearly all of them, get a loop of their own that rejects on
+    // length and first byte before calling memcmp.
+    int64_t scan(const Variant& key) const {
+        const std::string* text = key.as_string();
+        if (!text) {
+            for (size_t i = 0; i < size; ++i)
+                if (rows[i].first == key) return int64_t(i);
+            return -1;
+        }
+        const size_t n = text->size();
+        const char* k = text->data();
+        for (size_t i = 0; i < size; ++i) {
+            const std::string* s = rows[i].first.as_string();
+            if (s && s->size() == n && (n == 0 || ((*s)[0] == k[0] && std::memcmp(s->data(), k, n) == 0)))
+                return int64_t(i);
+        }
+        return -1;
+    }
+
+    void place(size_t i, size_t h) {
+        size_t s = h & mask;
+        while (slots[s] != 0) s = (s + 1) & mask;
+        slots[s] = tag(h) | (uint64_t(i) + 1);
+    }
+    // Builds the index afresh, with room for at least `room` entries; none below INDEX_FROM.
+    void reindex(size_t room) {
+        delete[] slots;
+        slots = nullptr;
+        mask = 0;
+        if (size < INDEX_FROM) {
+            marks = 0;
+            for (size_t i = 0; i < size; ++i) marks |= mark(rows[i].first);
+            return;
+        }
+        size_t n = 32;
+        while (n < room * 2) n *= 2;
+        slots = new uint64_t[n]();
+        mask = n - 1;
+        for (size_t i = 0; i < size; ++i) place(i, rows[i].first.hash());
+    }
+
+    // Appends an entry whose key is known to be absent; c is code(key).
+    Variant& add(Variant&& key, size_t c) {
+        Entry* e;
+        if (size < capacity) {
+            e = ::new (rows + size)
+                Entry(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::tuple<>());
+        } else {
+            Variant own(std::move(key));  // taken before growing: key may be one of our values
+            make_room();
+            e = ::new (rows + size)
+                Entry(std::piecewise_construct, std::forward_as_tuple(std::move(own)), std::tuple<>());
+        }
+        ++size;
+        if (!slots && size < INDEX_FROM) {
+            marks |= c;
+        } else if (slots && size * 2 <= mask + 1) {
+            place(size - 1, c);
+        } else {
+            reindex(capacity);
+        }
+        return e->second;
+    }
+    Variant& slot(Variant&& key) {
+        const size_t c = code(key);
+        int64_t i = lookup(key, c);
+        if (i >= 0) return rows[size_t(i)].second;
+        return add(std::move(key), c);
+    }
+};
+
+Dictionary::Dictionary() : _d(Data::create(0)) {}
+Dictionary::Dictionary(std::initializer_list<std::pair<Variant, Variant>> entries)
+    : _d(Data::create(entries.size())) {
+    for (const auto& e : entries) set(e.first, e.second);
+}
+Dictionary Dictionary::with_capacity(size_t n) { return Dictionary(Data::create(n)); }
+Dictionary::Dictionary(const Dictionary& o) noexcept : _d(Data::acquire(o._d)) {}
+Dictionary& Dictionary::operator=(const Dictionary& o) noexcept {
+    Dictionary copy(o);
+    std::swap(_d, copy._d);
+    return *this;
+}
+Dictionary& Dictionary::operator=(Dictionary&& o) noexcept {
+    Dictionary taken(std::move(o));
+    std::swap(_d, taken._d);
+    return *this;
+}
+Dictionary::~Dictionary() { Data::release(_d); }
+
+size_t Dictionary::size() const { return _d->size; }
+bool Dictionary::has(const Variant& key) const { return find(key) != nullptr; }
 Variant Dictionary::get(const Variant& key, const Variant& def) const {
-    int64_t i = _d->lookup(key);
-    return i < 0 ? def : _d->entries[size_t(i)].second;
+    const Variant* v = find(key);
+    return v ? *v : def;
 }
 const Variant* Dictionary::find(const Variant& key) const {
-    int64_t i = _d->lookup(key);
-    return i < 0 ? nullptr : &_d->entries[size_t(i)].second;
+    int64_t i = _d->lookup(key, _d->code(key));
+    return i < 0 ? nullptr : &_d->rows[size_t(i)].second;
 }
 Variant* Dictionary::find(const Variant& key) {
-    int64_t i = _d->lookup(key);
-    return i < 0 ? nullptr : &_d->entries[size_t(i)].second;
+    int64_t i = _d->lookup(key, _d->code(key));
+    return i < 0 ? nullptr : &_d->rows[size_t(i)].second;
 }
 Variant& Dictionary::operator[](const Variant& key) {
-    int64_t i = _d->lookup(key);
-    if (i >= 0) return _d->entries[size_t(i)].second;
-    return _d->add(key, Variant());
+    const size_t c = _d->code(key);
+    int64_t i = _d->lookup(key, c);
+    if (i >= 0) return _d->rows[size_t(i)].second;
+    return _d->add(Variant(key), c);
 }
-void Dictionary::set(const Variant& key, Variant value) {
-    int64_t i = _d->lookup(key);
-    if (i >= 0) {
-        _d->entries[size_t(i)].second = std::move(value);
-    } else {
-        _d->add(key, std::move(value));
-    }
-}
+Variant& Dictionary::operator[](Variant&& key) { return _d->slot(std::move(key)); }
+void Dictionary::set(const Variant& key, Variant value) { (*this)[key] = std::move(value); }
+void Dictionary::set(Variant&& key, Variant value) { _d->slot(std::move(key)) = std::move(value); }
 bool Dictionary::erase(const Variant& key) {
-    int64_t i = _d->lookup(key);
+    int64_t i = _d->lookup(key, _d->code(key));
     if (i < 0) return false;
-    _d->entries.erase(_d->entries.begin() + long(i));
-    _d->reindex();
+    Entry* e = _d->rows;
+    std::move(e + i + 1, e + _d->size, e + i);
+    std::destroy_at(e + --_d->size);
+    _d->reindex(_d->size);
     return true;
 }
 void Dictionary::clear() {
-    _d->entries.clear();
-    _d->reindex();
+    std::destroy_n(_d->rows, _d->size);
+    _d->size = 0;
+    _d->reindex(0);
 }
-void Dictionary::reserve(size_t n) { _d->entries.reserve(n); }
+void Dictionary::reserve(size_t n) {
+    if (n <= _d->capacity) return;
+    _d->grow(n);
+    if (_d->slots && n * 2 > _d->mask + 1) _d->reindex(n);
+}
 Array Dictionary::keys() const {
     Array out;
     out.reserve(size());
-    for (const auto& e : _d->entries) out.push_back(e.first);
+    for (const auto& e : *this) out.push_back(e.first);
     return out;
 }
 Array Dictionary::values() const {
     Array out;
     out.reserve(size());
-    for (const auto& e : _d->entries) out.push_back(e.second);
+    for (const auto& e : *this) out.push_back(e.second);
     return out;
 }
-std::vector<Dictionary::Entry>::iterator Dictionary::begin() { return _d->entries.begin(); }
-std::vector<Dictionary::Entry>::iterator Dictionary::end() { return _d->entries.end(); }
-std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const {
-    return _d->entries.begin();
-}
-std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const {
-    return _d->entries.end();
-}
+Dictionary::iterator Dictionary::begin() { return _d->rows; }
+Dictionary::iterator Dictionary::end() { return _d->rows + _d->size; }
+Dictionary::const_iterator Dictionary::begin() const { return _d->rows; }
+Dictionary::const_iterator Dictionary::end() const { return _d->rows + _d->size; }
 Dictionary Dictionary::duplicate(bool deep) const {
-    Dictionary out;
-    out._d->entries.reserve(size());
-    for (const auto& e : _d->entries) out._d->entries.emplace_back(e.first, deep ? e.second.duplicate(true) : e.second);
-    out._d->reindex();
+    Dictionary out = with_capacity(size());
+    // The keys are already distinct: copied in order, then indexed once.
+    Data& o = *out._d;
+    for (const auto& e : *this) {
+        ::new (o.rows + o.size) Entry(e.first, deep ? e.second.duplicate(true) : e.second);
+        ++o.size;
+    }
+    o.reindex(o.size);
     return out;
 }
 void Dictionary::merge(const Dictionary& other, bool overwrite) {
+    if (same_ref(other)) return;  // every key is already here, with its own value
     for (const auto& e : other) {
         if (overwrite || !has(e.first)) set(e.first, e.second);
     }
@@ -169,7 +365,7 @@ bool Dictionary::operator==(const Dictionary& o) const {
     if (_d == o._d) return true;
     if (size() != o.size()) return false;
     // Same entries, order aside.
-    for (const auto& e : _d->entries) {
+    for (const auto& e : *this) {
         const Variant* v = o.find(e.first);
         if (!v || !(*v == e.second)) return false;
     }
@@ -187,23 +383,23 @@ const char* Variant::type_name(Type t) {
 
 bool Variant::to_bool() const {
     switch (type()) {
-        case BOOL: return std::get<bool>(_v);
-        case INT: return std::get<int64_t>(_v) != 0;
-        case FLOAT: return std::get<double>(_v) != 0.0;
-        case STRING: return !std::get<std::string>(_v).empty();
-        case ARRAY: return !std::get<Array>(_v).empty();
-        case DICTIONARY: return !std::get<Dictionary>(_v).empty();
-        case OBJECT: return std::get<ObjectHandle>(_v).id != 0;
+        case BOOL: return _u.b;
+        case INT: return _u.i != 0;
+        case FLOAT: return _u.f != 0.0;
+        case STRING: return !_u.s.empty();
+        case ARRAY: return !_u.a.empty();
+        case DICTIONARY: return !_u.d.empty();
+        case OBJECT: return _u.o.id != 0;
         default: return false;
     }
 }
 
 int64_t Variant::to_int() const {
     switch (type()) {
-        case BOOL: return std::get<bool>(_v) ? 1 : 0;
-        case INT: return std::get<int64_t>(_v);
+        case BOOL: return _u.b ? 1 : 0;
+        case INT: return _u.i;
         case FLOAT: {
-            double d = std::get<double>(_v);
+            double d = _u.f;
             if (std::isnan(d)) return 0;
             if (d >= 9.2e18) return INT64_MAX;
             if (d <= -9.2e18) return INT64_MIN;
@@ -215,9 +411,9 @@ int64_t Variant::to_int() const {
 
 double Variant::to_float() const {
     switch (type()) {
-        case BOOL: return std::get<bool>(_v) ? 1.0 : 0.0;
-        case INT: return double(std::get<int64_t>(_v));
-        case FLOAT: return std::get<double>(_v);
+        case BOOL: return _u.b ? 1.0 : 0.0;
+        case INT: return double(_u.i);
+        case FLOAT: return _u.f;
         default: return 0.0;
     }
 }
@@ -297,102 +493,118 @@ static void append_text(std::string& out, const Variant& v, bool quoted) {
     }
 }
 
-Array Variant::to_array() const {
-    if (auto* a = std::get_if<Array>(&_v)) return *a;
-    return Array();
-}
-Dictionary Variant::to_dictionary() const {
-    if (auto* d = std::get_if<Dictionary>(&_v)) return *d;
-    return Dictionary();
-}
+Array Variant::to_array() const { return _type == ARRAY ? _u.a : Array(); }
+Dictionary Variant::to_dictionary() const { return _type == DICTIONARY ? _u.d : Dictionary(); }
 Vector2 Variant::to_vector2() const {
-    if (auto* p = std::get_if<Vector2>(&_v)) return *p;
-    if (auto* a = std::get_if<Array>(&_v); a && a->size() >= 2)
-        return {float((*a)[0].to_float()), float((*a)[1].to_float())};
+    if (_type == VECTOR2) return _u.v2;
+    if (_type == ARRAY && _u.a.size() >= 2) return {float(_u.a[0].to_float()), float(_u.a[1].to_float())};
     return {};
 }
 Vector3 Variant::to_vector3() const {
-    if (auto* p = std::get_if<Vector3>(&_v)) return *p;
-    if (auto* a = std::get_if<Array>(&_v); a && a->size() >= 3)
-        return {float((*a)[0].to_float()), float((*a)[1].to_float()), float((*a)[2].to_float())};
+    if (_type == VECTOR3) return _u.v3;
+    if (_type == ARRAY && _u.a.size() >= 3)
+        return {float(_u.a[0].to_float()), float(_u.a[1].to_float()), float(_u.a[2].to_float())};
     return {};
 }
 Quaternion Variant::to_quaternion() const {
-    if (auto* q = std::get_if<Quaternion>(&_v)) return *q;
-    return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    return _type == QUATERNION ? _u.q : Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
 }
-Color Variant::to_color() const {
-    if (auto* c = std::get_if<Color>(&_v)) return *c;
-    return {};
-}
-ObjectHandle Variant::to_object() const {
-    if (auto* o = std::get_if<ObjectHandle>(&_v)) return *o;
-    return {};
+Color Variant::to_color() const { return _type == COLOR ? _u.c : Color(); }
+ObjectHandle Variant::to_object() const { return _type == OBJECT ? _u.o : ObjectHandle(); }
+
+bool Variant::_equal_other(const Variant& o) const {
+    switch (_type) {
+        case BYTES: return _u.bytes == o._u.bytes;
+        case ARRAY: return _u.a == o._u.a;
+        case DICTIONARY: return _u.d == o._u.d;
+        case VECTOR2: return _u.v2 == o._u.v2;
+        case VECTOR3: return _u.v3 == o._u.v3;
+        case QUATERNION: return _u.q == o._u.q;
+        case COLOR: return _u.c == o._u.c;
+        case OBJECT: return _u.o == o._u.o;
+        default: return *this == o;  // the kinds compared inline
+    }
 }
 
-bool Variant::operator==(const Variant& o) const {
-    if (_v.index() != o._v.index()) return false;
-    return _v == o._v;
+void Variant::_copy_owning(const Variant& o) {
+    switch (_type) {
+        case STRING: ::new (&_u.s) std::string(o._u.s); break;
+        case BYTES: ::new (&_u.bytes) Bytes(o._u.bytes); break;
+        case ARRAY: ::new (&_u.a) Array(o._u.a); break;
+        case DICTIONARY: ::new (&_u.d) Dictionary(o._u.d); break;
+        default: _copy_raw(o); break;
+    }
+}
+
+void Variant::_release() noexcept {
+    switch (_type) {
+        case STRING: _u.s.~basic_string(); break;
+        case BYTES: _u.bytes.~Bytes(); break;
+        case ARRAY: _u.a.~Array(); break;
+        case DICTIONARY: _u.d.~Dictionary(); break;
+        default: break;
+    }
+    _type = NIL;
 }
 
 static size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 
 size_t Variant::hash() const {
-    size_t h = _v.index();
+    size_t h = size_t(_type);
     switch (type()) {
         case NIL: return h;
-        case BOOL: return mix(h, std::get<bool>(_v));
-        case INT: return mix(h, std::hash<int64_t>()(std::get<int64_t>(_v)));
+        case BOOL: return mix(h, _u.b);
+        case INT: return mix(h, std::hash<int64_t>()(_u.i));
         case FLOAT: {
-            double d = std::get<double>(_v);
+            double d = _u.f;
             if (d == 0.0) d = 0.0;  // -0.0 == 0.0
             return mix(h, std::hash<double>()(d));
         }
-        case STRING: return mix(h, std::hash<std::string>()(std::get<std::string>(_v)));
+        case STRING: return mix(h, std::hash<std::string>()(_u.s));
         case BYTES: {
-            const Bytes& b = std::get<Bytes>(_v);
+            const Bytes& b = _u.bytes;
             return mix(h, std::hash<std::string_view>()(
                               std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
         }
         case ARRAY:
-            for (const Variant& e : std::get<Array>(_v)) h = mix(h, e.hash());
+            for (const Variant& e : _u.a) h = mix(h, e.hash());
             return h;
         case DICTIONARY:
             // Order-independent, as equality is.
             {
                 size_t acc = 0;
-                for (const auto& e : std::get<Dictionary>(_v)) acc += mix(e.first.hash(), e.second.hash());
+                for (const auto& e : _u.d) acc += mix(e.first.hash(), e.second.hash());
                 return mix(h, acc);
             }
         case VECTOR2: {
-            Vector2 p = std::get<Vector2>(_v);
+            Vector2 p = _u.v2;
             return mix(mix(h, std::hash<float>()(p.x)), std::hash<float>()(p.y));
         }
         case VECTOR3: {
-            Vector3 p = std::get<Vector3>(_v);
+            Vector3 p = _u.v3;
             return mix(mix(mix(h, std::hash<float>()(p.x)), std::hash<float>()(p.y)),
                        std::hash<float>()(p.z));
         }
         case QUATERNION: {
-            Quaternion q = std::get<Quaternion>(_v);
+            Quaternion q = _u.q;
             return mix(mix(mix(mix(h, std::hash<float>()(q.x)), std::hash<float>()(q.y)),
                            std::hash<float>()(q.z)),
                        std::hash<float>()(q.w));
         }
         case COLOR: {
-            Color c = std::get<Color>(_v);
+            Color c = _u.c;
             return mix(mix(mix(mix(h, std::hash<float>()(c.r)), std::hash<float>()(c.g)),
                            std::hash<float>()(c.b)),
                        std::hash<float>()(c.a));
         }
-        case OBJECT: return mix(h, std::get<ObjectHandle>(_v).id);
+        case OBJECT: return mix(h, _u.o.id);
     }
     return h;
 }
 
 Variant Variant::duplicate(bool deep) const {
-    if (auto* a = std::get_if<Array>(&_v)) return a->duplicate(deep);
-    if (auto* d = std::get_if<Dictionary>(&_v)) return d->duplicate(deep);
+    if (_type == ARRAY) return _u.a.duplicate(deep);
+    if (_type == DICTIONARY) return _u.d.duplicate(deep);
     return *this;
 }
 

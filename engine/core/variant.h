@@ -3,12 +3,12 @@
 // references: copying one copies the reference, so every holder sees the same contents.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
-#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -21,8 +21,18 @@ using Bytes = std::vector<uint8_t>;
 
 class Array {
 public:
+    using iterator = Variant*;
+    using const_iterator = const Variant*;
+
     Array();
     Array(std::initializer_list<Variant> values);
+    // An empty array with room for n elements, kept in the same allocation as the array itself.
+    static Array with_capacity(size_t n);
+    Array(const Array& o) noexcept;
+    Array(Array&& o) noexcept : _d(o._d) { o._d = nullptr; }
+    Array& operator=(const Array& o) noexcept;
+    Array& operator=(Array&& o) noexcept;
+    ~Array();
 
     size_t size() const;
     bool empty() const { return size() == 0; }
@@ -41,20 +51,24 @@ public:
     int64_t find(const Variant& v) const;
     Variant& back();
 
-    std::vector<Variant>::iterator begin();
-    std::vector<Variant>::iterator end();
-    std::vector<Variant>::const_iterator begin() const;
-    std::vector<Variant>::const_iterator end() const;
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
 
     // A new array with the same elements (deep: nested arrays and maps are copied too).
     Array duplicate(bool deep = false) const;
     bool same_ref(const Array& o) const { return _d == o._d; }
     bool operator==(const Array& o) const;
-    std::vector<Variant>& data() { return *_d; }
-    const std::vector<Variant>& data() const { return *_d; }
+    // The elements as a range (begin/end, size, indexing): the array itself.
+    Array& data() { return *this; }
+    const Array& data() const { return *this; }
+
+    struct Data;
 
 private:
-    std::shared_ptr<std::vector<Variant>> _d;
+    explicit Array(Data* d) : _d(d) {}
+    Data* _d;  // shared, counted in the block itself
 };
 
 // An ordered map: entries keep the order in which keys were first inserted. Keys are any Variant;
@@ -62,8 +76,18 @@ private:
 class Dictionary {
 public:
     using Entry = std::pair<Variant, Variant>;
+    using iterator = Entry*;
+    using const_iterator = const Entry*;
+
     Dictionary();
     Dictionary(std::initializer_list<std::pair<Variant, Variant>> entries);
+    // An empty map with room for n entries, kept in the same allocation as the map itself.
+    static Dictionary with_capacity(size_t n);
+    Dictionary(const Dictionary& o) noexcept;
+    Dictionary(Dictionary&& o) noexcept : _d(o._d) { o._d = nullptr; }
+    Dictionary& operator=(const Dictionary& o) noexcept;
+    Dictionary& operator=(Dictionary&& o) noexcept;
+    ~Dictionary();
 
     size_t size() const;
     bool empty() const { return size() == 0; }
@@ -75,17 +99,19 @@ public:
     Variant* find(const Variant& key);
     // Inserts nil when absent.
     Variant& operator[](const Variant& key);
+    Variant& operator[](Variant&& key);
     void set(const Variant& key, Variant value);
+    void set(Variant&& key, Variant value);
     bool erase(const Variant& key);
     void clear();
     void reserve(size_t n);
     Array keys() const;
     Array values() const;
 
-    std::vector<Entry>::iterator begin();
-    std::vector<Entry>::iterator end();
-    std::vector<Entry>::const_iterator begin() const;
-    std::vector<Entry>::const_iterator end() const;
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
 
     Dictionary duplicate(bool deep = false) const;
     // Adds the entries of other; existing keys are replaced only when overwrite is set.
@@ -96,7 +122,8 @@ public:
     struct Data;
 
 private:
-    std::shared_ptr<Data> _d;
+    explicit Dictionary(Data* d) : _d(d) {}
+    Data* _d;  // shared, counted in the block itself
 };
 
 class Variant {
@@ -117,39 +144,73 @@ public:
         OBJECT,
     };
 
-    Variant() = default;
-    Variant(std::nullptr_t) {}
-    Variant(bool b) : _v(b) {}
-    Variant(int i) : _v(int64_t(i)) {}
-    Variant(unsigned i) : _v(int64_t(i)) {}
-    Variant(long i) : _v(int64_t(i)) {}
-    Variant(long long i) : _v(int64_t(i)) {}
-    Variant(unsigned long i) : _v(int64_t(i)) {}
-    Variant(unsigned long long i) : _v(int64_t(i)) {}
-    Variant(float f) : _v(double(f)) {}
-    Variant(double f) : _v(f) {}
-    Variant(const char* s) : _v(std::string(s ? s : "")) {}
-    Variant(std::string s) : _v(std::move(s)) {}
-    Variant(std::string_view s) : _v(std::string(s)) {}
-    Variant(Bytes b) : _v(std::move(b)) {}
-    Variant(Array a) : _v(std::move(a)) {}
-    Variant(Dictionary d) : _v(std::move(d)) {}
-    Variant(Vector2 v) : _v(v) {}
-    Variant(Vector3 v) : _v(v) {}
-    Variant(Quaternion q) : _v(q) {}
-    Variant(Color c) : _v(c) {}
-    Variant(ObjectHandle o) : _v(o) {}
+    Variant() noexcept : _type(NIL) { _u.i = 0; }
+    Variant(std::nullptr_t) noexcept : Variant() {}
+    Variant(bool b) noexcept : _type(BOOL) { _u.i = 0, _u.b = b; }
+    Variant(int i) noexcept : Variant(int64_t(i), INT) {}
+    Variant(unsigned i) noexcept : Variant(int64_t(i), INT) {}
+    Variant(long i) noexcept : Variant(int64_t(i), INT) {}
+    Variant(long long i) noexcept : Variant(int64_t(i), INT) {}
+    Variant(unsigned long i) noexcept : Variant(int64_t(i), INT) {}
+    Variant(unsigned long long i) noexcept : Variant(int64_t(i), INT) {}
+    Variant(float f) noexcept : Variant(double(f)) {}
+    Variant(double f) noexcept : _type(FLOAT) { _u.f = f; }
+    Variant(const char* s) : _type(STRING) { ::new (&_u.s) std::string(s ? s : ""); }
+    Variant(std::string s) noexcept : _type(STRING) { ::new (&_u.s) std::string(std::move(s)); }
+    Variant(std::string_view s) : _type(STRING) { ::new (&_u.s) std::string(s); }
+    Variant(Bytes b) noexcept : _type(BYTES) { ::new (&_u.bytes) Bytes(std::move(b)); }
+    Variant(Array a) noexcept : _type(ARRAY) { ::new (&_u.a) Array(std::move(a)); }
+    Variant(Dictionary d) noexcept : _type(DICTIONARY) { ::new (&_u.d) Dictionary(std::move(d)); }
+    Variant(Vector2 v) noexcept : _type(VECTOR2) { ::new (&_u.v2) Vector2(v); }
+    Variant(Vector3 v) noexcept : _type(VECTOR3) { ::new (&_u.v3) Vector3(v); }
+    Variant(Quaternion q) noexcept : _type(QUATERNION) { ::new (&_u.q) Quaternion(q); }
+    Variant(Color c) noexcept : _type(COLOR) { ::new (&_u.c) Color(c); }
+    Variant(ObjectHandle o) noexcept : _type(OBJECT) { ::new (&_u.o) ObjectHandle(o); }
 
-    Type type() const { return Type(_v.index()); }
+    Variant(const Variant& o) : _type(o._type) {
+        if (o.owns_memory()) {
+            _copy_owning(o);
+        } else {
+            _copy_raw(o);
+        }
+    }
+    // The source is left nil.
+    Variant(Variant&& o) noexcept : _type(o._type) { _steal(o); }
+    Variant& operator=(const Variant& o) {
+        if (this != &o) {
+            Variant copy(o);  // first, in case o lives inside this value
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept {
+        if (this != &o) {
+            if (owns_memory()) {
+                Variant taken(std::move(o));  // o may live inside this value
+                _release();
+                _type = taken._type;
+                _steal(taken);
+            } else {
+                _type = o._type;
+                _steal(o);
+            }
+        }
+        return *this;
+    }
+    ~Variant() {
+        if (owns_memory()) _release();
+    }
+
+    Type type() const { return _type; }
     static const char* type_name(Type t);
-    bool is_nil() const { return type() == NIL; }
-    bool is_bool() const { return type() == BOOL; }
-    bool is_int() const { return type() == INT; }
-    bool is_float() const { return type() == FLOAT; }
-    bool is_number() const { return type() == INT || type() == FLOAT; }
-    bool is_string() const { return type() == STRING; }
-    bool is_array() const { return type() == ARRAY; }
-    bool is_dictionary() const { return type() == DICTIONARY; }
+    bool is_nil() const { return _type == NIL; }
+    bool is_bool() const { return _type == BOOL; }
+    bool is_int() const { return _type == INT; }
+    bool is_float() const { return _type == FLOAT; }
+    bool is_number() const { return _type == INT || _type == FLOAT; }
+    bool is_string() const { return _type == STRING; }
+    bool is_array() const { return _type == ARRAY; }
+    bool is_dictionary() const { return _type == DICTIONARY; }
 
     // Conversions are lenient and never throw: a value of another kind gives the kind's zero
     // (numbers convert between int and real; bools to 0/1).
@@ -167,22 +228,82 @@ public:
     ObjectHandle to_object() const;
 
     // Direct access when the kind is known; nullptr otherwise.
-    const std::string* as_string() const { return std::get_if<std::string>(&_v); }
-    const Bytes* as_bytes() const { return std::get_if<Bytes>(&_v); }
-    const Array* as_array() const { return std::get_if<Array>(&_v); }
-    const Dictionary* as_dictionary() const { return std::get_if<Dictionary>(&_v); }
+    const std::string* as_string() const { return _type == STRING ? &_u.s : nullptr; }
+    const Bytes* as_bytes() const { return _type == BYTES ? &_u.bytes : nullptr; }
+    const Array* as_array() const { return _type == ARRAY ? &_u.a : nullptr; }
+    const Dictionary* as_dictionary() const { return _type == DICTIONARY ? &_u.d : nullptr; }
 
     // Same kind and same contents (arrays and maps compare element by element).
-    bool operator==(const Variant& o) const;
+    bool operator==(const Variant& o) const {
+        if (_type != o._type) return false;
+        switch (_type) {
+            case NIL: return true;
+            case BOOL: return _u.b == o._u.b;
+            case INT: return _u.i == o._u.i;
+            case FLOAT: return _u.f == o._u.f;
+            case STRING: return _u.s == o._u.s;
+            default: return _equal_other(o);
+        }
+    }
     bool operator!=(const Variant& o) const { return !(*this == o); }
     size_t hash() const;
 
     Variant duplicate(bool deep = false) const;
 
 private:
-    std::variant<std::monostate, bool, int64_t, double, std::string, Bytes, Array, Dictionary,
-                 Vector2, Vector3, Quaternion, Color, ObjectHandle>
-        _v;
+    Variant(int64_t i, Type t) noexcept : _type(t) { _u.i = i; }
+
+    // Strings, bytes, arrays and maps own memory; every other kind is plain bytes, copied as such.
+    bool owns_memory() const { return unsigned(_type) - STRING <= DICTIONARY - STRING; }
+    void _copy_raw(const Variant& o) {
+        std::memcpy(static_cast<void*>(&_u), static_cast<const void*>(&o._u), sizeof _u);
+    }
+    void _copy_owning(const Variant& o);
+    void _release() noexcept;
+    bool _equal_other(const Variant& o) const;
+    // Takes o's contents into this, whose kind is already o's and which holds nothing.
+    void _steal(Variant& o) noexcept {
+        switch (_type) {
+            case STRING:
+                ::new (&_u.s) std::string(std::move(o._u.s));
+                o._u.s.~basic_string();
+                break;
+            case BYTES:
+                ::new (&_u.bytes) Bytes(std::move(o._u.bytes));
+                o._u.bytes.~Bytes();
+                break;
+            case ARRAY:
+                ::new (&_u.a) Array(std::move(o._u.a));
+                o._u.a.~Array();
+                break;
+            case DICTIONARY:
+                ::new (&_u.d) Dictionary(std::move(o._u.d));
+                o._u.d.~Dictionary();
+                break;
+            default:
+                _copy_raw(o);
+                return;
+        }
+        o._type = NIL;
+    }
+
+    union Storage {
+        Storage() {}
+        ~Storage() {}
+        bool b;
+        int64_t i;
+        double f;
+        std::string s;
+        Bytes bytes;
+        Array a;
+        Dictionary d;
+        Vector2 v2;
+        Vector3 v3;
+        Quaternion q;
+        Color c;
+        ObjectHandle o;
+    } _u;
+    Type _type;
 };
 
 struct VariantHash {
