@@ -463,36 +463,77 @@ void CanvasTessellator::build(const std::vector<DrawRecord>& records, float s, C
     out.valid = true;
 }
 
+namespace {
+
+// One segment's vertices moved by offset and tinted by modulate, written to dst.
+void place(const Vertex2D* src, uint32_t n, Vector2 offset, const Color& modulate, bool tint,
+           Vertex2D* dst) {
+    for (uint32_t i = 0; i < n; ++i) {
+        Vertex2D v = src[i];
+        v.x += offset.x;
+        v.y += offset.y;
+        if (tint) {
+            const uint32_t c = v.rgba;
+            v.rgba = pack_rgba({float(c & 0xff) / 255.0f * modulate.r,
+                                float((c >> 8) & 0xff) / 255.0f * modulate.g,
+                                float((c >> 16) & 0xff) / 255.0f * modulate.b,
+                                float((c >> 24) & 0xff) / 255.0f * modulate.a});
+        }
+        dst[i] = v;
+    }
+}
+
+}  // namespace
+
 void CanvasTessellator::emit(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
-                             const ClipRect& clip, DrawList& list) {
+                             const ClipRect& clip, DrawList& list,
+                             const CanvasMaterialRef& material, const ClipRect& material_rect) {
     const bool tint = modulate != Color(1, 1, 1, 1);
     for (const auto& seg : mesh.segments) {
         if (seg.index_count == 0) continue;
-        list.set_state(seg.texture, seg.alpha_mask, clip);
+        list.set_state(seg.texture, seg.alpha_mask, clip, material, material_rect);
         const uint32_t base = uint32_t(list.vertices.size());
-        list.vertices.resize(base + seg.vertex_count);
-        Vertex2D* dst = list.vertices.data() + base;
+        // Appended as copies, then adjusted: no value-initialised slots to overwrite.
         const Vertex2D* src = mesh.vertices.data() + seg.first_vertex;
-        for (uint32_t i = 0; i < seg.vertex_count; ++i) {
-            dst[i] = src[i];
-            dst[i].x += offset.x;
-            dst[i].y += offset.y;
-        }
-        if (tint)
-            for (uint32_t i = 0; i < seg.vertex_count; ++i) {
-                const uint32_t c = dst[i].rgba;
-                dst[i].rgba = pack_rgba({float(c & 0xff) / 255.0f * modulate.r,
-                                         float((c >> 8) & 0xff) / 255.0f * modulate.g,
-                                         float((c >> 16) & 0xff) / 255.0f * modulate.b,
-                                         float((c >> 24) & 0xff) / 255.0f * modulate.a});
-            }
+        list.vertices.insert(list.vertices.end(), src, src + seg.vertex_count);
+        place(src, seg.vertex_count, offset, modulate, tint, list.vertices.data() + base);
         const size_t ibase = list.indices.size();
-        list.indices.resize(ibase + seg.index_count);
-        uint32_t* di = list.indices.data() + ibase;
         const uint32_t* si = mesh.indices.data() + seg.first_index;
-        for (uint32_t i = 0; i < seg.index_count; ++i) di[i] = base + si[i];
+        list.indices.insert(list.indices.end(), si, si + seg.index_count);
+        uint32_t* di = list.indices.data() + ibase;
+        for (uint32_t i = 0; i < seg.index_count; ++i) di[i] += base;
         list.commands.back().index_count += seg.index_count;
     }
+}
+
+void CanvasTessellator::emit_in_place(const CanvasMesh& mesh, Vector2 offset,
+                                      const Color& modulate, DrawList& list,
+                                      uint32_t vertex_start, uint32_t index_start) {
+    const bool tint = modulate != Color(1, 1, 1, 1);
+    uint32_t base = vertex_start;
+    uint32_t* di = list.indices.data() + index_start;
+    for (const auto& seg : mesh.segments) {
+        if (seg.index_count == 0) continue;
+        place(mesh.vertices.data() + seg.first_vertex, seg.vertex_count, offset, modulate, tint,
+              list.vertices.data() + base);
+        const uint32_t* si = mesh.indices.data() + seg.first_index;
+        for (uint32_t i = 0; i < seg.index_count; ++i) di[i] = base + si[i];
+        di += seg.index_count;
+        base += seg.vertex_count;
+    }
+}
+
+uint64_t CanvasMesh::shape() const {
+    // What emit() turns into commands and list ranges: equal shapes fill equal ranges.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    for (const auto& seg : segments) {
+        if (seg.index_count == 0) continue;
+        mix(uint64_t(reinterpret_cast<uintptr_t>(seg.texture.get())));
+        mix(uint64_t(seg.alpha_mask));
+        mix(uint64_t(seg.vertex_count) << 32 | seg.index_count);
+    }
+    return h;
 }
 
 }  // namespace engine

@@ -33,6 +33,16 @@ struct CanvasMesh {
         segments.clear();
         valid = false;
     }
+    // Tells meshes apart by what they emit (textures, masks and counts of each segment), not
+    // by their triangles' places or colours.
+    uint64_t shape() const;
+    // Vertices and indices emit() adds.
+    uint32_t emitted_vertices() const {
+        uint32_t n = 0;
+        for (const auto& s : segments)
+            if (s.index_count) n += s.vertex_count;
+        return n;
+    }
 };
 
 class CanvasTessellator {
@@ -40,8 +50,15 @@ public:
     // records are in units; the mesh comes out in pixels (units times scale).
     static void build(const std::vector<DrawRecord>& records, float scale, CanvasMesh& out);
     // Appends the mesh moved by offset (pixels), colours times modulate, clipped by clip.
+    // With a material, its triangles go into commands of that material over material_rect.
     static void emit(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
-                     const ClipRect& clip, DrawList& list);
+                     const ClipRect& clip, DrawList& list,
+                     const CanvasMaterialRef& material = nullptr,
+                     const ClipRect& material_rect = {});
+    // Rewrites, where emit() put them, the triangles of a mesh of the same shape (the same
+    // commands), at another offset or with other colours.
+    static void emit_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                              DrawList& list, uint32_t vertex_start, uint32_t index_start);
 };
 
 }  // namespace engine

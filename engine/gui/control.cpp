@@ -800,6 +800,11 @@ void Control::queue_redraw() {
     Gui::mark_redraw();
 }
 
+void Control::set_material(CanvasMaterialRef material) {
+    _material = std::move(material);
+    Gui::mark_redraw();
+}
+
 void Control::_record(DrawRecord rec) {
     _records.push_back(std::move(rec));
 }

@@ -16,6 +16,7 @@
 #include "engine/gui/gui_enums.h"
 #include "engine/gui/rect2.h"
 #include "engine/input/input_event.h"
+#include "engine/render/draw_list.h"
 #include "engine/scene/node.h"
 
 namespace engine {
@@ -258,6 +259,11 @@ public:
                                   const Rect2& src_region,
                                   const Color& modulate = Color(1, 1, 1, 1));
 
+    // A game shader over this control's own drawing (not its children's); nullptr for the
+    // plain look. Headless runs keep it on the draw commands.
+    void set_material(CanvasMaterialRef material);
+    const CanvasMaterialRef& get_material() const { return _material; }
+
     // The Gui of the live tree (nullptr without one).
     Gui* get_gui() const;
 
@@ -339,6 +345,7 @@ private:
 
     std::vector<DrawRecord> _records;
     bool _redraw = true;
+    CanvasMaterialRef _material;
     // Tessellated records, kept between frames; rebuilt with the records or a new scale.
     std::unique_ptr<CanvasMesh> _mesh;
 };

@@ -118,13 +118,13 @@ std::shared_ptr<Font> Font::load(std::string_view path) {
     Bytes bytes = FileAccess::read_bytes(path, &ok);
     if (!ok || bytes.empty()) {
         failed.insert(key);
-        log_warning("Font not found: " + key + ", using the default face");
+        log_warning("Font not found: " + utf8::printable(key) + ", using the default face");
         return get_default();
     }
     auto f = _open_memory(std::string(bytes.begin(), bytes.end()), key);
     if (!f) {
         failed.insert(key);
-        log_warning("Font unreadable: " + key + ", using the default face");
+        log_warning("Font unreadable: " + utf8::printable(key) + ", using the default face");
         return get_default();
     }
     cache()[key] = f;

@@ -10,6 +10,7 @@
 #include "engine/gui/glyph_atlas.h"
 #include "engine/gui/label.h"
 #include "engine/gui/panel_container.h"
+#include "engine/gui/texture_loader.h"
 #include "engine/platform/display.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
@@ -130,6 +131,7 @@ Gui::Gui(SceneTree& tree) : _tree(tree) {
     _tree.set_gui_input_handler([this](const InputEvent& e) { return input(e); });
     _tree.process_frame.connect(this, [this] { _on_frame(); });
     Renderer::set_canvas_source([this](DrawList& list) { fill(list); });
+    TextureLoader::register_formats();
     _s_layout_dirty = true;
     _s_redraw = true;
 }
@@ -362,14 +364,19 @@ void Gui::fill(DrawList& list) {
                       it.clip.size.x * scale, it.clip.size.y * scale};
         k.origin = glm::round(it.origin * scale);
         k.modulate = it.modulate;
-        key.push_back(k);
+        if ((k.material = c->get_material())) {
+            const Vector2 sz = c->get_size() * scale;
+            k.material_rect = {k.origin.x, k.origin.y, sz.x, sz.y};
+        }
+        key.push_back(std::move(k));
     }
     _s_redraw = false;
     // The part of the frame before the first control that changed is the last frame's list
     // again; only the rest is emitted anew.
     if (!list.commands.empty()) {
         for (FrameKey& k : key)
-            CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, list);
+            CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, list, k.material,
+                                    k.material_rect);
         GlyphAtlas::get().flush();
         _last_key.clear();
         _last_list.clear();
@@ -378,6 +385,37 @@ void Gui::fill(DrawList& list) {
     size_t same = 0;
     while (same < key.size() && same < _last_key.size() && key[same] == _last_key[same]) ++same;
     if (same == key.size() && same == _last_key.size()) {
+        list = _last_list;
+        return;
+    }
+    auto keep_ranges = [](FrameKey& k, const FrameKey& old) {
+        k.vertex_start = old.vertex_start;
+        k.index_start = old.index_start;
+        k.command_count = old.command_count;
+        k.last_command_indices = old.last_command_indices;
+        k.shape = old.shape;
+    };
+    // The usual change (a hover, a count of as many digits, a window moved) keeps every
+    // control's commands: its triangles are rewritten where they lie.
+    bool in_place = key.size() == _last_key.size();
+    for (size_t i = same; i < key.size() && in_place; ++i) {
+        const FrameKey& k = key[i];
+        const FrameKey& old = _last_key[i];
+        in_place = k == old || (k.clip == old.clip && k.material == old.material &&
+                                k.material_rect == old.material_rect &&
+                                k.mesh->shape() == old.shape);
+    }
+    if (in_place) {
+        for (size_t i = 0; i < key.size(); ++i) {
+            const FrameKey& old = _last_key[i];
+            const bool changed = !(key[i] == old);
+            keep_ranges(key[i], old);
+            if (changed)
+                CanvasTessellator::emit_in_place(*key[i].mesh, key[i].origin, key[i].modulate,
+                                                 _last_list, old.vertex_start, old.index_start);
+        }
+        GlyphAtlas::get().flush();
+        _last_key = std::move(key);
         list = _last_list;
         return;
     }
@@ -396,15 +434,11 @@ void Gui::fill(DrawList& list) {
         k.command_count = uint32_t(_last_list.commands.size());
         k.last_command_indices =
             _last_list.commands.empty() ? 0 : _last_list.commands.back().index_count;
-        CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, _last_list);
+        k.shape = k.mesh->shape();
+        CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, _last_list, k.material,
+                                k.material_rect);
     }
-    for (size_t i = 0; i < same; ++i) {
-        const FrameKey& old = _last_key[i];
-        key[i].vertex_start = old.vertex_start;
-        key[i].index_start = old.index_start;
-        key[i].command_count = old.command_count;
-        key[i].last_command_indices = old.last_command_indices;
-    }
+    for (size_t i = 0; i < same; ++i) keep_ranges(key[i], _last_key[i]);
     // Glyphs added while building reach the page images before the backend uploads them.
     GlyphAtlas::get().flush();
     _last_key = std::move(key);

@@ -113,12 +113,16 @@ private:
         Vector2 origin{0.0f};
         ClipRect clip;
         Color modulate;
+        CanvasMaterialRef material;
+        ClipRect material_rect;
         bool operator==(const FrameKey& o) const {
             return mesh == o.mesh && serial == o.serial && origin == o.origin && clip == o.clip &&
-                   modulate == o.modulate;
+                   modulate == o.modulate && material == o.material &&
+                   material_rect == o.material_rect;
         }
         // Where its triangles began in the last list, to cut the list back to it.
         uint32_t vertex_start = 0, index_start = 0, command_count = 0, last_command_indices = 0;
+        uint64_t shape = 0;  // CanvasMesh::shape() when it was emitted
     };
 
     void _layout_all();

@@ -249,6 +249,7 @@ void LineEdit::_draw() {
             x = inner.position.x + std::floor((inner.size.x - text_w) / 2);
         if (_align == HORIZONTAL_ALIGNMENT_RIGHT) x = inner.position.x + inner.size.x - text_w;
     }
+    _text_x = x;
     if (has_selection() && !empty) {
         const float a = _x_of(get_selection_from()), b = _x_of(get_selection_to());
         draw_rect({{x + a, inner.position.y}, {b - a, inner.size.y}},
@@ -272,10 +273,6 @@ void LineEdit::_notification(int what) {
 }
 
 void LineEdit::_gui_input(const InputEvent& event) {
-    auto style_x = [this] {
-        auto sb = get_theme_stylebox(has_focus() ? "focus" : "normal");
-        return sb->get_margin(0);
-    };
     switch (event.kind()) {
         case InputEvent::MOUSE_BUTTON: {
             auto& mb = static_cast<const InputEventMouseButton&>(event);
@@ -287,7 +284,7 @@ void LineEdit::_gui_input(const InputEvent& event) {
                     _caret = int(_text.size());
                     return;
                 }
-                const int col = _column_at(mb.position.x - style_x() + _scroll);
+                const int col = _column_at(mb.position.x - _text_x);
                 _move_caret(col, mb.mods.shift);
                 _selecting = true;
             } else {
@@ -298,7 +295,7 @@ void LineEdit::_gui_input(const InputEvent& event) {
         case InputEvent::MOUSE_MOTION: {
             if (!_selecting) return;
             auto& mm = static_cast<const InputEventMouseMotion&>(event);
-            _move_caret(_column_at(mm.position.x - style_x() + _scroll), true);
+            _move_caret(_column_at(mm.position.x - _text_x), true);
             accept_event();
             return;
         }

@@ -25,6 +25,10 @@ public:
     void set_editable(bool on);
     bool is_editable() const { return _editable; }
     void set_alignment(HorizontalAlignment a);
+    // The layout a system on-screen keyboard offers while this field is edited (phones).
+    enum VirtualKeyboardType { KEYBOARD_TYPE_DEFAULT, KEYBOARD_TYPE_PASSWORD };
+    void set_virtual_keyboard_type(VirtualKeyboardType type) { _keyboard_type = type; }
+    VirtualKeyboardType get_virtual_keyboard_type() const { return _keyboard_type; }
 
     // Caret and selection, in characters.
     void set_caret_column(int column);
@@ -77,10 +81,12 @@ private:
     int _max_length = 0;
     bool _editable = true;
     HorizontalAlignment _align = HORIZONTAL_ALIGNMENT_LEFT;
+    VirtualKeyboardType _keyboard_type = KEYBOARD_TYPE_DEFAULT;
     int _caret = 0;
     int _sel_from = 0, _sel_to = 0;
     bool _selecting = false;
     float _scroll = 0.0f;
+    float _text_x = 0.0f;  // where the last drawing began the text (scroll and alignment)
 };
 
 }  // namespace engine

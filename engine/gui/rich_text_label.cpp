@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "engine/gui/font.h"
 #include "engine/gui/style_box.h"
 #include "engine/gui/utf8.h"
-#include "engine/io/resource_loader.h"
+#include "engine/gui/texture_loader.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -70,7 +71,7 @@ RichTextLabel::RichTextLabel(const std::string& markup) : RichTextLabel() {
 
 std::function<TextureRef(const std::string&)>& RichTextLabel::image_loader() {
     static std::function<TextureRef(const std::string&)> loader = [](const std::string& path) {
-        return ResourceLoader::load<Texture>(path);
+        return TextureLoader::load(path);
     };
     return loader;
 }
@@ -132,9 +133,10 @@ void RichTextLabel::_parse(const std::string& s, bool) {
     };
     std::vector<Open> stack;
     Run style;
-    std::u32string plain_since;  // text of the innermost open url without data
+    std::u32string parsed;  // this call's text, for links whose data is their text
     auto push_text = [&](const std::u32string& t) {
         if (t.empty()) return;
+        parsed += t;
         Run& last = _runs.empty() ? _runs.emplace_back(style) : _runs.back();
         const bool same = !last.image && !last.paragraph_break && last.bold == style.bold &&
                           last.italic == style.italic && last.has_color == style.has_color &&
@@ -155,11 +157,6 @@ void RichTextLabel::_parse(const std::string& s, bool) {
         Run br = style;
         br.paragraph_break = true;
         _runs.push_back(std::move(br));
-    };
-    auto all_text = [&]() {
-        std::u32string t;
-        for (auto& r : _runs) t += r.text;
-        return t;
     };
 
     if (!_bbcode) {
@@ -197,7 +194,7 @@ void RichTextLabel::_parse(const std::string& s, bool) {
                 Open o = std::move(stack.back());
                 stack.pop_back();
                 if (name == "url" && style.link >= 0 && _links[size_t(style.link)].is_nil()) {
-                    const std::u32string t = all_text().substr(o.text_start);
+                    const std::u32string t = parsed.substr(o.text_start);
                     _links[size_t(style.link)] = Variant(utf8::encode(t));
                 }
                 const HorizontalAlignment before = style.align;
@@ -259,7 +256,7 @@ void RichTextLabel::_parse(const std::string& s, bool) {
                 ok = false;
             }
             if (ok) {
-                stack.push_back({name, style, all_text().size()});
+                stack.push_back({name, style, parsed.size()});
                 if (name == "center" || name == "right" || name == "left") {
                     set_align(name == "center"  ? HORIZONTAL_ALIGNMENT_CENTER
                               : name == "right" ? HORIZONTAL_ALIGNMENT_RIGHT
@@ -313,7 +310,11 @@ std::vector<RichTextLabel::Line> RichTextLabel::_layout(float width) const {
         l.ascent = std::max(l.ascent, ascent);
         l.height = std::max(l.height, height);
     };
-    for (int ri = 0; ri < int(_runs.size()); ++ri) {
+    int run_start = 0;  // characters before this run
+    for (int ri = 0; ri < int(_runs.size()); run_start += _runs[size_t(ri)].image
+                                                             ? 1
+                                                             : int(_runs[size_t(ri)].text.size()),
+             ++ri) {
         const Run& r = _runs[size_t(ri)];
         if (r.paragraph_break) {
             if (!lines.back().pieces.empty()) new_line();
@@ -326,7 +327,7 @@ std::vector<RichTextLabel::Line> RichTextLabel::_layout(float width) const {
                 !lines.back().pieces.empty())
                 new_line();
             Line& l = lines.back();
-            l.pieces.push_back({ri, U"", l.width, r.image_size.x});
+            l.pieces.push_back({ri, U"", l.width, r.image_size.x, run_start});
             l.width += r.image_size.x;
             fit(l, r.image_size.y, r.image_size.y);
             continue;
@@ -347,6 +348,7 @@ std::vector<RichTextLabel::Line> RichTextLabel::_layout(float width) const {
             while (j < r.text.size() && r.text[j] == U' ') ++j;
             while (j < r.text.size() && r.text[j] != U' ' && r.text[j] != U'\n') ++j;
             std::u32string word = r.text.substr(i, j - i);
+            int first = run_start + int(i);
             float w = 0.0f;
             for (char32_t c : word) w += font->get_advance(c, size);
             Line* l = &lines.back();
@@ -358,6 +360,7 @@ std::vector<RichTextLabel::Line> RichTextLabel::_layout(float width) const {
                 while (lead < word.size() && word[lead] == U' ') ++lead;
                 for (size_t k = 0; k < lead; ++k) w -= font->get_advance(word[k], size);
                 word.erase(0, lead);
+                first += int(lead);
             }
             // Wider than the box on its own: split by characters.
             while (width > 0 && w > width && word.size() > 1) {
@@ -377,17 +380,18 @@ std::vector<RichTextLabel::Line> RichTextLabel::_layout(float width) const {
                     k = 1;
                     part = font->get_advance(word[0], size);
                 }
-                l->pieces.push_back({ri, word.substr(0, k), l->width, part});
+                l->pieces.push_back({ri, word.substr(0, k), l->width, part, first});
                 l->width += part;
                 fit(*l, font->get_ascent(size), font->get_height(size));
                 word.erase(0, k);
+                first += int(k);
                 w -= part;
                 new_line();
                 l = &lines.back();
                 l->align = r.align;
             }
             if (!word.empty()) {
-                l->pieces.push_back({ri, word, l->width, w});
+                l->pieces.push_back({ri, word, l->width, w, first});
                 l->width += w;
                 fit(*l, font->get_ascent(size), font->get_height(size));
             }
@@ -435,30 +439,33 @@ void RichTextLabel::_draw() {
     const Rect2 inner = sb->content_rect({{0, 0}, get_size()});
     const auto lines = _layout(inner.size.x);
     const Color def = get_theme_color("default_color");
-    int budget = _visible_chars;
+    // Characters are revealed by their index in the whole text, so the count matches
+    // get_total_character_count() whatever the wrapping dropped (spaces at line ends, breaks).
+    const int shown = _visible_chars < 0 ? std::numeric_limits<int>::max() : _visible_chars;
     for (const Line& l : lines) {
         float dx = inner.position.x;
         if (l.align == HORIZONTAL_ALIGNMENT_CENTER) dx += std::floor((inner.size.x - l.width) / 2);
         if (l.align == HORIZONTAL_ALIGNMENT_RIGHT) dx += inner.size.x - l.width;
         const float base = inner.position.y + l.y + l.ascent;
         for (const Piece& p : l.pieces) {
-            if (budget == 0) return;
+            if (p.first >= shown) return;
             const Run& r = _runs[size_t(p.run)];
             if (r.image) {
                 draw_texture_rect(r.image, {{dx + p.x, base - r.image_size.y}, r.image_size});
-                if (budget > 0) --budget;
                 continue;
             }
             std::u32string text = p.text;
-            if (budget >= 0) {
-                if (int(text.size()) > budget) text.resize(size_t(budget));
-                budget -= int(text.size());
+            float width = p.width;
+            if (shown - p.first < int(text.size())) {
+                text.resize(size_t(shown - p.first));
+                width = 0.0f;
+                for (char32_t c : text) width += _font_of(r)->get_advance(c, _size_of(r));
             }
             const Color color = r.has_color ? r.color : def;
             draw_string(_font_of(r), {dx + p.x, base}, utf8::encode(text), _size_of(r), color);
             if (r.link >= 0) {
                 const float y = base + 2.0f;
-                draw_line({dx + p.x, y}, {dx + p.x + p.width, y}, color, 1.0f, false);
+                draw_line({dx + p.x, y}, {dx + p.x + width, y}, color, 1.0f, false);
             }
         }
     }

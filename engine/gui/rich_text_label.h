@@ -77,6 +77,7 @@ private:
         int run;
         std::u32string text;
         float x = 0, width = 0;
+        int first = 0;  // index of its first character among all (what visible_characters counts)
     };
     struct Line {
         std::vector<Piece> pieces;

@@ -94,4 +94,15 @@ size_t offset_of(std::string_view s, size_t index) {
     return pos;
 }
 
+std::string printable(std::string_view s, size_t max_chars) {
+    std::string out;
+    size_t pos = 0, n = 0;
+    while (pos < s.size()) {
+        if (n++ == max_chars) return out + "...";
+        const char32_t cp = next(s, pos);
+        append(out, cp < 0x20 || cp == 0x7f ? U'?' : cp);
+    }
+    return out;
+}
+
 }  // namespace engine::utf8

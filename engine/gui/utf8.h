@@ -19,5 +19,8 @@ void append(std::string& out, char32_t cp);
 size_t length(std::string_view s);
 // Byte offset of the code point at index (the end for an index past it).
 size_t offset_of(std::string_view s, size_t index);
+// For log lines about names from outside: valid UTF-8, control characters as '?', at most
+// max_chars characters (then "...").
+std::string printable(std::string_view s, size_t max_chars = 120);
 
 }  // namespace engine::utf8

@@ -5,14 +5,20 @@
 
 namespace engine {
 
-void DrawList::set_state(const TextureRef& texture, bool alpha_mask, const ClipRect& clip) {
+void DrawList::set_state(const TextureRef& texture, bool alpha_mask, const ClipRect& clip,
+                         const CanvasMaterialRef& material, const ClipRect& material_rect) {
+    const ClipRect rect = material ? material_rect : ClipRect{};
     if (!commands.empty()) {
         DrawCommand& last = commands.back();
-        if (last.texture == texture && last.alpha_mask == alpha_mask && last.clip == clip) return;
+        if (last.texture == texture && last.alpha_mask == alpha_mask && last.clip == clip &&
+            last.material == material && last.material_rect == rect)
+            return;
         if (last.index_count == 0) {
             last.texture = texture;
             last.alpha_mask = alpha_mask;
             last.clip = clip;
+            last.material = material;
+            last.material_rect = rect;
             return;
         }
     }
@@ -20,6 +26,8 @@ void DrawList::set_state(const TextureRef& texture, bool alpha_mask, const ClipR
     cmd.texture = texture;
     cmd.alpha_mask = alpha_mask;
     cmd.clip = clip;
+    cmd.material = material;
+    cmd.material_rect = rect;
     cmd.first_index = uint32_t(indices.size());
     commands.push_back(std::move(cmd));
 }

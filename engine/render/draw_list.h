@@ -5,9 +5,13 @@
 // draw calls, and headless runs simply never draw it.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/variant.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -23,19 +27,77 @@ struct ClipRect {
     bool operator==(const ClipRect&) const = default;
 };
 
+// A game shader over what one control draws: GLSL text held by the game that defines
+// `void fragment()`, reading and writing COLOR (canvas_renderer.h lists its inputs), and the
+// values of its uniforms. The backend reads the values at each frame, so changing one needs no
+// new drawing. An Array value fills a uniform array (numbers, Vector2/3 or colours).
+class CanvasMaterial {
+public:
+    CanvasMaterial(std::string name, std::string code)
+        : _name(std::move(name)), _code(std::move(code)) {}
+    static std::shared_ptr<CanvasMaterial> create(std::string name, std::string code) {
+        return std::make_shared<CanvasMaterial>(std::move(name), std::move(code));
+    }
+
+    const std::string& get_name() const { return _name; }
+    const std::string& get_code() const { return _code; }
+    void set_code(std::string code) { _code = std::move(code); }
+    // Whether the code samples SCREEN_TEXTURE: the backend then copies the frame drawn so far
+    // before drawing with it.
+    bool reads_screen() const { return _code.find("SCREEN_TEXTURE") != std::string::npos; }
+
+    void set_shader_parameter(const std::string& name, const Variant& value) {
+        _params[name] = value;
+    }
+    // nil when unset (the uniform then reads zero).
+    Variant get_shader_parameter(const std::string& name) const {
+        return _params.get(name, Variant());
+    }
+    const Dictionary& parameters() const { return _params; }
+    void set_shader_texture(const std::string& name, TextureRef texture) {
+        for (auto& [n, t] : _textures)
+            if (n == name) {
+                t = std::move(texture);
+                return;
+            }
+        _textures.emplace_back(name, std::move(texture));
+    }
+    // nullptr when unset (the sampler then reads white).
+    TextureRef get_shader_texture(const std::string& name) const {
+        for (const auto& [n, t] : _textures)
+            if (n == name) return t;
+        return nullptr;
+    }
+
+private:
+    std::string _name;
+    std::string _code;
+    Dictionary _params;
+    std::vector<std::pair<std::string, TextureRef>> _textures;
+};
+
+using CanvasMaterialRef = std::shared_ptr<CanvasMaterial>;
+
 struct DrawCommand {
     TextureRef texture;  // nullptr: plain colour (a white texel)
     // Texture of a single channel (glyph atlases): sampled as alpha times the vertex colour.
     bool alpha_mask = false;
     ClipRect clip;
+    // Drawn by the material's shader instead of the plain one; material_rect is the control's
+    // rectangle in window pixels, which gives untextured drawing its UV.
+    CanvasMaterialRef material;
+    ClipRect material_rect;
     uint32_t first_index = 0;
     uint32_t index_count = 0;
 };
 
 class DrawList {
 public:
-    // Starts a command unless the last one already has the same texture, mask and clip.
-    void set_state(const TextureRef& texture, bool alpha_mask, const ClipRect& clip);
+    // Starts a command unless the last one already has the same texture, mask, clip and
+    // material.
+    void set_state(const TextureRef& texture, bool alpha_mask, const ClipRect& clip,
+                   const CanvasMaterialRef& material = nullptr,
+                   const ClipRect& material_rect = {});
     // Appends vertices and indices relative to the first appended vertex, into the current
     // command.
     void add(const Vertex2D* vertices, uint32_t vertex_count, const uint32_t* indices,

@@ -162,3 +162,46 @@ TEST_F(DrawingTest, FlatBoxTessellatesBorderShadowAndFeather) {
 }
 
 }  // namespace
+
+namespace {
+
+// What each command of a frame draws with: its material's name, or "" for the plain look.
+std::vector<std::string> materials(const DrawList& list) {
+    std::vector<std::string> out;
+    for (auto& cmd : list.commands)
+        if (cmd.index_count > 0) out.push_back(cmd.material ? cmd.material->get_name() : "");
+    return out;
+}
+
+TEST_F(DrawingTest, MaterialShadesOnlyItsControlAndKeepsItsRectangle) {
+    gui.set_content_scale(2.0f);
+    auto* below = add<ColorRect>(Color(1, 0, 0));
+    below->set_size({50, 50});
+    auto* veil = add<ColorRect>(Color(1, 1, 1));
+    veil->set_position({10, 20});
+    veil->set_size({100, 50});
+    auto* child = veil->add_child<ColorRect>(Color(0, 0, 1));  // children keep the plain look
+    child->set_size({5, 5});
+    auto* above = add<ColorRect>(Color(0, 1, 0));
+    above->set_size({5, 5});
+    auto gris = CanvasMaterial::create("gris", "void fragment() { COLOR.rgb = vec3(0.5); }");
+    veil->set_material(gris);
+
+    DrawList list;
+    gui.fill(list);
+    EXPECT_EQ(materials(list), (std::vector<std::string>{"", "gris", ""}));
+    EXPECT_EQ(list.draw_call_count(), 3u);
+    EXPECT_EQ(list.commands[1].material_rect, (ClipRect{20, 40, 200, 100}));  // window pixels
+
+    // Values change without a new drawing; taking the material away batches everything again.
+    gris->set_shader_parameter("fuerza", 0.5);
+    DrawList again;
+    gui.fill(again);
+    EXPECT_EQ(again.vertices.size(), list.vertices.size());
+    veil->set_material(nullptr);
+    DrawList plain;
+    gui.fill(plain);
+    EXPECT_EQ(materials(plain), std::vector<std::string>{""});
+}
+
+}  // namespace

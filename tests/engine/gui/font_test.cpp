@@ -75,6 +75,20 @@ TEST(FontTest, InvalidUtf8DecodesToReplacementCharacters) {
     EXPECT_GT(Font::get_default()->get_string_size("\xff\xfe\xc3", 16).x, 0.0f);
 }
 
+TEST(FontTest, NamesFromOutsideArePrintableInLogLines) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"user://fuente.ttf", "user://fuente.ttf"},
+        {"a\nb\tc", "a?b?c"},
+        {std::string("x\0y", 3), "x?y"},
+        {"\xff\xc3", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::string(200, 'a'), std::string(120, 'a') + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8::printable(c.in), c.out) << c.in;
+}
+
 TEST(FontTest, LinesBreakAtWordsAndLongLinesTrimWithAnEllipsis) {
     auto f = Font::get_default();
     const float word = f->get_string_size("palabra", 16).x;

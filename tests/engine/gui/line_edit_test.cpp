@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gui/font.h"
 #include "engine/gui/line_edit.h"
 #include "gui_fixture.h"
 
@@ -128,6 +129,30 @@ TEST_F(LineEditTest, ClickPlacesTheCaretByCharacter) {
     EXPECT_EQ(field->get_caret_column(), 0);
     click(field->get_global_position() + Vector2(290, 15));
     EXPECT_EQ(field->get_caret_column(), 8);
+}
+
+TEST_F(LineEditTest, ClickFindsTheCharacterWhereverTheTextIsAligned) {
+    type("abcd");
+    for (auto align :
+         {HORIZONTAL_ALIGNMENT_LEFT, HORIZONTAL_ALIGNMENT_CENTER, HORIZONTAL_ALIGNMENT_RIGHT}) {
+        field->set_alignment(align);
+        gui.update();
+        // Where the drawing put the text, and each character's middle.
+        float x0 = -1;
+        for (auto& r : field->get_draw_records())
+            if (r.kind == DrawRecord::TEXT) x0 = r.position.x;
+        ASSERT_GE(x0, 0);
+        auto font = field->get_theme_font("font");
+        float pen = x0;
+        for (int col = 0; col < 4; ++col) {
+            const float adv = font->get_advance(U"abcd"[col], 16);
+            click(field->get_global_position() + Vector2(pen + adv * 0.25f, 15));
+            EXPECT_EQ(field->get_caret_column(), col) << int(align);
+            click(field->get_global_position() + Vector2(pen + adv * 0.75f, 15));
+            EXPECT_EQ(field->get_caret_column(), col + 1) << int(align);
+            pen += adv;
+        }
+    }
 }
 
 }  // namespace

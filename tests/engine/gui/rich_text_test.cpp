@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/rng.h"
 #include "engine/gui/rich_text_label.h"
+#include "engine/gui/utf8.h"
+#include "engine/io/paths.h"
 #include "gui_fixture.h"
+#include "tests/support/test_env.h"
 
 using namespace engine;
 
@@ -84,6 +91,127 @@ TEST_F(RichTextTest, WrapsToWidthAndRevealsCharactersInOrder) {
         if (r.kind == DrawRecord::TEXT) drawn += r.text;
     EXPECT_EQ(drawn, "uno d");
     EXPECT_EQ(l->get_total_character_count(), 41);
+}
+
+// What a label draws: its texts run together, and how many pictures.
+struct Drawn {
+    std::string text;
+    int images = 0;
+};
+Drawn drawn(const RichTextLabel* l) {
+    Drawn d;
+    for (auto& r : l->get_draw_records()) {
+        if (r.kind == DrawRecord::TEXT) d.text += r.text;
+        if (r.kind == DrawRecord::TEXTURE_RECT) ++d.images;
+    }
+    return d;
+}
+std::string without_spaces(std::string s) {
+    std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+    return s;
+}
+
+TEST_F(RichTextTest, RevealCountsEveryCharacterWhateverTheWrapping) {
+    auto* l = add<RichTextLabel>("uno  dos [b]tres[/b] cuatro\ncinco [url=x]seis[/url] siete");
+    l->set_fit_content(true);
+    l->set_size({60, 10});
+    gui.update();
+    ASSERT_GT(l->get_line_count(), 3);
+    const std::u32string all = utf8::decode(l->get_parsed_text());
+    ASSERT_EQ(l->get_total_character_count(), int(all.size()));
+    // Every step shows exactly the first n characters (spaces dropped at line ends aside).
+    for (int n = 0; n <= int(all.size()); ++n) {
+        l->set_visible_characters(n);
+        gui.update();
+        EXPECT_EQ(without_spaces(drawn(l).text),
+                  without_spaces(utf8::encode(all.substr(0, size_t(n)))))
+            << n;
+    }
+    l->set_visible_characters(-1);
+    gui.update();
+    EXPECT_EQ(without_spaces(drawn(l).text), without_spaces(utf8::encode(all)));
+}
+
+TEST_F(RichTextTest, PicturesFromFilesCountOneCharacterAndBadOnesAreLeftOut) {
+    test_support::TempDir dir;
+    Paths::set_user_root(dir.path());
+    Image img = Image::create(16, 16, Image::FORMAT_RGBA8);
+    img.fill(Color(1, 1, 0, 1));
+    ASSERT_TRUE(img.save_png("user://moneda.png"));
+    LogCapture log;
+    auto* l = add<RichTextLabel>(
+        "a[img]user://moneda.png[/img]b[img=8x4]user://moneda.png[/img]"
+        "[img]user://falta.png[/img]c");
+    l->set_size({300, 40});
+    gui.update();
+    EXPECT_EQ(l->get_parsed_text(), "abc");
+    EXPECT_EQ(l->get_total_character_count(), 5);
+    std::vector<Vector2> sizes;
+    for (auto& r : l->get_draw_records())
+        if (r.kind == DrawRecord::TEXTURE_RECT) sizes.push_back(r.rect.size);
+    EXPECT_EQ(sizes, (std::vector<Vector2>{{16, 16}, {8, 4}}));
+    EXPECT_EQ(log.warnings().size(), 1u);  // the missing picture
+    l->set_visible_characters(2);           // "a" and the first coin
+    gui.update();
+    EXPECT_EQ(drawn(l).text, "a");
+    EXPECT_EQ(drawn(l).images, 1);
+    Paths::set_user_root({});
+}
+
+// Outside text of any bytes, escaped, comes back exactly (bad UTF-8 as U+FFFD) and never
+// becomes markup; raw markup of any bytes never breaks the label.
+TEST_F(RichTextTest, AnyBytesAreShownAsTextNeverAsMarkup) {
+    const std::string pieces[] = {"[", "]", "=", "/", "b", "i", "url", "img", "color", "#ff0000",
+                                  "lb", "rb", "center", "font_size=9", "\xff", "\xc3", "\xa9",
+                                  "\xe2\x82", "\xf0\x9f\x98\x80", " ", "\n", std::string(1, '\0'),
+                                  "font=user://x.ttf", "res://a.png", "x", "\xed\xa0\x80"};
+    Rng rng(2024);
+    auto* shown = add<RichTextLabel>();
+    shown->set_size({200, 100});
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int n = int(rng.randi_range(0, 30));
+        for (int k = 0; k < n; ++k) text += pieces[rng.randi_range(0, std::size(pieces) - 1)];
+        const std::string safe = utf8::encode(utf8::decode(text));
+
+        RichTextLabel l("[b]" + RichTextLabel::escape(text) + "[/b]");
+        EXPECT_EQ(l.get_parsed_text(), safe) << round;
+        EXPECT_TRUE(l.get_links().empty()) << round;
+        for (auto& r : l.get_runs()) EXPECT_TRUE(r.bold && !r.has_color && !r.image) << round;
+
+        shown->set_text(text);  // raw: whatever it makes of it, it draws
+        shown->set_visible_characters(int(rng.randi_range(-1, 20)));
+        gui.update();
+        EXPECT_LE(shown->get_total_character_count(), int(text.size())) << round;
+    }
+}
+
+TEST_F(RichTextTest, HostileMarkupStaysBoundedText) {
+    LogCapture log;
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "[b][url=x]";
+    struct Case {
+        std::string markup;
+        std::string shown;
+    } cases[] = {
+        {deep + "fondo", "fondo"},
+        {"[url=" + std::string(10000, 'a') + "]x[/url]", "x"},
+        {"[img]user://nada.png", "[img]user://nada.png"},
+        {"[img=99999x1]user://nada.png[/img]z", "[img=99999x1]user://nada.png[/img]z"},
+        {"[img=0x0]user://nada.png[/img]z", "[img=0x0]user://nada.png[/img]z"},
+        {"[font_size=0]x[/font_size]", "[font_size=0]x[/font_size]"},
+        {"[font_size=99999999999]x", "[font_size=99999999999]x"},
+        {"[color=#]x[/color]", "[color=#]x[/color]"},
+        {"[\xc3]x[/\xc3]", "[\xEF\xBF\xBD]x[/\xEF\xBF\xBD]"},
+        {"[b]\xff[/b]", "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        auto* l = add<RichTextLabel>(c.markup);
+        l->set_size({120, 40});
+        gui.update();
+        EXPECT_EQ(l->get_parsed_text(), c.shown) << c.markup.substr(0, 40);
+        l->queue_free();
+    }
 }
 
 }  // namespace

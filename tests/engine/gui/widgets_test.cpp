@@ -1,0 +1,159 @@
+// Toggles, link buttons, finding controls by name or path, and minimum sizes that follow text.
+
+#include <gtest/gtest.h>
+
+#include "engine/gui/box_container.h"
+#include "engine/gui/check_box.h"
+#include "engine/gui/check_button.h"
+#include "engine/gui/font.h"
+#include "engine/gui/grid_container.h"
+#include "engine/gui/label.h"
+#include "engine/gui/link_button.h"
+#include "engine/gui/panel_container.h"
+#include "gui_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class WidgetsTest : public gui_test::GuiFixture {};
+
+// The x of the knob a toggle switch draws (its only disc).
+float knob_x(const Control* c) {
+    for (auto& r : c->get_draw_records())
+        if (r.kind == DrawRecord::CIRCLE) return r.center.x;
+    return -1.0f;
+}
+
+TEST_F(WidgetsTest, TogglesFlipOnClickAndKeyUnlessDisabled) {
+    struct Case {
+        const char* what;
+        BaseButton* button;
+    } cases[] = {
+        {"check box", add<CheckBox>("Sonido")},
+        {"switch", add<CheckButton>("Pantalla completa")},
+        {"toggle button", add<Button>("Mapa")},
+    };
+    cases[2].button->set_toggle_mode(true);
+    for (auto& c : cases) {
+        c.button->set_position({0, 0});
+        c.button->set_size({200, 30});
+        c.button->hide();
+    }
+    for (auto& c : cases) {
+        BaseButton* b = c.button;
+        b->show();
+        std::vector<bool> seen;
+        b->toggled.connect(b, [&](bool on) { seen.push_back(on); });
+        click({20, 15});
+        b->grab_focus();
+        key(Key::SPACE);
+        b->set_disabled(true);
+        click({20, 15});
+        EXPECT_EQ(seen, (std::vector<bool>{true, false})) << c.what;
+        EXPECT_FALSE(b->is_pressed()) << c.what;
+        // Shown from a stored state without announcing it.
+        b->set_disabled(false);
+        b->set_pressed_no_signal(true);
+        EXPECT_EQ(seen.size(), 2u) << c.what;
+        EXPECT_TRUE(b->is_pressed()) << c.what;
+        b->hide();
+    }
+    // The switch's knob sits at the end of its track while on.
+    auto* sw = static_cast<CheckButton*>(cases[1].button);
+    sw->show();
+    gui.update();
+    const float on = knob_x(sw);
+    sw->set_pressed(false);
+    gui.update();
+    EXPECT_GT(on, knob_x(sw));
+    EXPECT_GT(on, 150.0f);
+}
+
+TEST_F(WidgetsTest, LinkButtonCarriesItsUriAndUnderlinesByMode) {
+    auto* link = add<LinkButton>("Ver la tienda");
+    link->uri = Variant("https://tolvane.example/tienda");
+    gui.update();
+    Variant opened;
+    link->pressed.connect(link, [&] { opened = link->uri; });
+    const Vector2 size = link->get_size();
+    EXPECT_GT(size.x, 40.0f);
+    click(size / 2.0f);
+    EXPECT_EQ(opened, link->uri);
+
+    auto lines = [&] {
+        gui.update();
+        int n = 0;
+        for (auto& r : link->get_draw_records()) n += r.kind == DrawRecord::LINE;
+        return n;
+    };
+    struct Case {
+        LinkButton::UnderlineMode mode;
+        bool hovered;
+        int lines;
+    } cases[] = {
+        {LinkButton::UNDERLINE_MODE_ALWAYS, false, 1},
+        {LinkButton::UNDERLINE_MODE_ON_HOVER, false, 0},
+        {LinkButton::UNDERLINE_MODE_ON_HOVER, true, 1},
+        {LinkButton::UNDERLINE_MODE_NEVER, true, 0},
+    };
+    for (const auto& c : cases) {
+        move(c.hovered ? size / 2.0f : Vector2(700, 500));
+        link->set_underline_mode(c.mode);
+        EXPECT_EQ(lines(), c.lines) << int(c.mode) << " hovered " << c.hovered;
+    }
+}
+
+TEST_F(WidgetsTest, ControlsAreFoundByNameOrPath) {
+    auto* window = add<PanelContainer>();
+    window->set_name("Inventario");
+    auto* grid = window->add_child<GridContainer>();
+    grid->set_name("Bolsa");
+    for (int id : {7, 12, 30}) grid->add_child<PanelContainer>()->set_name("Obj_" + std::to_string(id));
+    auto* close = window->add_child<Button>("x");
+    close->set_name("Cerrar");
+    struct Case {
+        const char* how;
+        Node* found;
+        Node* want;
+    } cases[] = {
+        {"name anywhere below", window->find_child("Obj_12"), grid->get_child(1)},
+        {"pattern", window->find_child("Obj_3*"), grid->get_child(2)},
+        {"relative path", window->get_node_or_null("Bolsa/Obj_7"), grid->get_child(0)},
+        {"absolute path", close->get_node_or_null("/root/Inventario/Cerrar"), close},
+        {"parent path", close->get_node_or_null("../Bolsa"), grid},
+        {"missing", window->get_node_or_null("Bolsa/Obj_99"), nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.found, c.want) << c.how;
+    EXPECT_EQ(window->get_node_or_null<Button>("Cerrar"), close);
+    EXPECT_EQ(window->get_node_or_null<Button>("Bolsa"), nullptr);  // there, but not a button
+}
+
+TEST_F(WidgetsTest, WindowShrinksToItsContentAfterTextChanges) {
+    // A window that sizes itself to its minimum, as the game's windows do after each redraw.
+    auto* window = add<PanelContainer>();
+    auto* box = window->add_child<VBoxContainer>();
+    auto* title = box->add_child<Label>("Misiones");
+    auto* body = box->add_child<Label>("");
+    body->set_autowrap_mode(AUTOWRAP_WORD);
+    body->set_custom_minimum_size({200, 0});
+    auto fit = [&] {
+        window->set_size({0, 0});
+        gui.update();
+        return window->get_size();
+    };
+    const Vector2 empty = fit();
+    body->set_text("Lleva las pieles al curtidor de la aldea antes de que anochezca en el bosque.");
+    const Vector2 wrapped = fit();
+    EXPECT_EQ(wrapped.x, empty.x);  // the wrapping label keeps its width and grows down
+    EXPECT_GT(wrapped.y, empty.y + 2 * body->get_theme_font("font")->get_height(16) - 1);
+    EXPECT_GE(body->get_size().y, body->get_combined_minimum_size().y);
+    title->set_text("Misiones de la Hermandad del Roble y de las Minas de Cobre");
+    const Vector2 wide = fit();
+    EXPECT_GT(wide.x, empty.x);
+    body->set_text("Hecho.");
+    title->set_text("Misiones");
+    EXPECT_EQ(fit(), empty) << "back to one line each";
+}
+
+}  // namespace
