@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/variant.h"
 #include "engine/io/resource.h"
@@ -37,10 +38,37 @@ public:
     Variant get_default(const std::string& name) const { return _defaults.get(name, Variant()); }
     const Dictionary& defaults() const { return _defaults; }
 
+    // Colour parameters that the game gives in sRGB, as colour pickers and palettes do: the
+    // renderer makes them linear when it uploads them, so the shader reads linear colour
+    // without converting per pixel. Other parameters pass as they are (tints, factors above 1).
+    void set_srgb(const std::string& name) {
+        if (!is_srgb(name)) _srgb.push_back(name);
+        ++_version;
+    }
+    bool is_srgb(const std::string& name) const {
+        for (const auto& n : _srgb)
+            if (n == name) return true;
+        return false;
+    }
+
+    // Boolean parameters that pick a variant rather than vary per pixel: the renderer builds
+    // one program per combination of their values, with each declared as a constant, so the
+    // branches a material does not take cost nothing (a software rasterizer runs both sides of
+    // a branch on a uniform). At most 32.
+    void set_specialized(const std::string& name) {
+        for (const auto& n : _specialized)
+            if (n == name) return;
+        if (_specialized.size() < 32) _specialized.push_back(name);
+        ++_version;
+    }
+    const std::vector<std::string>& specialized() const { return _specialized; }
+
 private:
     std::string _name;
     std::string _code;
     Dictionary _defaults;
+    std::vector<std::string> _srgb;
+    std::vector<std::string> _specialized;
     uint64_t _version = 1;
 };
 

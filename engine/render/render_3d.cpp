@@ -506,6 +506,7 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     GLfloat clear[4] = {0, 0, 0, 1};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    drop_unused_arrays();
     list.build(root, Vector2(float(size.x), float(size.y)));
     if (!list.camera) return 0;  // nothing 3D: the frame keeps the renderer's clear colour
     ensure_targets(size);
@@ -597,7 +598,7 @@ Render3D::Stats Render3D::last_frame_stats() {
 bool Render3D::prepare(const Material& material) {
     if (auto* sm = dynamic_cast<const ShaderMaterial*>(&material)) {
         if (!sm->get_shader()) return false;
-        return !_impl->program_for(sm->get_shader(), sm->name)->failed;
+        return !_impl->program_for(sm->get_shader(), sm->name, Impl::variant_of(*sm))->failed;
     }
     return _impl->program_of(&material)->id != 0;
 }

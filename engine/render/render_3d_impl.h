@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -78,6 +79,7 @@ struct Program {
         std::string name;
         GLenum type;
         GLint location;
+        bool srgb = false;  // a colour given in sRGB, uploaded linear
     };
     std::vector<Uniform> game_uniforms;
     uint64_t frame = 0;  // the frame whose per-frame uniforms it holds
@@ -118,8 +120,12 @@ struct Render3D::Impl {
     Stats stats;
     RenderList list;
     uint64_t frame = 0;
-    std::unordered_map<const Shader*, r3d::ProgramEntry> programs;
+    // One program per shader and combination of its specialized parameters.
+    std::map<std::pair<const Shader*, uint32_t>, r3d::ProgramEntry> programs;
     ShaderRef standard_shader = Shader::create("standard", Shaders3D::STANDARD);
+    // The same with alpha scissor: the only engine program that discards.
+    ShaderRef standard_scissor_shader =
+        Shader::create("standard", std::string("#define _E_ALPHA_SCISSOR\n") + Shaders3D::STANDARD);
     ShaderRef fallback_shader = Shader::create("fallback", Shaders3D::FALLBACK);
     std::shared_ptr<StandardMaterial3D> default_material = StandardMaterial3D::create();
     MeshRef unit_cube =
@@ -137,13 +143,16 @@ struct Render3D::Impl {
     bool shadow_active = false;
     float shadow_texel_world = 0.1f;
     GLuint white_array = 0, normal_array = 0;
-    // Texture arrays and global textures uploaded, with what they were built from.
+    // Texture arrays and global textures uploaded, with what they were built from. Arrays are
+    // keyed by their layers, so materials of the same layers share one; an array whose layers
+    // are gone is dropped.
     struct ArrayEntry {
         GLuint tex = 0;
         std::vector<std::weak_ptr<Texture>> layers;
         std::vector<uint64_t> versions;
+        std::vector<bool> present;
     };
-    std::unordered_map<std::string, ArrayEntry> arrays;
+    std::map<std::string, ArrayEntry> arrays;
     struct GlobalTexture {
         GLuint tex = 0;
         uint64_t version = 0;
@@ -184,17 +193,22 @@ struct Render3D::Impl {
     GLuint instances_for(const RenderList::Item& it);
     static void fill(std::vector<float>& out, const glm::mat4* t, const Color* c,
                      const glm::vec4* custom, int n);
-    r3d::Program* program_for(const ShaderRef& shader, const std::string& material_name);
+    // `variant`: bit i set when the shader's i-th specialized parameter is true.
+    r3d::Program* program_for(const ShaderRef& shader, const std::string& material_name,
+                              uint32_t variant = 0);
+    static uint32_t variant_of(const ShaderMaterial& m);
     // The program a material draws with (the fallback when its own fails).
     r3d::Program* program_of(const Material* m);
-    void set_value(GLint loc, GLenum type, const Variant& v);
+    void set_value(GLint loc, GLenum type, const Variant& v, bool srgb = false);
     void set_global(GLint loc, GLenum type, const ShaderGlobals::Parameter& p, int& unit,
                     const std::string& name);
     GLuint global_texture(const std::string& name, const ShaderGlobals::Parameter& p);
     // A GL texture array of the layers (sized by the first present one), rebuilt when a layer
     // changes. Absent or odd-sized layers are white, or a flat normal for "_nrm" arrays.
-    GLuint texture_array(const ShaderMaterial& m, const std::string& name,
-                         const std::vector<TextureRef>& layers);
+    // Arrays of colour data (marked sRGB) are decoded by the sampler and filtered
+    // anisotropically where the driver can.
+    GLuint texture_array(const std::string& name, const std::vector<TextureRef>& layers, bool srgb);
+    void drop_unused_arrays();
     void bind_texture_or_white(const TextureRef& t, int unit);
     // Uniforms a material sets; returns nothing, binds its textures from UNIT_FIRST_MATERIAL.
     void apply_material(r3d::Program& p, const Material* m);

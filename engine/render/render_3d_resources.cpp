@@ -155,8 +155,17 @@ void Render3D::Impl::fill(std::vector<float>& out, const glm::mat4* t, const Col
     }
 }
 
-Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string& material_name) {
-    ProgramEntry& e = programs[shader.get()];
+uint32_t Render3D::Impl::variant_of(const ShaderMaterial& m) {
+    uint32_t bits = 0;
+    const auto& names = m.get_shader()->specialized();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (m.get_shader_parameter(names[i]).to_bool()) bits |= 1u << i;
+    return bits;
+}
+
+Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string& material_name,
+                                     uint32_t variant) {
+    ProgramEntry& e = programs[{shader.get(), variant}];
     if (e.program && !e.shader.expired() && e.version == shader->version()) return e.program.get();
     if (e.program && e.program->id) GlShader::destroy_program(e.program->id);
     e.shader = shader;
@@ -164,8 +173,15 @@ Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string&
     e.program = std::make_unique<Program>();
     const std::string name =
         "material " + (material_name.empty() ? shader->get_name() : material_name);
-    e.program->id = GlShader::compile_program(name, Shaders3D::vertex_stage(shader->get_code()),
-                                              Shaders3D::fragment_stage(shader->get_code()));
+    std::string code = shader->get_code();
+    if (!shader->specialized().empty()) {
+        std::vector<std::pair<std::string, bool>> values;
+        for (size_t i = 0; i < shader->specialized().size(); ++i)
+            values.emplace_back(shader->specialized()[i], (variant >> i) & 1u);
+        code = Shaders3D::specialize(code, values);
+    }
+    e.program->id = GlShader::compile_program(name, Shaders3D::vertex_stage(code),
+                                              Shaders3D::fragment_stage(code));
     if (!e.program->id) {
         e.program->failed = true;
         return e.program.get();
@@ -182,7 +198,7 @@ Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string&
         if (n.rfind("u_", 0) == 0 || n.rfind("_e_", 0) == 0 || n.rfind("gl_", 0) == 0) continue;
         if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
         e.program->game_uniforms.push_back(
-            {n, type, glGetUniformLocation(e.program->id, n.c_str())});
+            {n, type, glGetUniformLocation(e.program->id, n.c_str()), shader->is_srgb(n)});
     }
     // Engine samplers keep their units.
     glUseProgram(e.program->id);
@@ -195,15 +211,18 @@ Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string&
 Program* Render3D::Impl::program_of(const Material* m) {
     if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
         if (sm->get_shader()) {
-            Program* p = program_for(sm->get_shader(), sm->name);
+            Program* p = program_for(sm->get_shader(), sm->name, variant_of(*sm));
             if (!p->failed) return p;
         }
         return program_for(fallback_shader, "fallback");
     }
+    auto* std_m = dynamic_cast<const StandardMaterial3D*>(m);
+    if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR)
+        return program_for(standard_scissor_shader, "standard");
     return program_for(standard_shader, "standard");
 }
 
-void Render3D::Impl::set_value(GLint loc, GLenum type, const Variant& v) {
+void Render3D::Impl::set_value(GLint loc, GLenum type, const Variant& v, bool srgb) {
     if (loc < 0) return;
     glm::vec4 f{0.0f};
     switch (v.type()) {
@@ -232,6 +251,7 @@ void Render3D::Impl::set_value(GLint loc, GLenum type, const Variant& v) {
         default:
             break;
     }
+    if (srgb) f = glm::vec4(to_linear(f.x), to_linear(f.y), to_linear(f.z), f.w);
     switch (type) {
         case GL_BOOL:
             glUniform1i(loc, f.x != 0.0f);
@@ -332,8 +352,8 @@ GLuint Render3D::Impl::global_texture(const std::string& name, const ShaderGloba
 
 // A GL texture array of the layers (sized by the first present one), rebuilt when a layer
 // changes. Absent or odd-sized layers are white, or a flat normal for "_nrm" arrays.
-GLuint Render3D::Impl::texture_array(const ShaderMaterial& m, const std::string& name,
-                                     const std::vector<TextureRef>& layers) {
+GLuint Render3D::Impl::texture_array(const std::string& name,
+                                     const std::vector<TextureRef>& layers, bool srgb) {
     const bool is_normal = name.size() >= 4 && name.compare(name.size() - 4, 4, "_nrm") == 0;
     const TextureRef* first = nullptr;
     for (const auto& t : layers)
@@ -342,7 +362,8 @@ GLuint Render3D::Impl::texture_array(const ShaderMaterial& m, const std::string&
             break;
         }
     if (!first) return is_normal ? normal_array : white_array;
-    const std::string key = std::to_string(reinterpret_cast<uintptr_t>(&m)) + name;
+    std::string key = name + (srgb ? "|srgb" : "|");
+    for (const auto& t : layers) key += "|" + std::to_string(reinterpret_cast<uintptr_t>(t.get()));
     ArrayEntry& e = arrays[key];
     bool same = e.tex && e.layers.size() == layers.size();
     for (size_t i = 0; same && i < layers.size(); ++i)
@@ -352,11 +373,15 @@ GLuint Render3D::Impl::texture_array(const ShaderMaterial& m, const std::string&
     if (!e.tex) glGenTextures(1, &e.tex);
     e.layers.assign(layers.begin(), layers.end());
     e.versions.clear();
-    for (const auto& t : layers) e.versions.push_back(t ? t->version() : 0);
+    e.present.clear();
+    for (const auto& t : layers) {
+        e.versions.push_back(t ? t->version() : 0);
+        e.present.push_back(t != nullptr);
+    }
     const int w = (*first)->get_width(), h = (*first)->get_height();
     glBindTexture(GL_TEXTURE_2D_ARRAY, e.tex);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, w, h, GLsizei(layers.size()), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h,
+                 GLsizei(layers.size()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     std::vector<uint8_t> fillpx(size_t(w) * size_t(h) * 4);
     for (size_t i = 0; i < layers.size(); ++i) {
         const TextureRef& t = layers[i];
@@ -385,7 +410,28 @@ GLuint Render3D::Impl::texture_array(const ShaderMaterial& m, const std::string&
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // Colour seen at a grazing angle (the ground toward the horizon) stays sharp.
+    if (srgb && (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
+                 epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))) {
+        GLfloat most = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(most, 4.0f));
+    }
     return e.tex;
+}
+
+void Render3D::Impl::drop_unused_arrays() {
+    for (auto it = arrays.begin(); it != arrays.end();) {
+        bool gone = false;
+        const ArrayEntry& e = it->second;
+        for (size_t i = 0; i < e.layers.size(); ++i) gone |= e.present[i] && e.layers[i].expired();
+        if (gone) {
+            glDeleteTextures(1, &e.tex);
+            it = arrays.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Render3D::Impl::bind_texture_or_white(const TextureRef& t, int unit) {
@@ -458,7 +504,7 @@ void Render3D::Impl::apply_material(Program& p, const Material* m) {
             for (const auto& [n, a] : sm->texture_arrays())
                 if (n == u.name) layers = &a;
             static const std::vector<TextureRef> none;
-            GLuint tex = texture_array(*sm, u.name, layers ? *layers : none);
+            GLuint tex = texture_array(u.name, layers ? *layers : none, u.srgb);
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
             glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
             glUniform1i(u.location, unit++);
@@ -466,7 +512,7 @@ void Render3D::Impl::apply_material(Program& p, const Material* m) {
         }
         Variant v = sm->get_shader_parameter(u.name);
         if (!v.is_nil()) {
-            set_value(u.location, u.type, v);
+            set_value(u.location, u.type, v, u.srgb);
         } else if (auto* g = ShaderGlobals::find(u.name)) {
             set_global(u.location, u.type, *g, unit, u.name);
         } else {

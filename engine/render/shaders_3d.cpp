@@ -190,11 +190,15 @@ float _e_shadow(vec3 world, vec3 n, vec3 l) {
     vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_normal_offset * (1.0 + 2.0 * slope), 1.0);
     vec3 q = p.xyz / p.w * 0.5 + 0.5;
     if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(u_shadow_map, vec3(q.xy + vec2(float(x), float(y)) * u_shadow_texel, q.z - 0.002));
-    return sum / 9.0;
+    // Four compared taps half a texel apart, each filtered 2 x 2 by the hardware: a tent over
+    // 3 x 3 texels at less than half the cost of nine taps.
+    float z = q.z - 0.002;
+    vec2 h = u_shadow_texel * 0.5;
+    float sum = texture(u_shadow_map, vec3(q.xy + vec2(-h.x, -h.y), z)) +
+                texture(u_shadow_map, vec3(q.xy + vec2(h.x, -h.y), z)) +
+                texture(u_shadow_map, vec3(q.xy + vec2(-h.x, h.y), z)) +
+                texture(u_shadow_map, vec3(q.xy + vec2(h.x, h.y), z));
+    return sum * 0.25;
 }
 
 void main() {
@@ -221,7 +225,10 @@ void main() {
     METALLIC = 0.0;
     NORMAL = WORLD_NORMAL;
     _E_CALL_FRAGMENT
+#ifdef _E_ALPHA_SCISSOR
+    // Only where asked for: a shader that may discard loses the early depth test.
     if (ALPHA < u_alpha_scissor) discard;
+#endif
     vec3 c;
     if (u_unshaded) {
         c = ALBEDO;
@@ -269,6 +276,16 @@ std::string replace_all(std::string s, const std::string& what, const std::strin
 }
 
 }  // namespace
+
+std::string Shaders3D::specialize(const std::string& code,
+                                  const std::vector<std::pair<std::string, bool>>& values) {
+    std::string out = code;
+    for (const auto& [name, on] : values) {
+        const std::regex re("uniform[ \\t]+bool[ \\t]+" + name + "[ \\t]*;");
+        out = std::regex_replace(out, re, "const bool " + name + (on ? " = true;" : " = false;"));
+    }
+    return out;
+}
 
 bool Shaders3D::has_function(const std::string& code, const std::string& name) {
     const std::regex re("void\\s+" + name + "\\s*\\(\\s*\\)\\s*\\{");

@@ -19,10 +19,14 @@
 //
 // The text must be GLSL 3.30 core that is also GLSL ES 3.00 (no implicit int to float). Its own
 // uniforms take the material's parameters, then the shader's defaults, then the global shader
-// parameters of the same name (alt_tex, alt_info …), then zero. Names starting with "u_" or "_e_"
-// are the engine's. Errors are reported with the game text's own line numbers.
+// parameters of the same name (alt_tex, alt_info …), then zero; colours the shader marks as
+// sRGB (Shader::set_srgb) arrive linear. Names starting with "u_" or "_e_" are the engine's.
+// Errors are reported with the game text's own line numbers. Nothing discards but the game's own
+// `discard` and the standard material's alpha scissor.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -48,6 +52,11 @@ public:
     static const char* const BLUR_FS;
     static const char* const DECAL_VS;
     static const char* const DECAL_FS;
+
+    // The game text with each named `uniform bool` declaration turned into a constant of the
+    // given value (the line count is kept); names not declared so are left alone.
+    static std::string specialize(const std::string& code,
+                                  const std::vector<std::pair<std::string, bool>>& values);
 
     // The game text with the named entry point function (its whole body) removed.
     static std::string without_function(const std::string& code, const std::string& name);

@@ -228,6 +228,7 @@ const engine::ShaderRef& MaterialSuelo::shader() {
             {"sendero_rect", engine::Array{0.0, 0.0, 1.0, 1.0}},
             {"usa_sendero", false},
             {"texturas", false},
+            {"con_losa", false},
             {"manchas_giradas", false},
             {"recolorear", false},
             {"ligero", false},
@@ -244,6 +245,11 @@ const engine::ShaderRef& MaterialSuelo::shader() {
             {"tinte_losa", BLANCO},
         };
         for (const auto& [k, v] : defaults) sh->set_default(k.to_string(), v);
+        for (const char* c : {"hierba", "hierba2", "tierra", "roca", "losa", "sendero_col",
+                              "fuera_col", "capa_alb"})
+            sh->set_srgb(c);
+        for (const char* v : {"plano", "texturas", "con_losa", "ligero", "usa_vetas"})
+            sh->set_specialized(v);
         return sh;
     }();
     return s;
@@ -280,7 +286,8 @@ void MaterialSuelo::_texturas(const Terreno& terreno, ShaderMaterial& m) {
             if (!tex) continue;
             m.set_shader_texture(capa + SUFIJOS[k][0], tex);
             arrays[k][c] = tex;
-            if (c == 0 && k == 0) suelo_cargado = true;
+            if (k == 0 && c == 0) suelo_cargado = true;
+            if (k == 0 && c == 4) m.set_shader_parameter("con_losa", true);
         }
         m.set_shader_parameter("tinte_" + capa, f->tintes[c]);
     }
