@@ -7,6 +7,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/gui/gui.h"
 #include "engine/io/pack.h"
 #include "engine/io/paths.h"
 #include "engine/platform/display.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     engine::AudioServer::get().open_device(args.headless);
 
     engine::SceneTree tree;
+    // The interface of this tree; its content scale is the Display's, set by GameConfig.
+    engine::Gui gui(tree);
     tolvane::crear_servicios(tree);
     tolvane::abrir_primera_escena(tree);
     const int code = engine::run_main_loop(tree, args);

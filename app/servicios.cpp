@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "core/actualizacion.h"
+#include "core/arranque.h"
+#include "core/estilo.h"
 #include "core/game_client.h"
 #include "core/game_config.h"
 #include "core/i18n.h"
@@ -10,8 +12,10 @@
 #include "core/protocol.h"
 #include "core/session.h"
 #include "core/sonido.h"
+#include "core/teclado.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene_registry.h"
+#include "screens/login.h"
 
 namespace tolvane {
 
@@ -23,10 +27,12 @@ void crear_servicios(engine::SceneTree& tree) {
     root->add_child(std::make_unique<MsgPack>());
     root->add_child(std::make_unique<GameClient>());
     root->add_child(std::make_unique<Session>());
-    root->add_child(std::make_unique<Sonido>());  // Estilo goes before it
-    // Estilo (before Sonido), Teclado, Carga and Fondo follow here as they
-    // are built, in this order.
-    engine::log("[App] Servicios: GameConfig, I18n, Protocol, MsgPack, GameClient, Session, Sonido.");
+    root->add_child(std::make_unique<Estilo>());
+    root->add_child(std::make_unique<Sonido>());
+    root->add_child(std::make_unique<Teclado>());
+    // Carga and Fondo follow here as they are built, in this order.
+    engine::log("[App] Servicios: GameConfig, I18n, Protocol, MsgPack, GameClient, Session, Estilo, "
+                "Sonido, Teclado.");
 
     // A code pack mounted in place (phones) starts these again, in this order.
     using A = Actualizacion;
@@ -38,6 +44,8 @@ void crear_servicios(engine::SceneTree& tree) {
 }
 
 void abrir_primera_escena(engine::SceneTree& tree) {
+    Arranque::registrar();
+    Login::registrar();
     // Development and tests: --conectar opens the connection at once and shows no screen, so the
     // connection can be tried on its own.
     if (!GameConfig::get()->arg("conectar").empty()) {

@@ -1,0 +1,151 @@
+// The question dialog over a screen in a real window: runs under Xvfb with Mesa's software
+// renderer in CTest, and skips where no display can be opened. The picture is checked for what
+// it shows (veil, wood panel, gold border, text, the red button), not pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/estilo.h"
+#include "engine/core/clock.h"
+#include "engine/gui/button.h"
+#include "engine/gui/canvas_layer.h"
+#include "engine/gui/color_rect.h"
+#include "engine/gui/gui.h"
+#include "engine/gui/label.h"
+#include "engine/gui/theme.h"
+#include "engine/io/paths.h"
+#include "engine/platform/sdl_display.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "tests/support/test_env.h"
+
+using namespace engine;
+using tolvane::Estilo;
+
+namespace {
+
+constexpr Vector2i SIZE{800, 600};
+const Color PANTALLA(0.2f, 0.35f, 0.6f);
+
+// A over B, as the 2D pass blends.
+Color sobre(const Color& a, const Color& b) {
+    return {a.r * a.a + b.r * (1 - a.a), a.g * a.a + b.g * (1 - a.a), a.b * a.a + b.b * (1 - a.a), 1};
+}
+
+float distancia(const Color& a, const Color& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+::testing::AssertionResult parece(const Image& img, int x, int y, const Color& want) {
+    const Color got = img.get_pixel(x, y);
+    if (distancia(got, want) < 0.06f) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at " << x << "," << y << ": got (" << got.r << ", "
+                                         << got.g << ", " << got.b << "), want (" << want.r
+                                         << ", " << want.g << ", " << want.b << ")";
+}
+
+// Pixels of a rectangle far from a colour: what was drawn on it.
+int distintos(const Image& img, const Rect2& r, const Color& fondo) {
+    int n = 0;
+    for (int y = int(r.position.y); y < int(r.end().y); ++y)
+        for (int x = int(r.position.x); x < int(r.end().x); ++x)
+            if (distancia(img.get_pixel(x, y), fondo) > 0.25f) ++n;
+    return n;
+}
+
+class PreguntaPantallaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::use_manual();
+        Theme::reset_default();
+        SdlDisplay::Options o;
+        o.title = "pregunta";
+        o.size = SIZE;
+        o.resizable = false;
+        o.vsync = false;
+        _display = SdlDisplay::create(o);
+        if (!_display) GTEST_SKIP() << "no display to open a window on";
+        _renderer = _display->renderer();
+        ASSERT_NE(_renderer, nullptr);
+        _gui = std::make_unique<Gui>(*_tree);
+        _gui->set_window_size(SIZE);
+    }
+    void TearDown() override {
+        _gui.reset();
+        _tree.reset();
+        Renderer::set_canvas_source(nullptr);
+        _display.reset();
+        Theme::reset_default();
+    }
+
+    Image draw() {
+        _tree->frame(1.0 / 60.0);
+        _renderer->render_frame(*_tree);
+        Image shot = _renderer->capture_frame();
+        _display->present();
+        return shot;
+    }
+
+    std::unique_ptr<SdlDisplay> _display;
+    Renderer* _renderer = nullptr;
+    std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
+    std::unique_ptr<Gui> _gui;
+};
+
+}  // namespace
+
+TEST_F(PreguntaPantallaTest, TheQuestionShowsAWoodPanelWithAGoldBorderOverAVeiledScreen) {
+    auto* estilo = static_cast<Estilo*>(_tree->root()->add_child(std::make_unique<Estilo>()));
+    auto* pantalla = _tree->root()->add_child<ColorRect>(PANTALLA);
+    pantalla->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+    estilo->preguntar("¿Borrar el personaje?", "Se perderá para siempre, con todo su equipo.",
+                      {{Variant("Cancelar"), {}, ""}, {Variant("Borrar"), {}, "peligro"}});
+    draw();
+    Image shot = draw();
+    ASSERT_EQ(shot.get_width(), SIZE.x);
+
+    // Optionally kept for a look: TOLVANE_CAPTURAS names a folder.
+    if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
+        Paths::set_user_root(dir);
+        EXPECT_TRUE(shot.save_png("user://pregunta.png"));
+    }
+
+    Node* capa = _tree->root()->find_child("Pregunta", false);
+    ASSERT_NE(capa, nullptr);
+    const Rect2 ventana = static_cast<Control*>(capa->find_child("Ventana"))->get_global_rect();
+    const Rect2 texto = static_cast<Control*>(capa->find_child("Texto"))->get_global_rect();
+    const Rect2 titulo = static_cast<Control*>(capa->find_child("Titulo"))->get_global_rect();
+    ASSERT_GT(ventana.size.x, 400.0f);
+
+    // Outside the window the screen shows through the veil.
+    const Color velado = sobre(Estilo::VELO, PANTALLA);
+    EXPECT_TRUE(parece(shot, 10, 10, velado));
+    EXPECT_TRUE(parece(shot, SIZE.x - 10, SIZE.y - 10, velado));
+    EXPECT_LT(shot.get_pixel(10, 10).b, PANTALLA.b - 0.2f) << "the veil darkens the screen";
+
+    // The panel: wood inside, gold on its edge at mid-height (clear of the rounded corners).
+    const Color madera = sobre(Estilo::MADERA, velado);
+    const int medio = int(ventana.position.y + ventana.size.y / 2);
+    EXPECT_TRUE(parece(shot, int(ventana.position.x) + 6, medio, madera));
+    EXPECT_TRUE(parece(shot, int(ventana.end().x) - 6, medio, madera));
+    EXPECT_TRUE(parece(shot, int(ventana.position.x) + 1, medio, Estilo::ORO));
+    EXPECT_TRUE(parece(shot, int(ventana.end().x) - 2, medio, Estilo::ORO));
+    EXPECT_TRUE(parece(shot, int(ventana.position.x + ventana.size.x / 2), int(ventana.position.y) + 1,
+                       Estilo::ORO));
+
+    // Text is drawn where the labels are, not around them.
+    EXPECT_GT(distintos(shot, texto, madera), 80) << "the body text";
+    EXPECT_GT(distintos(shot, titulo, madera), 80) << "the title";
+    const Rect2 margen({ventana.position.x + 4, ventana.position.y + 14}, {8, ventana.size.y - 28});
+    EXPECT_EQ(distintos(shot, margen, madera), 0)
+        << "the panel's margin is plain wood";
+
+    // The danger button is red.
+    auto* fila = capa->find_child("Botones");
+    auto* borrar = static_cast<Control*>(fila->get_child(1));
+    const Vector2 c = borrar->get_global_position() + Vector2(6, borrar->get_size().y / 2);
+    EXPECT_TRUE(parece(shot, int(c.x), int(c.y), Estilo::PELIGRO));
+}

@@ -1,0 +1,219 @@
+// The on-screen text bar: which fields it mirrors, what it shows, when it hides, and "OK".
+
+#include "core/teclado.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/gui/box_container.h"
+#include "engine/gui/line_edit.h"
+#include "engine/gui/panel_container.h"
+#include "engine/gui/style_box.h"
+#include "tests/core/estilo_fixture.h"
+
+using engine::LineEdit;
+using tolvane::Teclado;
+
+class TecladoTest : public EstiloFixture {
+protected:
+    Teclado* start_teclado(std::vector<std::string> opts) {
+        start(std::move(opts));
+        teclado = static_cast<Teclado*>(tree->root()->add_child(std::make_unique<Teclado>()));
+        return teclado;
+    }
+    LineEdit* campo(const std::string& pista = "", bool ignorar = false) {
+        auto c = std::make_unique<LineEdit>();
+        c->set_placeholder(pista);
+        c->set_size({200, 30});
+        if (ignorar) c->add_to_group(Teclado::GRUPO_IGNORAR);
+        return static_cast<LineEdit*>(tree->root()->add_child(std::move(c)));
+    }
+    // The bar's text at a moment when the caret mark shows.
+    std::string texto_con_caret() {
+        while ((engine::Clock::ticks_msec() / 500) % 2 != 0) frame(0.1);
+        frame(0.0);
+        return teclado->texto()->get_text();
+    }
+
+    Teclado* teclado = nullptr;
+};
+
+TEST_F(TecladoTest, OnADesktopItDoesNothing) {
+    Teclado* t = start_teclado({});
+    EXPECT_EQ(t->get_layer(), 120);
+    EXPECT_EQ(t->get_process_mode(), engine::Node::PROCESS_MODE_ALWAYS);
+    LineEdit* c = campo("Nombre");
+    c->grab_focus();
+    frame();
+    EXPECT_EQ(t->campo(), nullptr);
+    EXPECT_EQ(t->panel(), nullptr);
+    EXPECT_FALSE(t->visible());
+}
+
+TEST_F(TecladoTest, MirrorsTheFocusedFieldWithItsHintAndCaret) {
+    Teclado* t = start_teclado({"--tactil", "--idioma=en"});
+    ASSERT_NE(t->panel(), nullptr);
+    EXPECT_FALSE(t->visible());
+    struct Caso {
+        std::string pista, texto;
+        int caret;
+        bool secreto;
+        std::string pista_vista, espera;
+    } casos[] = {
+        {"Usuario", "ana", 3, false, "Usuario", "ana|"},
+        {"", "hola", 2, false, "Type", "ho|la"},
+        {"Contraseña", "ñandú", 1, true, "Contraseña", "•|••••"},
+        {"Chat", "", 0, false, "Chat", "|"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.espera);
+        LineEdit* f = campo(c.pista);
+        f->set_secret(c.secreto);
+        f->set_text(c.texto);
+        f->grab_focus();
+        f->set_caret_column(c.caret);
+        EXPECT_EQ(t->campo(), f);
+        EXPECT_TRUE(t->visible());
+        EXPECT_EQ(t->pista()->get_text(), c.pista_vista);
+        EXPECT_EQ(texto_con_caret(), c.espera);
+        f->release_focus();
+        EXPECT_FALSE(t->visible());
+        EXPECT_EQ(t->campo(), nullptr);
+    }
+}
+
+TEST_F(TecladoTest, TheCaretBlinksEveryHalfSecond) {
+    start_teclado({"--tactil"});
+    LineEdit* f = campo("Nombre");
+    f->set_text("ab");
+    f->grab_focus();
+    f->set_caret_column(2);
+    EXPECT_EQ(texto_con_caret(), "ab|");
+    frame(0.5);
+    EXPECT_EQ(teclado->texto()->get_text(), "ab ");
+    frame(0.5);
+    EXPECT_EQ(teclado->texto()->get_text(), "ab|");
+}
+
+TEST_F(TecladoTest, TheBarSpansTheTopOfTheScreen) {
+    start_teclado({"--tactil"});
+    LineEdit* f = campo("Nombre");
+    f->grab_focus();
+    frame();
+    engine::PanelContainer* p = teclado->panel();
+    EXPECT_EQ(p->get_global_position(), engine::Vector2(0, 0));
+    EXPECT_FLOAT_EQ(p->get_size().x, gui->get_canvas_size().x);
+    auto caja = std::dynamic_pointer_cast<const engine::StyleBoxFlat>(p->get_theme_stylebox("panel"));
+    ASSERT_TRUE(caja);
+    EXPECT_EQ(caja->border_width[3], 3);
+    EXPECT_EQ(caja->border_width[1], 0);
+    EXPECT_EQ(caja->border_color, engine::Color(1.0f, 0.82f, 0.35f));
+    EXPECT_EQ(teclado->boton_ok()->get_text(), "  OK  ");
+    EXPECT_EQ(teclado->boton_ok()->get_focus_mode(), engine::Control::FOCUS_NONE);
+    EXPECT_GE(teclado->boton_ok()->get_size().x, 110.0f);
+    EXPECT_GE(teclado->boton_ok()->get_size().y, 56.0f);
+    EXPECT_EQ(teclado->texto()->get_theme_font_size("font_size"), 28);
+    EXPECT_EQ(teclado->pista()->get_theme_font_size("font_size"), 16);
+}
+
+TEST_F(TecladoTest, FieldsItLeavesAlone) {
+    start_teclado({"--tactil"});
+    LineEdit* ignorado = campo("Buscar", true);
+    ignorado->grab_focus();
+    frame();
+    EXPECT_FALSE(teclado->visible());
+
+    // Fields made before the bar started are not hooked either.
+    teclado->queue_free();
+    frame();
+    LineEdit* viejo = campo("Viejo");
+    teclado = static_cast<Teclado*>(tree->root()->add_child(std::make_unique<Teclado>()));
+    viejo->grab_focus();
+    frame();
+    EXPECT_FALSE(teclado->visible());
+}
+
+TEST_F(TecladoTest, ASecretFieldAsksForThePasswordKeyboard) {
+    start_teclado({"--tactil"});
+    auto c = std::make_unique<LineEdit>();
+    c->set_secret(true);
+    auto* secreto = static_cast<LineEdit*>(tree->root()->add_child(std::move(c)));
+    EXPECT_EQ(secreto->get_virtual_keyboard_type(), LineEdit::KEYBOARD_TYPE_PASSWORD);
+    EXPECT_EQ(campo("x")->get_virtual_keyboard_type(), LineEdit::KEYBOARD_TYPE_DEFAULT);
+}
+
+TEST_F(TecladoTest, AFieldHiddenOrFreedHidesTheBarOnTheNextFrame) {
+    start_teclado({"--tactil"});
+    auto* ventana = add<engine::VBoxContainer>();
+    auto* f = ventana->add_child<LineEdit>();
+    f->grab_focus();
+    frame();
+    ASSERT_TRUE(teclado->visible());
+    ventana->hide();
+    frame();
+    EXPECT_FALSE(teclado->visible());
+
+    ventana->show();
+    f->grab_focus();
+    frame();
+    ASSERT_TRUE(teclado->visible());
+    ventana->queue_free();
+    frame();
+    frame();
+    EXPECT_FALSE(teclado->visible());
+    EXPECT_EQ(teclado->campo(), nullptr);
+}
+
+TEST_F(TecladoTest, OkSubmitsTheFieldAsEnterWouldAndEndsTheEditing) {
+    start_teclado({"--tactil"});
+    LineEdit* f = campo("Mensaje");
+    std::vector<std::string> enviados;
+    f->text_submitted.connect(f, [&](const std::string& s) { enviados.push_back(s); });
+    f->grab_focus();
+    type("hola");
+    frame();
+    click(centre(teclado->boton_ok()));
+    EXPECT_EQ(enviados, std::vector<std::string>{"hola"});
+    EXPECT_FALSE(f->has_focus());
+    EXPECT_FALSE(teclado->visible());
+
+    // A field whose submission closes its window goes with it.
+    auto* ventana = add<engine::VBoxContainer>();
+    LineEdit* g = ventana->add_child<LineEdit>();
+    g->text_submitted.connect(g, [ventana](const std::string&) { ventana->queue_free(); });
+    g->grab_focus();
+    frame();
+    teclado->boton_ok()->press();
+    frame();
+    EXPECT_FALSE(teclado->visible());
+    EXPECT_EQ(teclado->campo(), nullptr);
+}
+
+// On a desktop build with the touch layout forced the keyboard always counts as open; on a
+// phone closing the system keyboard ends the editing.
+TEST_F(TecladoTest, ClosingThePhonesKeyboardEndsTheEditing) {
+    engine::OS::set_feature("mobile", true);
+    Teclado* t = start_teclado({});
+    double altura = 0.0;
+    t->altura_teclado = [&] { return altura; };
+    LineEdit* f = campo("Nombre");
+    f->grab_focus();
+    frame();
+    frame();
+    EXPECT_TRUE(t->visible()) << "the keyboard has not risen yet";
+    altura = 300.0;
+    frame();
+    EXPECT_TRUE(t->visible());
+    altura = 0.0;
+    frame();
+    EXPECT_FALSE(f->has_focus());
+    EXPECT_FALSE(t->visible());
+}
+
+TEST_F(TecladoTest, WithTheTouchLayoutForcedTheBarStaysUntilFocusLeaves) {
+    start_teclado({"--tactil"});
+    LineEdit* f = campo("Nombre");
+    f->grab_focus();
+    for (int i = 0; i < 30; ++i) frame(0.1);
+    EXPECT_TRUE(teclado->visible());
+    EXPECT_TRUE(f->has_focus());
+}
