@@ -1,7 +1,9 @@
-// Update figures: a 64 MiB pack fetched in 8 MiB ranges from the development update service,
-// against a plain `curl` of the same file from the same server; and its SHA-256 against
-// `sha256sum`. The counters "vs_curl" and "vs_sha256sum" are the tool's time over ours (1.0 means
-// as fast; the aim is at least 0.9).
+// Update figures: a 64 MiB pack fetched in 8 MiB ranges from the development update service and
+// appended to a file as it arrives (as the boot flow keeps a pack), against a plain `curl` of the
+// same file from the same server into a file; the same fetch with each range's body kept in
+// memory, against `curl` into /dev/null; and the pack's SHA-256 against `sha256sum`. The counters
+// "vs_curl" and "vs_sha256sum" are the tool's time over ours (1.0 means as fast; the aim is at
+// least 0.9).
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -98,7 +100,8 @@ void BM_Sha256Pack(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256Pack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_DownloadPackInRanges(benchmark::State& state) {
+// to_file: each range goes straight into a file; otherwise its body is kept in memory.
+void download_in_ranges(benchmark::State& state, bool to_file) {
     const std::string script =
         (fs::path(__FILE__).parent_path().parent_path() / "tools" / "update" / "update.js")
             .string();
@@ -117,8 +120,15 @@ void BM_DownloadPackInRanges(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     http.set_body_size_limit(CHUNK);
+    const fs::path out = pack_dir() / "bajado.part";
+    const std::string sink = to_file ? out.string() : "/dev/null";
     double ours = 0, tool = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove(out, ec);
+        http.set_download_file(to_file ? out.string() : "");
+        state.ResumeTiming();
         const auto start = Clock::now();
         int64_t got = 0;
         for (int64_t pos = 0; pos < SIZE; pos += CHUNK) {
@@ -126,12 +136,14 @@ void BM_DownloadPackInRanges(benchmark::State& state) {
             std::optional<engine::HttpResponse> r;
             // Polled as a frame loop would, at about 1 kHz.
             while (!(r = http.poll())) std::this_thread::sleep_for(std::chrono::microseconds(500));
-            got += int64_t(r->body.size());
+            got += r->body_size;
         }
         ours += seconds_since(start);
-        if (got != SIZE) state.SkipWithError("short download");
+        if (got != SIZE || (to_file && int64_t(fs::file_size(out, ec)) != SIZE))
+            state.SkipWithError("short download");
         state.PauseTiming();
-        tool += run_tool("curl", {"-s", "-o", "/dev/null", url});
+        fs::remove(out, ec);
+        tool += run_tool("curl", {"-s", "-o", sink, url});
         state.ResumeTiming();
     }
     if (server > 0) {
@@ -141,6 +153,14 @@ void BM_DownloadPackInRanges(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * SIZE);
     state.counters["vs_curl"] = tool / ours;
 }
+void BM_DownloadPackInRanges(benchmark::State& state) {
+    download_in_ranges(state, true);
+}
 BENCHMARK(BM_DownloadPackInRanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DownloadPackInRangesToMemory(benchmark::State& state) {
+    download_in_ranges(state, false);
+}
+BENCHMARK(BM_DownloadPackInRangesToMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

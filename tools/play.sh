@@ -4,20 +4,41 @@
 # Options after the script's name go to the client (after its "--"), e.g. --idioma=en.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TOLVANE_BUILD_DIR:-$root/build}"  # another build folder, e.g. a helper's own
 "$root/tools/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)" --target tolvane
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target tolvane
 
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 if [ -f "$root/tools/devserver/server.js" ]; then
-  node "$root/tools/devserver/server.js" --data "$root/build/devserver-data" &
+  node "$root/tools/devserver/server.js" --data "$build/devserver-data" &
   pids+=($!)
 fi
 
+# The development update service: packs built from the repository's assets and its resource
+# groups, so a first run really checks, downloads and mounts them. The client asks it once, at
+# start, so it has to be listening first.
+update_log="$build/update-service.log"
+node "$root/tools/update/update.js" dev --out "$build/update-www" --port 27011 >"$update_log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  grep -q '^\[update\] development update on' "$update_log" && break
+  if ! kill -0 "${pids[-1]}" 2>/dev/null; then
+    echo "play: the update service did not start:" >&2
+    cat "$update_log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
 engine_args=()
-# No window system yet on this build: run headless for a few frames.
-engine_args+=(--headless --quit-after=120)
-"$root/build/tolvane" "${engine_args[@]}" -- "$@"
+# A window when there is somewhere to show one; otherwise headless for a few seconds' frames.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "play: no display; running headless for a few frames"
+  engine_args+=(--headless --quit-after=600)
+fi
+# The user's own options come first: an --actualizaciones among them wins.
+"$build/tolvane" "${engine_args[@]}" -- "$@" --actualizaciones=http://127.0.0.1:27011/

@@ -2,7 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -75,6 +80,7 @@ struct HttpRequest::Shared {
         std::vector<std::string> headers;
         double timeout = DEFAULT_TIMEOUT;
         int64_t body_limit = DEFAULT_BODY_LIMIT;
+        std::string file;
     };
 
     CURLM* multi = nullptr;
@@ -92,17 +98,40 @@ struct HttpRequest::Shared {
         Shared* shared;
         HttpResponse* out;
         int64_t limit;
+        int fd = -1;  // the download file, or -1 for a body in memory
+        int64_t received = 0;
         bool too_big = false;
+        bool write_failed = false;
     };
+
+    static bool write_all(int fd, const char* data, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd, data, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            data += w;
+            n -= size_t(w);
+        }
+        return true;
+    }
 
     static size_t on_body(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const size_t n = size * count;
-        if (int64_t(t->out->body.size() + n) > t->limit) {
+        if (t->received + int64_t(n) > t->limit) {
             t->too_big = true;
             return 0;  // aborts the transfer
         }
-        t->out->body.insert(t->out->body.end(), data, data + n);
+        // Straight to the file: a pack never sits in memory on its way to the disk.
+        if (t->fd >= 0) {
+            if (!write_all(t->fd, data, n)) {
+                t->write_failed = true;
+                return 0;
+            }
+        } else {
+            t->out->body.insert(t->out->body.end(), data, data + n);
+        }
+        t->received += int64_t(n);
         t->shared->downloaded.fetch_add(int64_t(n), std::memory_order_relaxed);
         return n;
     }
@@ -117,7 +146,8 @@ struct HttpRequest::Shared {
             t->out->headers.clear();
         } else if (!line.empty()) {
             // A body of announced length is received in place, without regrowing.
-            if (line.size() > 15 && strncasecmp(line.c_str(), "content-length:", 15) == 0) {
+            if (t->fd < 0 && line.size() > 15 &&
+                strncasecmp(line.c_str(), "content-length:", 15) == 0) {
                 const long long announced = std::atoll(line.c_str() + 15);
                 if (announced > 0 && announced <= t->limit) t->out->body.reserve(size_t(announced));
             }
@@ -128,9 +158,23 @@ struct HttpRequest::Shared {
 
     HttpResponse run(uint64_t id, const Job& job) {
         HttpResponse out;
-        CURL* easy = curl_easy_init();
-        if (!easy) return out;
         Transfer t{this, &out, job.body_limit};
+        off_t file_start = 0;
+        if (!job.file.empty()) {
+            t.fd = ::open(job.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+            struct stat st {};
+            if (t.fd < 0 || ::fstat(t.fd, &st) != 0) {
+                if (t.fd >= 0) ::close(t.fd);
+                out.result = HttpResponse::RESULT_FILE_ERROR;
+                return out;
+            }
+            file_start = st.st_size;
+        }
+        CURL* easy = curl_easy_init();
+        if (!easy) {
+            if (t.fd >= 0) ::close(t.fd);
+            return out;
+        }
         curl_slist* list = nullptr;
         for (const std::string& h : job.headers) list = curl_slist_append(list, h.c_str());
         curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
@@ -180,9 +224,21 @@ struct HttpRequest::Shared {
             out.result = HttpResponse::RESULT_CANCELLED;
         else if (t.too_big)
             out.result = HttpResponse::RESULT_BODY_TOO_BIG;
+        else if (t.write_failed)
+            out.result = HttpResponse::RESULT_FILE_ERROR;
         else
             out.result = result_of(code);
-        if (!out.ok()) out.body.clear();
+        out.body_size = t.received;
+        if (!out.ok()) {
+            out.body.clear();
+            out.body_size = 0;
+        }
+        if (t.fd >= 0) {
+            // Half a body is no use to anyone: the file goes back to what it was.
+            if (!out.ok() && ::ftruncate(t.fd, file_start) != 0)
+                out.result = HttpResponse::RESULT_FILE_ERROR;
+            ::close(t.fd);
+        }
         return out;
     }
 
@@ -236,7 +292,7 @@ int HttpRequest::request(const std::string& url, const std::vector<std::string>&
         }
     }
     Shared& s = *_shared;
-    s.job = Shared::Job{url, headers, _timeout, _body_limit};
+    s.job = Shared::Job{url, headers, _timeout, _body_limit, _download_file};
     s.downloaded.store(0, std::memory_order_relaxed);
     _in_flight = true;
     s.submitted.fetch_add(1, std::memory_order_release);

@@ -22,13 +22,17 @@ struct HttpResponse {
         RESULT_TIMEOUT,       // the time limit passed, body included
         RESULT_BODY_TOO_BIG,  // more bytes than the body limit
         RESULT_CANCELLED,
-        RESULT_REQUEST_FAILED  // anything else: a connection cut short, a malformed answer
+        RESULT_REQUEST_FAILED,  // anything else: a connection cut short, a malformed answer
+        RESULT_FILE_ERROR       // the download file could not be opened or written
     };
     Result result = RESULT_REQUEST_FAILED;
     int status = 0;
     // "Name: value" lines of the final answer, in order.
     std::vector<std::string> headers;
+    // Empty when the body went to a download file.
     Bytes body;
+    // Bytes of the body, in memory or written to the download file.
+    int64_t body_size = 0;
 
     bool ok() const { return result == RESULT_SUCCESS; }
     // The value of the first header with this name (any case), or "".
@@ -70,12 +74,19 @@ public:
     double get_timeout() const { return _timeout; }
     void set_body_size_limit(int64_t bytes);
     int64_t get_body_size_limit() const { return _body_limit; }
+    // Requests started afterwards append their body to this file (created when missing) as it
+    // arrives, on the worker thread, instead of keeping it in memory; "" keeps it in memory. A
+    // request that does not succeed leaves the file as long as it was before; what to keep of a
+    // successful one (its status, its size) is the caller's to judge.
+    void set_download_file(const std::string& path) { _download_file = path; }
+    const std::string& get_download_file() const { return _download_file; }
 
 private:
     struct Shared;
     std::shared_ptr<Shared> _shared;
     double _timeout = DEFAULT_TIMEOUT;
     int64_t _body_limit = DEFAULT_BODY_LIMIT;
+    std::string _download_file;
     bool _in_flight = false;
 };
 
