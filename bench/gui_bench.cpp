@@ -1,20 +1,27 @@
 // One interface frame of a window holding 2,000 controls: a grid of 1,000 item slots, each a
-// bordered panel with a count label and a tooltip. Reports CPU time per frame and the DrawList
-// commands (the backend's 2D draw calls) per frame, which must not grow with the slot count.
+// bordered panel with a count label and a tooltip (one of them showing). Reports CPU time per
+// frame headless, and on the machine's GL (Mesa llvmpipe under Xvfb) the 2D draw calls per
+// frame, which must not grow with the slot count. The GL frames need a display; without one
+// they report an error and the headless ones still run.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/gui/grid_container.h"
 #include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/panel_container.h"
-#include "engine/gui/scroll_container.h"
 #include "engine/gui/style_box.h"
 #include "engine/gui/theme.h"
 #include "engine/gui/window.h"
+#include "engine/platform/display.h"
+#include "engine/platform/sdl_display.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 
 namespace {
@@ -52,6 +59,14 @@ struct SlotWindow {
         }
         engine::DrawList warm;
         gui.fill(warm);  // glyphs rasterised, meshes built
+        // The pointer rests on a slot until its tooltip shows.
+        engine::InputEventMouseMotion over;
+        over.position = labels[size_t(slots / 2)]->get_global_rect().position;
+        tree.deliver_input(over);
+        engine::Clock::advance(1.0);
+        tree.frame(0.0);
+        warm.clear();
+        gui.fill(warm);
     }
 };
 
@@ -64,26 +79,28 @@ void BM_GuiFrameSteady(benchmark::State& state) {
         w.gui.fill(list);
         benchmark::DoNotOptimize(list.vertices.data());
     }
-    state.counters["draw_commands"] = double(list.commands.size());
+    state.counters["draw_commands"] = double(list.draw_call_count());
     state.counters["vertices"] = double(list.vertices.size());
     state.counters["controls"] = double(w.labels.size() * 2);
+    state.counters["tooltip"] = w.gui.get_tooltip() ? 1 : 0;
 }
 BENCHMARK(BM_GuiFrameSteady)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// A frame in which one count changes: its minimum size, the grid's layout and its drawing
-// are redone.
+// A frame in which one count changes, gaining or losing a digit: its minimum size, the grid's
+// layout and its drawing are redone.
 void BM_GuiFrameOneLabelChanged(benchmark::State& state) {
     SlotWindow w(int(state.range(0)));
     engine::DrawList list;
     int n = 0;
     for (auto _ : state) {
-        w.labels[size_t(n % int(w.labels.size()))]->set_text(std::to_string(n % 7 + 100));
+        const size_t at = size_t(n % int(w.labels.size()));
+        w.labels[at]->set_text(std::to_string(n % 2 ? 7 : 100 + n % 7));
         ++n;
         list.clear();
         w.gui.fill(list);
         benchmark::DoNotOptimize(list.vertices.data());
     }
-    state.counters["draw_commands"] = double(list.commands.size());
+    state.counters["draw_commands"] = double(list.draw_call_count());
 }
 BENCHMARK(BM_GuiFrameOneLabelChanged)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -92,7 +109,7 @@ void BM_GuiLayoutOneLabelChanged(benchmark::State& state) {
     SlotWindow w(int(state.range(0)));
     int n = 0;
     for (auto _ : state) {
-        w.labels[size_t(n % int(w.labels.size()))]->set_text(std::to_string(n % 7 + 100));
+        w.labels[size_t(n % int(w.labels.size()))]->set_text(std::to_string(n % 2 ? 7 : 100));
         ++n;
         w.gui.update();
     }
@@ -112,8 +129,45 @@ void BM_GuiFrameAllLabelsChanged(benchmark::State& state) {
         w.gui.fill(list);
         benchmark::DoNotOptimize(list.vertices.data());
     }
-    state.counters["draw_commands"] = double(list.commands.size());
+    state.counters["draw_commands"] = double(list.draw_call_count());
 }
 BENCHMARK(BM_GuiFrameAllLabelsChanged)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// One window for every GL benchmark of the run.
+struct GlWindow {
+    std::unique_ptr<engine::SdlDisplay> display;
+    GlWindow() {
+        engine::SdlDisplay::Options o;
+        o.title = "gui bench";
+        o.size = {1920, 1080};
+        o.resizable = false;
+        o.vsync = false;
+        engine::LogCapture quiet;  // driver notes
+        display = engine::SdlDisplay::create(o);
+    }
+    static GlWindow& get() {
+        static GlWindow w;
+        return w;
+    }
+};
+
+// Whole frames on GL: the interface's list built, uploaded and drawn, waited for.
+void BM_GuiFrameGl(benchmark::State& state) {
+    engine::Renderer* r = GlWindow::get().display ? GlWindow::get().display->renderer() : nullptr;
+    if (!r) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SlotWindow w(int(state.range(0)));
+    r->render_frame(w.tree);  // atlas upload stays out of the timing
+    glFinish();
+    for (auto _ : state) {
+        r->render_frame(w.tree);
+        glFinish();
+    }
+    state.counters["draw_calls_2d"] = double(r->draw_calls_2d());
+    state.counters["slots"] = double(w.labels.size());
+}
+BENCHMARK(BM_GuiFrameGl)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

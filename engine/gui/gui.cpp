@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "engine/core/clock.h"
 #include "engine/gui/canvas_layer.h"
@@ -390,9 +391,9 @@ void Gui::fill(DrawList& list) {
     }
     auto keep_ranges = [](FrameKey& k, const FrameKey& old) {
         k.vertex_start = old.vertex_start;
+        k.vertex_end = old.vertex_end;
         k.index_start = old.index_start;
-        k.command_count = old.command_count;
-        k.last_command_indices = old.last_command_indices;
+        k.index_end = old.index_end;
         k.shape = old.shape;
     };
     // The usual change (a hover, a count of as many digits, a window moved) keeps every
@@ -419,26 +420,59 @@ void Gui::fill(DrawList& list) {
         list = _last_list;
         return;
     }
-    if (same < _last_key.size()) {
-        const FrameKey& cut = _last_key[same];
-        _last_list.vertices.resize(cut.vertex_start);
-        _last_list.indices.resize(cut.index_start);
-        _last_list.commands.resize(cut.command_count);
-        if (!_last_list.commands.empty())
-            _last_list.commands.back().index_count = cut.last_command_indices;
-    }
-    for (size_t i = same; i < key.size(); ++i) {
-        FrameKey& k = key[i];
-        k.vertex_start = uint32_t(_last_list.vertices.size());
-        k.index_start = uint32_t(_last_list.indices.size());
-        k.command_count = uint32_t(_last_list.commands.size());
-        k.last_command_indices =
-            _last_list.commands.empty() ? 0 : _last_list.commands.back().index_count;
+    // Otherwise the list is put together again: controls that did not change copy their
+    // triangles from the last list in runs, the others emit theirs. A count that gains a digit
+    // costs one control's tessellation, not that of every control after it.
+    DrawList& next = _next_list;
+    next.clear();
+    std::unordered_map<const CanvasMesh*, size_t> old_index;
+    size_t j = 0;  // the old key expected next
+    bool run = false;
+    uint32_t run_v0 = 0, run_v1 = 0, run_i0 = 0, run_i1 = 0;
+    auto flush_run = [&] {
+        if (run) next.append_range(_last_list, run_v0, run_v1, run_i0, run_i1);
+        run = false;
+    };
+    for (FrameKey& k : key) {
+        const FrameKey* old = nullptr;
+        if (j < _last_key.size() && _last_key[j].mesh == k.mesh) {
+            old = &_last_key[j++];
+        } else if (!_last_key.empty()) {
+            // Controls came or went: find this one's place in the last frame by its mesh.
+            if (old_index.empty())
+                for (size_t i = 0; i < _last_key.size(); ++i) old_index[_last_key[i].mesh] = i;
+            if (auto f = old_index.find(k.mesh); f != old_index.end()) {
+                old = &_last_key[f->second];
+                j = f->second + 1;
+            }
+        }
+        if (old && *old == k) {
+            if (!run || run_v1 != old->vertex_start || run_i1 != old->index_start) {
+                flush_run();
+                run = true;
+                run_v0 = old->vertex_start;
+                run_i0 = old->index_start;
+            }
+            k.vertex_start = uint32_t(next.vertices.size()) + (old->vertex_start - run_v0);
+            k.index_start = uint32_t(next.indices.size()) + (old->index_start - run_i0);
+            k.vertex_end = k.vertex_start + (old->vertex_end - old->vertex_start);
+            k.index_end = k.index_start + (old->index_end - old->index_start);
+            k.shape = old->shape;
+            run_v1 = old->vertex_end;
+            run_i1 = old->index_end;
+            continue;
+        }
+        flush_run();
+        k.vertex_start = uint32_t(next.vertices.size());
+        k.index_start = uint32_t(next.indices.size());
         k.shape = k.mesh->shape();
-        CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, _last_list, k.material,
+        CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, next, k.material,
                                 k.material_rect);
+        k.vertex_end = uint32_t(next.vertices.size());
+        k.index_end = uint32_t(next.indices.size());
     }
-    for (size_t i = 0; i < same; ++i) keep_ranges(key[i], _last_key[i]);
+    flush_run();
+    std::swap(_last_list, _next_list);
     // Glyphs added while building reach the page images before the backend uploads them.
     GlyphAtlas::get().flush();
     _last_key = std::move(key);
@@ -567,13 +601,14 @@ void Gui::_show_tooltip() {
     if (h->make_custom_tooltip) tip = h->make_custom_tooltip(text);
     if (!tip) {
         auto panel = std::make_unique<PanelContainer>();
+        panel->set_name("Tooltip");
         panel->set_theme_type_variation("TooltipPanel");
         auto* label = panel->add_child<Label>(text);
         label->set_theme_type_variation("TooltipLabel");
         tip = std::move(panel);
     }
     tip->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
-    tip->set_name("Tooltip");
+    _tooltip_text = text;
     _tooltip = std::move(tip);
     _tooltip_for = Weak<Control>(h);
     // Placed after its size is known: below-right of the pointer, kept on the canvas.
@@ -590,6 +625,7 @@ void Gui::_show_tooltip() {
 
 void Gui::_hide_tooltip() {
     _tooltip.reset();
+    _tooltip_text.clear();
     _tooltip_for.reset();
 }
 
@@ -739,7 +775,16 @@ bool Gui::_mouse_event(const InputEvent& ev, Vector2 p, MouseButton button, bool
         }
         if (cap) return _deliver(cap, ev, p, true);
         Control* target = find_control_at(p);
-        if (target != _hovered.get()) _set_hovered(target);
+        if (target != _hovered.get()) {
+            _set_hovered(target);
+        } else if (target && _tooltip) {
+            // A control with parts (rich text, lists) tells another tip for another part: the
+            // old one goes and the delay starts again.
+            if (target->get_tooltip(p - target->get_global_position()) != _tooltip_text) {
+                _hide_tooltip();
+                _hover_since = Clock::seconds();
+            }
+        }
         return target ? _deliver(target, ev, p, true) : false;
     }
 
@@ -796,17 +841,28 @@ bool Gui::_mouse_event(const InputEvent& ev, Vector2 p, MouseButton button, bool
 
 bool Gui::_key_event(const InputEvent& ev) {
     Control* focus = _focus.get();
+    // Under a modal window only the popups from it up may take keys: a field behind it must
+    // not be typed into.
+    if (focus && has_exclusive_popup()) {
+        size_t from = _popups.size();
+        while (from > 0 && !_popups[from - 1].exclusive) --from;
+        bool inside = false;
+        for (size_t i = from - 1; i < _popups.size() && !inside; ++i)
+            if (Control* p = _popups[i].control.get()) inside = p == focus || p->is_ancestor_of(focus);
+        if (!inside) focus = nullptr;
+    }
     if (focus && focus->is_visible_in_tree() && _deliver(focus, ev, {}, false)) return true;
-    if (ev.kind() != InputEvent::KEY) return false;
+    const bool modal = has_exclusive_popup();
+    if (ev.kind() != InputEvent::KEY) return modal && ev.kind() == InputEvent::TEXT;
     auto& k = static_cast<const InputEventKey&>(ev);
-    if (!k.pressed) return false;
+    if (!k.pressed) return modal;
     if (k.physical_key == Key::ESCAPE && !_popups.empty()) {
         if (Control* top = get_top_popup()) {
             top->hide();
             return true;
         }
     }
-    if (!focus) return false;
+    if (!focus) return modal;
     Control* next = nullptr;
     switch (k.physical_key) {
         case Key::TAB:
@@ -825,10 +881,10 @@ bool Gui::_key_event(const InputEvent& ev) {
             next = focus->find_valid_focus_neighbor(Control::SIDE_BOTTOM);
             break;
         default:
-            return false;
+            return modal;
     }
     if (next) next->grab_focus();
-    return next != nullptr || k.physical_key == Key::TAB;
+    return next != nullptr || k.physical_key == Key::TAB || modal;
 }
 
 }  // namespace engine

@@ -120,8 +120,8 @@ private:
                    modulate == o.modulate && material == o.material &&
                    material_rect == o.material_rect;
         }
-        // Where its triangles began in the last list, to cut the list back to it.
-        uint32_t vertex_start = 0, index_start = 0, command_count = 0, last_command_indices = 0;
+        // Where its triangles lie in the last list.
+        uint32_t vertex_start = 0, vertex_end = 0, index_start = 0, index_end = 0;
         uint64_t shape = 0;  // CanvasMesh::shape() when it was emitted
     };
 
@@ -159,9 +159,11 @@ private:
     double _hover_since = 0.0;
     Weak<Control> _tooltip_for;
     std::unique_ptr<Control> _tooltip;
+    std::string _tooltip_text;  // what the shown tooltip says
     std::string _clipboard;
     std::vector<FrameKey> _last_key;
     DrawList _last_list;
+    DrawList _next_list;  // the next frame's list while it is put together
     static bool _s_layout_dirty;
     static bool _s_redraw;
 };

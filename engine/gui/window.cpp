@@ -118,9 +118,19 @@ void Window::popup(const Rect2& rect) {
         set_size(glm::max(get_size(), get_combined_minimum_size()));
     }
     show();
-    if ((_exclusive || _closes_on_outside_click()) && get_gui()) {
-        get_gui()->push_popup(this, _exclusive);
+    Gui* g = get_gui();
+    if ((_exclusive || _closes_on_outside_click()) && g) {
+        g->push_popup(this, _exclusive);
+        if (!_open) _focus_before = Weak<Control>(g->get_focus_owner());
         _open = true;
+        // Keys go where the user looks: into the popup, not to what lies behind it.
+        Control* owner = g->get_focus_owner();
+        if (!owner || !(owner == this || is_ancestor_of(owner))) {
+            if (get_focus_mode() != FOCUS_NONE)
+                grab_focus();
+            else if (Control* first = find_next_valid_focus(); first && first != this)
+                first->grab_focus();
+        }
     }
     queue_redraw();
 }
@@ -136,7 +146,17 @@ void Window::_notification(int what) {
         _dragging = false;
         if (_open) {
             _open = false;
-            if (Gui* g = get_gui()) g->remove_popup(this);
+            if (Gui* g = get_gui()) {
+                g->remove_popup(this);
+                Control* owner = g->get_focus_owner();
+                Control* back = _focus_before.get();
+                if ((!owner || owner == this || is_ancestor_of(owner)) && back &&
+                    back->is_visible_in_tree())
+                    back->grab_focus();
+                else if (owner && (owner == this || is_ancestor_of(owner)))
+                    owner->release_focus();
+            }
+            _focus_before.reset();
             popup_hide.emit();
         }
     }

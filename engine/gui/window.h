@@ -1,7 +1,9 @@
 #pragma once
 // Window: an embedded window drawn on the canvas, with a themed border, a title bar that drags
 // it and a close mark. Its children fit inside the border's content margins. Shown with
-// popup() it may be exclusive (modal): nothing else takes the mouse until it closes.
+// popup() it may be exclusive (modal): nothing else takes the mouse or the keys until it closes.
+// An open popup takes the keyboard focus (itself or its first focusable control) and hands it
+// back when it closes.
 
 #include <string>
 
@@ -56,6 +58,7 @@ private:
     bool _open = false;
     bool _dragging = false;
     Vector2 _drag_offset{0.0f};
+    Weak<Control> _focus_before;
 };
 
 // Popup: a borderless window that closes when the user clicks elsewhere or presses Escape.

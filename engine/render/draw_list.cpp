@@ -42,6 +42,32 @@ void DrawList::add(const Vertex2D* vs, uint32_t vertex_count, const uint32_t* is
     commands.back().index_count += index_count;
 }
 
+void DrawList::append_range(const DrawList& from, uint32_t v0, uint32_t v1, uint32_t i0,
+                            uint32_t i1) {
+    v1 = std::min(v1, uint32_t(from.vertices.size()));
+    i1 = std::min(i1, uint32_t(from.indices.size()));
+    if (v0 < v1)
+        vertices.insert(vertices.end(), from.vertices.begin() + v0, from.vertices.begin() + v1);
+    if (i0 >= i1) return;
+    // Where v0 landed, less v0; it wraps when the range moves down, and the sums still land.
+    const uint32_t delta = uint32_t(vertices.size()) - (v0 < v1 ? v1 - v0 : 0) - v0;
+    // The commands that hold [i0, i1): the first is the last to start at or before i0.
+    auto it = std::upper_bound(from.commands.begin(), from.commands.end(), i0,
+                               [](uint32_t i, const DrawCommand& c) { return i < c.first_index; });
+    if (it != from.commands.begin()) --it;
+    for (; it != from.commands.end() && it->first_index < i1; ++it) {
+        const uint32_t a = std::max(i0, it->first_index);
+        const uint32_t b = std::min(i1, it->first_index + it->index_count);
+        if (b <= a) continue;
+        set_state(it->texture, it->alpha_mask, it->clip, it->material, it->material_rect);
+        const size_t at = indices.size();
+        indices.insert(indices.end(), from.indices.begin() + a, from.indices.begin() + b);
+        if (delta != 0)
+            for (size_t k = at; k < indices.size(); ++k) indices[k] += delta;
+        commands.back().index_count += b - a;
+    }
+}
+
 size_t DrawList::draw_call_count() const {
     return size_t(std::count_if(commands.begin(), commands.end(), draws));
 }

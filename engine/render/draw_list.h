@@ -103,6 +103,10 @@ public:
     void add(const Vertex2D* vertices, uint32_t vertex_count, const uint32_t* indices,
              uint32_t index_count);
 
+    // Appends vertices [v0, v1) and indices [i0, i1) of another list (indices that point into
+    // that vertex range), with the commands they belong to, as if they were added anew.
+    void append_range(const DrawList& from, uint32_t v0, uint32_t v1, uint32_t i0, uint32_t i1);
+
     // Whether the backend issues a draw call for the command: it has triangles, and a texture
     // (if any) with pixels. The draw calls a list costs are the commands that draw.
     static bool draws(const DrawCommand& command) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/gui/box_container.h"
 #include "engine/gui/button.h"
 #include "engine/gui/canvas_layer.h"
 #include "engine/gui/color_rect.h"
@@ -202,6 +205,88 @@ TEST_F(DrawingTest, MaterialShadesOnlyItsControlAndKeepsItsRectangle) {
     DrawList plain;
     gui.fill(plain);
     EXPECT_EQ(materials(plain), std::vector<std::string>{""});
+}
+
+// The list a frame reuses from the last one must be the list a fresh frame would emit, for
+// every kind of change between the two.
+TEST_F(DrawingTest, ReusedFrameEqualsAFreshOneWhateverChanged) {
+    auto* grid = add<GridContainer>();
+    grid->set_columns(4);
+    std::vector<Label*> counts;
+    std::vector<Panel*> slots;
+    for (int i = 0; i < 12; ++i) {
+        auto* p = grid->add_child<Panel>();
+        p->set_custom_minimum_size({40, 40});
+        counts.push_back(p->add_child<Label>(std::to_string(i)));
+        slots.push_back(p);
+    }
+    // Other states among the slots, so the list has several commands.
+    auto picture = Texture::create(Image::create(4, 4, Image::FORMAT_RGBA8));
+    auto other_picture = Texture::create(Image::create(8, 8, Image::FORMAT_RGBA8));
+    auto* icon = slots[5]->add_child<TextureRect>();
+    icon->set_texture(picture);
+    icon->set_size({16, 16});
+    auto* scroll = add<ScrollContainer>();
+    scroll->set_position({300, 0});
+    scroll->set_size({100, 60});
+    auto* column = scroll->add_child<VBoxContainer>();
+    for (int i = 0; i < 8; ++i) column->add_child<Label>("línea " + std::to_string(i));
+    auto* layer = add<CanvasLayer>(2);
+    auto* over = layer->add_child<Label>("encima");
+    auto shade = CanvasMaterial::create("tinte", "void fragment() { COLOR.rgb *= 0.5; }");
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a count gains a digit", [&] { counts[2]->set_text("100"); }},
+        {"two far apart lose one", [&] { counts[1]->set_text(""); counts[10]->set_text("7"); }},
+        {"a colour changes", [&] { slots[3]->set_modulate(Color(1, 0.5f, 0.5f)); }},
+        {"a slot hides", [&] { slots[4]->hide(); }},
+        {"it shows again", [&] { slots[4]->show(); }},
+        {"a slot comes in the middle", [&] {
+             auto* p = grid->add_child<Panel>();
+             p->set_custom_minimum_size({40, 40});
+             p->add_child<Label>("nuevo");
+             grid->move_child(p, 1);
+         }},
+        {"a slot goes", [&] {
+             std::unique_ptr<Node> gone = grid->remove_child(slots[7]);
+             gone.reset();
+         }},
+        {"another picture", [&] { icon->set_texture(other_picture); }},
+        {"a material", [&] { counts[8]->set_material(shade); }},
+        {"scrolled", [&] { scroll->set_v_scroll(30); }},
+        {"the top layer's text", [&] { over->set_text("encima de todo"); }},
+        {"the scale", [&] { gui.set_content_scale(1.5f); }},
+    };
+    for (const auto& change : changes) {
+        DrawList before;
+        gui.fill(before);
+        change.apply();
+        DrawList reused;
+        gui.fill(reused);
+        DrawList fresh;
+        fresh.set_state(nullptr, false, {});  // a list with content is filled from scratch
+        gui.fill(fresh);
+        ASSERT_EQ(reused.vertices.size(), fresh.vertices.size()) << change.what;
+        for (size_t i = 0; i < fresh.vertices.size(); ++i) {
+            const Vertex2D &a = reused.vertices[i], &b = fresh.vertices[i];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.rgba == b.rgba)
+                << change.what << ": vertex " << i;
+        }
+        EXPECT_EQ(reused.indices, fresh.indices) << change.what;
+        ASSERT_EQ(reused.commands.size(), fresh.commands.size()) << change.what;
+        for (size_t i = 0; i < fresh.commands.size(); ++i) {
+            const DrawCommand &a = reused.commands[i], &b = fresh.commands[i];
+            EXPECT_TRUE(a.texture == b.texture && a.alpha_mask == b.alpha_mask &&
+                        a.clip == b.clip && a.material == b.material &&
+                        a.material_rect == b.material_rect && a.first_index == b.first_index &&
+                        a.index_count == b.index_count)
+                << change.what << ": command " << i << " first " << a.first_index << "/"
+                << b.first_index << " count " << a.index_count << "/" << b.index_count;
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/gui/canvas_layer.h"
 #include "engine/gui/check_box.h"
 #include "engine/gui/label.h"
+#include "engine/gui/line_edit.h"
+#include "engine/gui/menu_button.h"
 #include "engine/gui/option_button.h"
 #include "engine/gui/popup_menu.h"
 #include "gui_fixture.h"
@@ -285,6 +287,139 @@ TEST_F(InputTest, DragAndDropReportsTakenAndUntakenDrops) {
     drag_to({500, 500});
     EXPECT_EQ(ended, (std::vector<bool>{true, false}));
     EXPECT_FALSE(gui.is_dragging());
+}
+
+TEST_F(InputTest, OpenMenusAndDialogsTakeTheKeysAndGiveFocusBack) {
+    auto* field = add<LineEdit>();
+    field->set_position({0, 500});
+    field->set_size({200, 30});
+    field->grab_focus();
+    auto* menu_button = add<MenuButton>("Archivo");
+    menu_button->set_size({100, 30});
+    PopupMenu* menu = menu_button->get_popup();
+    menu->add_item("Nuevo", 1);
+    menu->add_separator();
+    menu->add_item("Cargar", 2);
+    menu->set_item_disabled(2, true);
+    menu->add_check_item("Sonido", 3);
+    std::vector<int> chosen;
+    menu->id_pressed.connect(menu, [&](int id) { chosen.push_back(id); });
+
+    click({50, 15});
+    ASSERT_TRUE(menu->is_visible());
+    EXPECT_EQ(gui.get_focus_owner(), menu);
+    key(Key::DOWN);
+    EXPECT_EQ(menu->get_focused_item(), 0);
+    key(Key::DOWN);  // past the separator and the disabled item
+    EXPECT_EQ(menu->get_focused_item(), 3);
+    key(Key::ENTER);
+    EXPECT_EQ(chosen, std::vector<int>{3});
+    EXPECT_TRUE(menu->is_item_checked(3));
+    EXPECT_FALSE(menu->is_visible());
+    EXPECT_FALSE(menu_button->is_pressed());
+    EXPECT_EQ(gui.get_focus_owner(), field);
+
+    auto* dialog = add<AcceptDialog>();
+    dialog->set_text("¿Salir sin guardar?");
+    int confirmed = 0;
+    dialog->confirmed.connect(dialog, [&] { ++confirmed; });
+    for (const char* answer : {"enter", "escape"}) {
+        dialog->popup_centered({300, 150});
+        EXPECT_EQ(gui.get_focus_owner(), dialog->get_ok_button()) << answer;
+        // Nothing behind a modal window is typed into, nor does the scene see the keys.
+        type("x");
+        EXPECT_TRUE(key(Key::A));
+        EXPECT_TRUE(key(Key::TAB));
+        EXPECT_EQ(field->get_text(), "") << answer;
+        key(answer[0] == 'e' && answer[1] == 'n' ? Key::ENTER : Key::ESCAPE);
+        EXPECT_FALSE(dialog->is_visible()) << answer;
+        EXPECT_EQ(gui.get_focus_owner(), field) << answer;
+    }
+    EXPECT_EQ(confirmed, 1);
+    type("y");
+    EXPECT_EQ(field->get_text(), "y");
+}
+
+// A control that starts drags from its own hook, with a preview, and remembers how they ended.
+class DragSource : public Control {
+public:
+    std::vector<bool> outcomes;
+
+protected:
+    Variant _get_drag_data(Vector2) override {
+        auto preview = std::make_unique<Label>("escudo");
+        preview->set_name("Vista");
+        set_drag_preview(std::move(preview));
+        return Variant("escudo");
+    }
+    void _notification(int what) override {
+        if (what == NOTIFICATION_DRAG_END) outcomes.push_back(is_drag_successful());
+        Control::_notification(what);
+    }
+};
+
+TEST_F(InputTest, DragPreviewFollowsThePointerAndTheSourceLearnsTheOutcome) {
+    auto* source = add<DragSource>();
+    source->set_size({50, 50});
+    auto* target = box(tree.root(), {{200, 0}, {50, 50}});
+    std::vector<std::string> dropped;
+    target->set_drag_forwarding(
+        nullptr, [](Vector2, const Variant&) { return true; },
+        [&](Vector2, const Variant& d) { dropped.push_back(*d.as_string()); });
+
+    tree.deliver_input(mouse({10, 10}, MouseButton::LEFT, true));
+    move({14, 14}, 1);  // within the threshold: still a press
+    EXPECT_FALSE(gui.is_dragging());
+    move({120, 80}, 1);
+    ASSERT_TRUE(gui.is_dragging());
+    const auto order = gui.draw_order();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back()->get_name(), "Vista");  // above everything
+    EXPECT_EQ(order.back()->get_position(), Vector2(120, 80));
+    tree.deliver_input(mouse({220, 20}, MouseButton::LEFT, false));
+    EXPECT_EQ(gui.draw_order().back(), target);  // the preview is gone
+
+    // Started by code (a tap on touch screens): the next press drops it.
+    source->force_drag(Variant("poción"), std::make_unique<Label>("poción"));
+    EXPECT_TRUE(gui.is_dragging());
+    tree.deliver_input(mouse({600, 400}, MouseButton::LEFT, true));
+    EXPECT_FALSE(gui.is_dragging());
+    EXPECT_EQ(dropped, std::vector<std::string>{"escudo"});
+    EXPECT_EQ(source->outcomes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(InputTest, TooltipsStayOnTheCanvasAndMayBeTheGamesOwnControl) {
+    auto* c = add<Control>();
+    c->set_size({800, 600});
+    c->set_tooltip_text("Espada larga de los Tres Inviernos, forjada en Tolvane");
+    struct Case {
+        Vector2 pointer;
+        bool custom;
+    } cases[] = {{{40, 40}, false}, {{790, 590}, false}, {{400, 300}, true}};
+    int n = 0;
+    for (const auto& k : cases) {
+        // A new text for each case: moving on inside the control with another tip replaces it.
+        c->set_tooltip_text(c->get_tooltip_text() + std::to_string(++n));
+        if (k.custom)
+            c->make_custom_tooltip = [](const std::string& text) {
+                auto card = std::make_unique<Label>("[" + text + "]");
+                card->set_name("Tarjeta");
+                return card;
+            };
+        move(k.pointer);
+        Clock::advance(1.0);
+        tree.frame(0.1);
+        Control* tip = gui.get_tooltip();
+        ASSERT_NE(tip, nullptr) << k.pointer.x;
+        gui.update();
+        const Rect2 r = tip->get_global_rect();
+        EXPECT_GE(r.position.x, 0) << k.pointer.x;
+        EXPECT_LE(r.end().x, 800) << k.pointer.x;
+        EXPECT_LE(r.end().y, 600) << k.pointer.x;
+        EXPECT_FALSE(r.has_point(k.pointer)) << "the tooltip must not cover the pointer";
+        EXPECT_EQ(tip->get_name() == "Tarjeta", k.custom);
+        EXPECT_EQ(gui.find_control_at(r.position + r.size / 2.0f), c) << "tooltips take no mouse";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Toggles, link buttons, finding controls by name or path, and minimum sizes that follow text.
+// Toggles, link buttons, ranges, embedded windows, finding controls by name or path, and minimum sizes that follow text.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/gui/box_container.h"
 #include "engine/gui/check_box.h"
@@ -10,6 +12,9 @@
 #include "engine/gui/label.h"
 #include "engine/gui/link_button.h"
 #include "engine/gui/panel_container.h"
+#include "engine/gui/progress_bar.h"
+#include "engine/gui/slider.h"
+#include "engine/gui/window.h"
 #include "gui_fixture.h"
 
 using namespace engine;
@@ -40,11 +45,13 @@ TEST_F(WidgetsTest, TogglesFlipOnClickAndKeyUnlessDisabled) {
         c.button->set_size({200, 30});
         c.button->hide();
     }
+    // Outlives the loop: the connections stay for the switch's last check below.
+    std::vector<bool> seen;
     for (auto& c : cases) {
         BaseButton* b = c.button;
         b->show();
-        std::vector<bool> seen;
-        b->toggled.connect(b, [&](bool on) { seen.push_back(on); });
+        seen.clear();
+        b->toggled.connect(b, [&seen](bool on) { seen.push_back(on); });
         click({20, 15});
         b->grab_focus();
         key(Key::SPACE);
@@ -154,6 +161,94 @@ TEST_F(WidgetsTest, WindowShrinksToItsContentAfterTextChanges) {
     body->set_text("Hecho.");
     title->set_text("Misiones");
     EXPECT_EQ(fit(), empty) << "back to one line each";
+}
+
+TEST_F(WidgetsTest, SliderFollowsPointerKeysAndWheelWithinItsRange) {
+    auto* volume = add<HSlider>();
+    volume->set_max(10);
+    volume->set_size({216, 20});  // a 200 unit track between the knob's radii
+    volume->set_focus_mode(Control::FOCUS_ALL);
+    std::vector<double> changes;
+    volume->value_changed.connect(volume, [&](double v) { changes.push_back(v); });
+    std::vector<bool> drags;
+    volume->drag_ended.connect(volume, [&](bool moved) { drags.push_back(moved); });
+    gui.update();
+
+    tree.deliver_input(mouse({8, 10}, MouseButton::LEFT, true));
+    move({108, 10}, 1);
+    move({1000, 10}, 1);  // past the end: held at the maximum
+    tree.deliver_input(mouse({1000, 10}, MouseButton::LEFT, false));
+    EXPECT_EQ(changes, (std::vector<double>{5, 10}));
+    EXPECT_EQ(drags, std::vector<bool>{true});
+    struct Case {
+        Key key;
+        double want;
+    } keys[] = {{Key::LEFT, 9}, {Key::HOME, 0}, {Key::LEFT, 0}, {Key::RIGHT, 1}, {Key::END, 10}};
+    for (const auto& k : keys) {
+        key(k.key);
+        EXPECT_EQ(volume->get_value(), k.want) << int(k.key);
+    }
+    tree.deliver_input(mouse({100, 10}, MouseButton::WHEEL_DOWN, true));
+    EXPECT_EQ(volume->get_value(), 9);
+    struct Set {
+        double in, want;
+    } sets[] = {{3.4, 3}, {3.6, 4}, {-5, 0}, {99, 10}, {std::nan(""), 0}};
+    for (const auto& c : sets) {
+        volume->set_value(c.in);
+        EXPECT_EQ(volume->get_value(), c.want) << c.in;
+    }
+    volume->set_editable(false);
+    key(Key::END);
+    EXPECT_EQ(volume->get_value(), 0);
+}
+
+TEST_F(WidgetsTest, ProgressBarFillsItsShareFromTheChosenSide) {
+    auto* bar = add<ProgressBar>();
+    bar->set_size({200, 40});
+    bar->set_value(25);
+    struct Case {
+        ProgressBar::FillMode mode;
+        Rect2 fill;
+    } cases[] = {
+        {ProgressBar::FILL_BEGIN_TO_END, {{0, 0}, {50, 40}}},
+        {ProgressBar::FILL_END_TO_BEGIN, {{150, 0}, {50, 40}}},
+        {ProgressBar::FILL_TOP_TO_BOTTOM, {{0, 0}, {200, 10}}},
+        {ProgressBar::FILL_BOTTOM_TO_TOP, {{0, 30}, {200, 10}}},
+    };
+    for (const auto& c : cases) {
+        bar->set_fill_mode(c.mode);
+        EXPECT_EQ(bar->get_fill_rect(), c.fill) << int(c.mode);
+    }
+    bar->set_value(0);
+    gui.update();
+    int boxes = 0;
+    for (auto& r : bar->get_draw_records()) boxes += r.kind == DrawRecord::STYLE_BOX;
+    EXPECT_EQ(boxes, 1) << "an empty bar draws only its background";
+}
+
+TEST_F(WidgetsTest, EmbeddedWindowMovesByItsTitleBarAndAsksToClose) {
+    auto* window = add<Window>();
+    window->set_title("Herrería");
+    window->set_position({100, 100});
+    window->set_size({300, 200});
+    auto* inside = window->add_child<Button>("Forjar");
+    int closes = 0;
+    window->close_requested.connect(window, [&] { ++closes; });
+    gui.update();
+    const Rect2 content = inside->get_global_rect();
+    EXPECT_EQ(window->get_global_rect().intersection(content), content);
+
+    // The title bar sits above the window's rectangle (28 units in the built-in theme).
+    tree.deliver_input(mouse({150, 86}, MouseButton::LEFT, true));
+    move({190, 116}, 1);
+    tree.deliver_input(mouse({190, 116}, MouseButton::LEFT, false));
+    EXPECT_EQ(window->get_position(), Vector2(140, 130));
+    gui.update();
+    EXPECT_EQ(inside->get_global_position(), content.position + Vector2(40, 30));
+    EXPECT_EQ(closes, 0);
+    click({140 + 300 - 14, 130 - 14});  // the close mark at the bar's right end
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(window->is_visible()) << "closing is the owner's decision";
 }
 
 }  // namespace
