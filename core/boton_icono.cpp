@@ -7,7 +7,7 @@
 
 namespace tolvane {
 
-BotonIcono::BotonIcono() { set_focus_mode(FOCUS_NONE); }
+BotonIcono::BotonIcono() : BotonIcono("") {}
 
 BotonIcono::BotonIcono(const std::string& id, double lado, const std::string& pista)
     : icono_id(id) {

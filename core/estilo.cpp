@@ -3,6 +3,7 @@
 #include "core/boton_icono.h"
 #include "core/game_config.h"
 #include "core/i18n.h"
+#include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/gui/font.h"
 #include "engine/gui/label.h"
@@ -38,9 +39,14 @@ void Estilo::_enter_tree() {
     if (_iniciado) return;
     _iniciado = true;
     movil = GameConfig::get() && GameConfig::get()->es_movil();
-    fuente_titulo = engine::FileAccess::exists(RUTA_FUENTE_TITULO)
-                        ? engine::Font::load(RUTA_FUENTE_TITULO)
-                        : engine::Font::get_default();
+    // A file that is there but unreadable is reported by the font loader itself.
+    if (engine::FileAccess::exists(RUTA_FUENTE_TITULO)) {
+        fuente_titulo = engine::Font::load(RUTA_FUENTE_TITULO);
+    } else {
+        engine::log_warning(std::string("[Estilo] Falta ") + RUTA_FUENTE_TITULO +
+                            "; los títulos usan la fuente predeterminada.");
+        fuente_titulo = engine::Font::get_default();
+    }
     tema = _construir_tema();
     // No control sits at the root of this tree, so the theme goes where every lookup ends: the
     // fallback theme. Pop-ups and tooltips, which inherit nothing, get it too.

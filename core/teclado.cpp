@@ -90,8 +90,9 @@ void Teclado::_enganchar(engine::Node* nodo) {
     if (campo->is_secret())
         campo->set_virtual_keyboard_type(engine::LineEdit::KEYBOARD_TYPE_PASSWORD);
     const engine::Weak<engine::LineEdit> debil(campo);
+    // The group is asked again here: a field may join it after it entered the tree.
     campo->focus_entered.connect(this, [this, debil] {
-        if (auto* c = debil.get()) _mostrar(c);
+        if (auto* c = debil.get(); c && !c->is_in_group(GRUPO_IGNORAR)) _mostrar(c);
     });
     campo->focus_exited.connect(this, [this, debil] {
         if (auto* c = debil.get()) _ocultar(c);
@@ -99,6 +100,9 @@ void Teclado::_enganchar(engine::Node* nodo) {
 }
 
 void Teclado::_mostrar(engine::LineEdit* campo) {
+    // Also here, before the system keyboard rises: a field may turn secret after it was hooked.
+    if (campo->is_secret())
+        campo->set_virtual_keyboard_type(engine::LineEdit::KEYBOARD_TYPE_PASSWORD);
     _campo = campo;
     _teclado_visto = false;
     const std::string& hint = campo->get_placeholder();

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/boton_icono.h"
+#include "engine/core/log.h"
 #include "engine/gui/accept_dialog.h"
 #include "engine/gui/button.h"
 #include "engine/gui/check_box.h"
@@ -277,10 +278,42 @@ TEST_F(EstiloTest, ATooltipIsStyledLikeTheRest) {
     EXPECT_TRUE(mismo_color(texto->get_theme_color("font_color"), Estilo::PERGAMINO));
 }
 
+// No title font is packaged; a broken one is no better. Either way the default face stands in
+// for titles and main buttons, with one warning.
+TEST_F(EstiloTest, TitleFontFallsBackToTheDefaultFaceWithOneWarning) {
+    for (const bool roto : {false, true}) {
+        SCOPED_TRACE(roto ? "unreadable file" : "no file");
+        SetUp();
+        test_support::TempDir res;
+        if (roto) {
+            engine::Paths::set_res_root(res.path());
+            std::filesystem::create_directories(res.path() / "fuentes");
+            ASSERT_TRUE(
+                engine::FileAccess::write_text(Estilo::RUTA_FUENTE_TITULO, "no es una fuente"));
+        }
+        engine::LogCapture log;
+        Estilo* e = start();
+        EXPECT_EQ(e->fuente_titulo, engine::Font::get_default());
+        auto avisos = [&] {
+            size_t n = 0;
+            for (const std::string& w : log.warnings())
+                n += w.find("Cinzel.ttf") != std::string::npos;
+            return n;
+        };
+        EXPECT_EQ(avisos(), 1u);
+        auto* p = e->principal(add<engine::Button>("p"));
+        EXPECT_EQ(p->get_theme_font("font"), engine::Font::get_default());
+        // Built once: the service leaving and entering again warns no more.
+        auto fuera = tree->root()->remove_child(e);
+        tree->root()->add_child(std::move(fuera));
+        EXPECT_EQ(avisos(), 1u);
+        engine::Paths::set_res_root(test_support::source_dir() / "assets");
+        TearDown();
+    }
+}
+
 TEST_F(EstiloTest, TituloIsTitleFontWithAnOutline) {
     Estilo* e = start();
-    // No title font is packaged: the default face stands in.
-    EXPECT_EQ(e->fuente_titulo, engine::Font::get_default());
     struct Caso {
         int tam;
         Color color;
@@ -380,6 +413,13 @@ TEST_F(EstiloTest, ClassTexturesAreLookedUpOncePerKey) {
     EXPECT_EQ(static_cast<engine::TextureRect*>(p->get_child(0))->get_texture(), t);
     // A key is a name, never a path out of the folder.
     EXPECT_EQ(e->textura_clase("../clases/tirador"), nullptr);
+    // A broken picture is no icon, with one warning however often it is asked for.
+    ASSERT_TRUE(
+        engine::FileAccess::write_text("res://iconos/clases/arcanista.png", "no es un png"));
+    engine::LogCapture log;
+    EXPECT_EQ(e->textura_clase("arcanista"), nullptr);
+    EXPECT_EQ(e->textura_clase("arcanista"), nullptr);
+    EXPECT_EQ(log.warnings().size(), 1u);
     engine::Paths::set_res_root(test_support::source_dir() / "assets");
 }
 

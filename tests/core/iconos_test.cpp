@@ -213,10 +213,19 @@ TEST_F(IconosTest, ShortcutSitsInTheCornerOutlinedInBlack) {
     EXPECT_NEAR(texto->position.x + ancho, 45.0f, 1e-3);
 }
 
-TEST_F(IconosTest, AnUnknownIdLeavesTheBoxEmpty) {
+TEST_F(IconosTest, AnUnknownOrNoIdLeavesTheBoxEmpty) {
     start();
     auto* b = add<BotonIcono>("nada", 48.0);
+    // Made with nothing given: no icon, 48 square, no focus.
+    auto* vacio = add<BotonIcono>();
     gui->update();
-    EXPECT_TRUE(formas(b).empty());
-    EXPECT_FALSE(b->get_draw_records().empty());
+    for (BotonIcono* x : {b, vacio}) {
+        EXPECT_TRUE(formas(x).empty());
+        EXPECT_FALSE(x->get_draw_records().empty());
+        EXPECT_EQ(x->get_custom_minimum_size(), Vector2(48, 48));
+        EXPECT_EQ(x->get_focus_mode(), engine::Control::FOCUS_NONE);
+    }
+    EXPECT_TRUE(vacio->icono_id.empty());
+    EXPECT_TRUE(vacio->atajo.empty());
+    EXPECT_TRUE(cerca(vacio->color_icono, Estilo::PERGAMINO));
 }

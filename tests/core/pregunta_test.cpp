@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "core/estilo.h"
+#include "core/sonido.h"
+#include "engine/core/log.h"
 #include "engine/gui/box_container.h"
 #include "engine/gui/button.h"
 #include "engine/gui/canvas_layer.h"
@@ -312,6 +314,17 @@ TEST_F(PreguntaTest, TwoQuestionsStackAndAreAnsweredApart) {
     ASSERT_EQ(dialogos(*tree).size(), 1u);
     click(centre(botones(dialogos(*tree)[0])[0]));
     EXPECT_TRUE(a.has_value());
+}
+
+// Its buttons click like every other button of the interface.
+TEST_F(PreguntaTest, EveryButtonClicks) {
+    Estilo* e = start({"--diag-sonido"});
+    tree->root()->add_child(std::make_unique<tolvane::Sonido>());
+    engine::LogCapture log;
+    e->preguntar("¿Salir?", "", {{Variant("Sí"), {}, "peligro"}, {Variant("No"), {}, ""}});
+    frame();
+    click(centre(botones(dialogos(*tree)[0])[1]));
+    EXPECT_EQ(log.count("[Sonido] clic -4.0 dB"), 1u);
 }
 
 TEST_F(PreguntaTest, CheckBoxLooksAndPictures) {

@@ -121,6 +121,12 @@ TEST_F(TecladoTest, FieldsItLeavesAlone) {
     ignorado->grab_focus();
     frame();
     EXPECT_FALSE(teclado->visible());
+    // Put in the group only after it entered the tree: still left alone.
+    LineEdit* tarde = campo("Filtrar");
+    tarde->add_to_group(Teclado::GRUPO_IGNORAR);
+    tarde->grab_focus();
+    frame();
+    EXPECT_FALSE(teclado->visible());
 
     // Fields made before the bar started are not hooked either.
     teclado->queue_free();
@@ -139,6 +145,11 @@ TEST_F(TecladoTest, ASecretFieldAsksForThePasswordKeyboard) {
     auto* secreto = static_cast<LineEdit*>(tree->root()->add_child(std::move(c)));
     EXPECT_EQ(secreto->get_virtual_keyboard_type(), LineEdit::KEYBOARD_TYPE_PASSWORD);
     EXPECT_EQ(campo("x")->get_virtual_keyboard_type(), LineEdit::KEYBOARD_TYPE_DEFAULT);
+    // Made secret after it entered the tree: the layout is asked for when it takes focus.
+    LineEdit* tarde = campo("Contraseña");
+    tarde->set_secret(true);
+    tarde->grab_focus();
+    EXPECT_EQ(tarde->get_virtual_keyboard_type(), LineEdit::KEYBOARD_TYPE_PASSWORD);
 }
 
 TEST_F(TecladoTest, AFieldHiddenOrFreedHidesTheBarOnTheNextFrame) {
@@ -216,4 +227,35 @@ TEST_F(TecladoTest, WithTheTouchLayoutForcedTheBarStaysUntilFocusLeaves) {
     for (int i = 0; i < 30; ++i) frame(0.1);
     EXPECT_TRUE(teclado->visible());
     EXPECT_TRUE(f->has_focus());
+}
+
+// The question dialog's field on a phone: the bar lies above the dialog's veil, so its "OK"
+// takes the tap; submitting does not answer the question, only a dialog button does.
+TEST_F(TecladoTest, MirrorsTheQuestionsFieldAboveItsVeil) {
+    engine::Display::get()->set_size({1600, 900});
+    start_teclado({"--tactil"});
+    tolvane::Estilo* e = tolvane::Estilo::get();
+    int respuestas = 0;
+    e->preguntar(
+        "Servidor", "",
+        {{engine::Variant("Usar"),
+          tolvane::Estilo::Accion(teclado, [&](const engine::Variant&) { ++respuestas; }), ""}},
+        "ws://…", "ws://a");
+    frame();
+    frame();
+    EXPECT_FALSE(teclado->visible()) << "nothing takes focus on touch until a tap";
+    auto* f = dynamic_cast<LineEdit*>(tree->root()->find_child("Campo"));
+    ASSERT_NE(f, nullptr);
+    click(centre(f));
+    frame();
+    ASSERT_TRUE(teclado->visible());
+    EXPECT_EQ(teclado->pista()->get_text(), "ws://…");
+    std::vector<std::string> enviados;
+    f->text_submitted.connect(f, [&](const std::string& s) { enviados.push_back(s); });
+    click(centre(teclado->boton_ok()));
+    EXPECT_EQ(enviados, std::vector<std::string>{"ws://a"});
+    EXPECT_FALSE(teclado->visible());
+    frame();
+    EXPECT_EQ(respuestas, 0);
+    EXPECT_NE(tree->root()->find_child("Pregunta", false), nullptr);
 }

@@ -1,6 +1,6 @@
 // The question dialog over a screen in a real window: runs under Xvfb with Mesa's software
-// renderer in CTest, and skips where no display can be opened. The picture is checked for what
-// it shows (veil, wood panel, gold border, text, the red button), not pixel by pixel.
+// renderer in CTest, and skips only where there is no display at all. The picture is checked
+// for what it shows (veil, wood panel, gold border, text, the red button), not pixel by pixel.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,15 @@ int distintos(const Image& img, const Rect2& r, const Color& fondo) {
     return n;
 }
 
+// Pixels of a rectangle close to a colour.
+int cuantos(const Image& img, const Rect2& r, const Color& color) {
+    int n = 0;
+    for (int y = int(r.position.y); y < int(r.end().y); ++y)
+        for (int x = int(r.position.x); x < int(r.end().x); ++x)
+            if (distancia(img.get_pixel(x, y), color) < 0.08f) ++n;
+    return n;
+}
+
 class PreguntaPantallaTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,7 +76,12 @@ protected:
         o.resizable = false;
         o.vsync = false;
         _display = SdlDisplay::create(o);
-        if (!_display) GTEST_SKIP() << "no display to open a window on";
+        if (!_display) {
+            // Under xvfb-run there is a display: a window that will not open there is a fault.
+            const char* x = std::getenv("DISPLAY");
+            ASSERT_FALSE(x && *x) << "DISPLAY=" << x << " but no window opened";
+            GTEST_SKIP() << "no display to open a window on";
+        }
         _renderer = _display->renderer();
         ASSERT_NE(_renderer, nullptr);
         _gui = std::make_unique<Gui>(*_tree);
@@ -97,55 +111,81 @@ protected:
 
 }  // namespace
 
+// At two interface scales: the dialog lands where its controls' rectangles say, times the scale.
 TEST_F(PreguntaPantallaTest, TheQuestionShowsAWoodPanelWithAGoldBorderOverAVeiledScreen) {
-    auto* estilo = static_cast<Estilo*>(_tree->root()->add_child(std::make_unique<Estilo>()));
-    auto* pantalla = _tree->root()->add_child<ColorRect>(PANTALLA);
-    pantalla->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
-    estilo->preguntar("¿Borrar el personaje?", "Se perderá para siempre, con todo su equipo.",
-                      {{Variant("Cancelar"), {}, ""}, {Variant("Borrar"), {}, "peligro"}});
-    draw();
-    Image shot = draw();
-    ASSERT_EQ(shot.get_width(), SIZE.x);
+    for (const float escala : {1.0f, 1.25f}) {
+        SCOPED_TRACE(escala);
+        Theme::reset_default();
+        _gui.reset();
+        _tree = std::make_unique<SceneTree>();
+        _gui = std::make_unique<Gui>(*_tree);
+        _gui->set_window_size(SIZE);
+        _gui->set_content_scale(escala);
 
-    // Optionally kept for a look: TOLVANE_CAPTURAS names a folder.
-    if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
-        Paths::set_user_root(dir);
-        EXPECT_TRUE(shot.save_png("user://pregunta.png"));
+        auto* estilo = static_cast<Estilo*>(_tree->root()->add_child(std::make_unique<Estilo>()));
+        auto* pantalla = _tree->root()->add_child<ColorRect>(PANTALLA);
+        pantalla->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+        estilo->preguntar("¿Borrar el personaje?", "Se perderá para siempre, con todo su equipo.",
+                          {{Variant("Cancelar"), {}, ""}, {Variant("Borrar"), {}, "peligro"}});
+        draw();
+        Image shot = draw();
+        ASSERT_EQ(shot.get_width(), SIZE.x);
+
+        // Optionally kept for a look: TOLVANE_CAPTURAS names a folder.
+        if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
+            Paths::set_user_root(dir);
+            EXPECT_TRUE(
+                shot.save_png("user://pregunta_" + std::to_string(int(escala * 100)) + ".png"));
+        }
+
+        Node* capa = _tree->root()->find_child("Pregunta", false);
+        ASSERT_NE(capa, nullptr);
+        // Canvas rectangles to window pixels.
+        auto px = [escala](Node* n) {
+            const Rect2 r = static_cast<Control*>(n)->get_global_rect();
+            return Rect2(r.position * escala, r.size * escala);
+        };
+        const Rect2 ventana = px(capa->find_child("Ventana"));
+        const Rect2 texto = px(capa->find_child("Texto"));
+        const Rect2 titulo = px(capa->find_child("Titulo"));
+        EXPECT_NEAR(ventana.size.x, (460.0f + 28.0f) * escala, 2.0f);
+        EXPECT_NEAR(ventana.position.x + ventana.size.x / 2, SIZE.x / 2, 2.0f);
+
+        // Outside the window the screen shows through the veil.
+        const Color velado = sobre(Estilo::VELO, PANTALLA);
+        EXPECT_TRUE(parece(shot, 10, 10, velado));
+        EXPECT_TRUE(parece(shot, SIZE.x - 10, SIZE.y - 10, velado));
+        EXPECT_LT(shot.get_pixel(10, 10).b, PANTALLA.b - 0.2f) << "the veil darkens the screen";
+        EXPECT_TRUE(
+            parece(shot, int(ventana.position.x) - 20, int(ventana.position.y) + 20, velado))
+            << "nothing is drawn beside the window";
+
+        // The panel: wood inside, gold on its edges at mid-height (clear of the rounded corners).
+        const Color madera = sobre(Estilo::MADERA, velado);
+        const int medio = int(ventana.position.y + ventana.size.y / 2);
+        const int borde = int(2 * escala);
+        EXPECT_TRUE(parece(shot, int(ventana.position.x) + borde + 4, medio, madera));
+        EXPECT_TRUE(parece(shot, int(ventana.end().x) - borde - 4, medio, madera));
+        EXPECT_TRUE(parece(shot, int(ventana.position.x) + 1, medio, Estilo::ORO));
+        EXPECT_TRUE(parece(shot, int(ventana.end().x) - 2, medio, Estilo::ORO));
+        EXPECT_TRUE(parece(shot, int(ventana.position.x + ventana.size.x / 2),
+                           int(ventana.position.y) + 1, Estilo::ORO));
+        EXPECT_TRUE(parece(shot, int(ventana.position.x + ventana.size.x / 2),
+                           int(ventana.end().y) - 2, Estilo::ORO));
+
+        // Text is drawn where the labels are, in their colours, and not around them.
+        EXPECT_GT(distintos(shot, texto, madera), 80) << "the body text";
+        EXPECT_GT(cuantos(shot, texto, Estilo::PERGAMINO), 20) << "the body text in parchment";
+        EXPECT_GT(distintos(shot, titulo, madera), 80) << "the title";
+        EXPECT_GT(cuantos(shot, titulo, Estilo::ORO), 20) << "the title in gold";
+        const Rect2 margen({ventana.position.x + borde + 2, ventana.position.y + 14 * escala},
+                           {8, ventana.size.y - 28 * escala});
+        EXPECT_EQ(distintos(shot, margen, madera), 0) << "the panel's margin is plain wood";
+
+        // The danger button is red.
+        auto* fila = capa->find_child("Botones");
+        const Rect2 borrar = px(fila->get_child(1));
+        const Vector2 c = borrar.position + Vector2(6 * escala, borrar.size.y / 2);
+        EXPECT_TRUE(parece(shot, int(c.x), int(c.y), Estilo::PELIGRO));
     }
-
-    Node* capa = _tree->root()->find_child("Pregunta", false);
-    ASSERT_NE(capa, nullptr);
-    const Rect2 ventana = static_cast<Control*>(capa->find_child("Ventana"))->get_global_rect();
-    const Rect2 texto = static_cast<Control*>(capa->find_child("Texto"))->get_global_rect();
-    const Rect2 titulo = static_cast<Control*>(capa->find_child("Titulo"))->get_global_rect();
-    ASSERT_GT(ventana.size.x, 400.0f);
-
-    // Outside the window the screen shows through the veil.
-    const Color velado = sobre(Estilo::VELO, PANTALLA);
-    EXPECT_TRUE(parece(shot, 10, 10, velado));
-    EXPECT_TRUE(parece(shot, SIZE.x - 10, SIZE.y - 10, velado));
-    EXPECT_LT(shot.get_pixel(10, 10).b, PANTALLA.b - 0.2f) << "the veil darkens the screen";
-
-    // The panel: wood inside, gold on its edge at mid-height (clear of the rounded corners).
-    const Color madera = sobre(Estilo::MADERA, velado);
-    const int medio = int(ventana.position.y + ventana.size.y / 2);
-    EXPECT_TRUE(parece(shot, int(ventana.position.x) + 6, medio, madera));
-    EXPECT_TRUE(parece(shot, int(ventana.end().x) - 6, medio, madera));
-    EXPECT_TRUE(parece(shot, int(ventana.position.x) + 1, medio, Estilo::ORO));
-    EXPECT_TRUE(parece(shot, int(ventana.end().x) - 2, medio, Estilo::ORO));
-    EXPECT_TRUE(parece(shot, int(ventana.position.x + ventana.size.x / 2), int(ventana.position.y) + 1,
-                       Estilo::ORO));
-
-    // Text is drawn where the labels are, not around them.
-    EXPECT_GT(distintos(shot, texto, madera), 80) << "the body text";
-    EXPECT_GT(distintos(shot, titulo, madera), 80) << "the title";
-    const Rect2 margen({ventana.position.x + 4, ventana.position.y + 14}, {8, ventana.size.y - 28});
-    EXPECT_EQ(distintos(shot, margen, madera), 0)
-        << "the panel's margin is plain wood";
-
-    // The danger button is red.
-    auto* fila = capa->find_child("Botones");
-    auto* borrar = static_cast<Control*>(fila->get_child(1));
-    const Vector2 c = borrar->get_global_position() + Vector2(6, borrar->get_size().y / 2);
-    EXPECT_TRUE(parece(shot, int(c.x), int(c.y), Estilo::PELIGRO));
 }
