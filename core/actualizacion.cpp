@@ -170,7 +170,7 @@ engine::Task<bool> Actualizacion::_aplicar_descargada(Dictionary local) {
     if (_es_movil() && entero(local.get("base", 0)) < entero(estado.get("base_minima", 0)))
         co_return false;
     // Already restarted into a pack and still not above it: applying it again would loop.
-    if (!engine::parse_engine_args(engine::OS::cmdline_args()).main_pack.empty()) {
+    if (_reiniciado()) {
         engine::log_warning(engine::vformat(
             "[Arranque] El paquete de código guardado (build %d) no cambió la build en ejecución "
             "(%d); no se aplica otra vez.",
@@ -224,6 +224,16 @@ engine::Task<void> Actualizacion::_consultar() {
         if (_es_movil() && entero(local.get("base", 0)) < entero(m.get("base_minima", 0))) {
             _boton = Boton::DESCARGAR_VERSION;
             _poner(Fase::MOVIL_ANTIGUO, engine::vformat(t(TXT_VERSION_COMPLETA), version));
+            co_return;
+        }
+        // Restarted into this very build and still below it: the pack is broken; fetching and
+        // applying it again would restart for ever.
+        if (_reiniciado() && build <= entero(_leer(ESTADO).get("build", 0))) {
+            engine::log_warning(engine::vformat(
+                "[Arranque] La build %d ya se aplicó y no cambió la build en ejecución (%d); no "
+                "se aplica otra vez.",
+                build, entero(local.get("build", 0))));
+            co_await _recursos(paquetes);
             co_return;
         }
         const Dictionary codigo = paquetes.get(CODIGO, Dictionary()).to_dictionary();
@@ -618,6 +628,10 @@ bool Actualizacion::_montar(const std::string& ruta, bool reemplaza) {
     if (!pack) return false;
     montados()[archivo] = pack;
     return true;
+}
+
+bool Actualizacion::_reiniciado() {
+    return !engine::parse_engine_args(engine::OS::cmdline_args()).main_pack.empty();
 }
 
 std::string Actualizacion::_plataforma() {

@@ -141,6 +141,8 @@ protected:
     static std::string _destino(const std::string& pck);
     // Mounts a pack once per program run (a boot screen built anew finds it mounted).
     static bool _montar(const std::string& ruta, bool reemplaza);
+    // Started again into a code pack (--main-pack).
+    static bool _reiniciado();
     static std::string _plataforma();
     static bool _es_movil();
     std::string _url_base() const;

@@ -12,7 +12,6 @@
 #include "engine/gui/box_container.h"
 #include "engine/gui/button.h"
 #include "engine/gui/center_container.h"
-#include "engine/gui/check_box.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/gui/panel_container.h"
@@ -91,16 +90,13 @@ void Login::_construir() {
     }
 
     _usuario = columna->add_child<engine::LineEdit>();
-    _usuario->set_placeholder(t("Usuario"));
+    _usuario->set_placeholder(t(TXT_USUARIO));
     _clave = columna->add_child<engine::LineEdit>();
-    _clave->set_placeholder(t("Contraseña"));
+    _clave->set_placeholder(t(TXT_CLAVE));
     _clave->set_secret(true);
     _clave->text_submitted.connect(this, [this](const std::string&) { _enviar(); });
 
-    _recordar = columna->add_child<engine::CheckBox>(t("Recordar sesión en este equipo"));
-    _recordar->set_pressed_no_signal(true);
-
-    _btn_entrar = columna->add_child<engine::Button>(t("Entrar"));
+    _btn_entrar = columna->add_child<engine::Button>(t(TXT_ENTRAR));
     _btn_entrar->set_custom_minimum_size({0.0f, 52.0f});
     if (estilo) estilo->principal(_btn_entrar);
     _btn_entrar->pressed.connect(this, [this] { _enviar(); });
@@ -117,8 +113,8 @@ void Login::_construir() {
                                                     v.get("version", "?").to_string(),
                                                     build.is_number() ? build.to_int() : 0));
     _pie->set_anchors_preset(PRESET_BOTTOM_RIGHT);
-    _pie->set_offset(SIDE_LEFT, -200.0f);
-    _pie->set_offset(SIDE_TOP, -32.0f);
+    _pie->set_offset(SIDE_LEFT, -ESQUINA_PIE_X);
+    _pie->set_offset(SIDE_TOP, -ESQUINA_PIE_Y);
     _pie->set_offset(SIDE_RIGHT, 0.0f);
     _pie->set_offset(SIDE_BOTTOM, 0.0f);
     _pie->set_modulate({1.0f, 1.0f, 1.0f, OPACIDAD_PIE});
@@ -147,18 +143,9 @@ void Login::_on_auth_ok(const Dictionary&) {
 }
 
 void Login::_on_auth_error(const Dictionary& data) {
+    // The whole screen maps each reason to its own text; until then the code is shown as sent.
     const engine::Variant v = data.get("reason", "");
-    const std::string razon = v.is_string() ? *v.as_string() : "";
-    // A refused stored token is forgotten, so the next start waits for the password.
-    if (razon == "bad_token")
-        if (Session* session = Session::get()) session->olvidar();
-    for (const auto& [clave, texto] : ERRORES) {
-        if (razon == clave) {
-            _poner_estado(t(texto));
-            return;
-        }
-    }
-    _poner_estado(t(TXT_ERROR) + razon);
+    _poner_estado(t(TXT_ERROR) + (v.is_string() ? *v.as_string() : ""));
 }
 
 void Login::_enviar() {
@@ -166,7 +153,8 @@ void Login::_enviar() {
     if (GameClient* client = GameClient::get())
         client->send(Protocol::LOGIN, Dictionary{{"username", sin_espacios(_usuario->get_text())},
                                                  {"password", _clave->get_text()},
-                                                 {"remember", _recordar->is_pressed()}});
+                                                 // kept, so the next start signs in by token
+                                                 {"remember", true}});
     _poner_estado(TXT_ESPERA);
 }
 

@@ -1,19 +1,16 @@
 #pragma once
-// Login: the login screen, as far as the start of the program needs it. It builds its form, opens
-// the connection (or, when it is already open, acts as on the server's welcome), signs in with
-// the stored token or the typed name and password, shows the server's answers and goes on to the
-// character screen on auth_ok.
+// Login: the login screen, as far as the start of the program needs it. It builds its form,
+// opens the connection (or, when it is already open, acts as on the server's welcome), signs in
+// with the stored token or the typed name and password, shows the server's answers and goes on
+// to the character screen on auth_ok.
 
-#include <array>
 #include <string>
-#include <utility>
 
 #include "engine/core/variant.h"
 #include "engine/gui/control.h"
 
 namespace engine {
 class Button;
-class CheckBox;
 class Label;
 class LineEdit;
 }  // namespace engine
@@ -25,6 +22,9 @@ public:
     static constexpr const char* ESCENA = "scenes/ui/Login";
     static constexpr const char* PERSONAJES = "scenes/ui/Personajes";
     static constexpr const char* TITULO = "Tolvane World";
+    static constexpr const char* TXT_USUARIO = "Usuario";
+    static constexpr const char* TXT_CLAVE = "Contraseña";
+    static constexpr const char* TXT_ENTRAR = "Entrar";
     static constexpr const char* TXT_CONECTANDO = "Conectando a %s…";
     static constexpr const char* TXT_CONECTADO = "Conectado.";
     static constexpr const char* TXT_SESION_GUARDADA = "Entrando con la sesión guardada…";
@@ -32,23 +32,12 @@ public:
     static constexpr const char* TXT_RECHAZADA = "Conexión rechazada: ";
     static constexpr const char* TXT_SIN_CONEXION = "No se pudo conectar al servidor.";
     static constexpr const char* TXT_ERROR = "Error: ";
-    // auth_error reasons and what the status line says for each; any other shows TXT_ERROR + it.
-    static constexpr std::array<std::pair<const char*, const char*>, 11> ERRORES = {{
-        {"bad_credentials", "Usuario o contraseña incorrectos."},
-        {"taken", "Ese usuario ya existe."},
-        {"email_taken", "Ese correo ya tiene una cuenta."},
-        {"bad_username", "Usuario: 3-32 letras, números o _."},
-        {"bad_email", "Correo no válido."},
-        {"weak_password", "La contraseña necesita al menos 8 caracteres."},
-        {"long_password", "Contraseña demasiado larga."},
-        {"terms_required", "Tienes que aceptar los términos."},
-        {"rate_limited", "Demasiados intentos. Espera un poco."},
-        {"banned", "Cuenta suspendida."},
-        {"bad_token", "La sesión guardada caducó. Entra con tu contraseña."},
-    }};
     static constexpr float ANCHO_PANEL = 380.0f;
     static constexpr int SEPARACION = 10;
     static constexpr float OPACIDAD_ESTADO = 0.7f;
+    // The footer's top-left corner, from the window's bottom-right one.
+    static constexpr float ESQUINA_PIE_X = 200.0f;
+    static constexpr float ESQUINA_PIE_Y = 32.0f;
     static constexpr float OPACIDAD_PIE = 0.4f;
 
     Login();
@@ -58,7 +47,6 @@ public:
 
     engine::LineEdit* usuario() const { return _usuario; }
     engine::LineEdit* clave() const { return _clave; }
-    engine::CheckBox* recordar() const { return _recordar; }
     engine::Button* entrar() const { return _btn_entrar; }
     engine::Label* estado() const { return _estado; }
     engine::Label* pie() const { return _pie; }
@@ -78,7 +66,6 @@ private:
 
     engine::LineEdit* _usuario = nullptr;
     engine::LineEdit* _clave = nullptr;
-    engine::CheckBox* _recordar = nullptr;
     engine::Button* _btn_entrar = nullptr;
     engine::Label* _estado = nullptr;
     engine::Label* _pie = nullptr;

@@ -471,6 +471,24 @@ TEST_F(UpdateTest, AStoredNewerCodePackIsAppliedBeforeAskingTheService) {
     EXPECT_TRUE(mostrado("La descarga falló: se juega con esta versión."));
 }
 
+TEST_F(UpdateTest, ARestartIntoAPackThatLeftTheBuildBelowItDoesNotLoop) {
+    // The pack claims build 6 in the manifest, but the program restarted into it still runs 5.
+    paquetes_basicos();
+    marcar_todos();
+    publicar(6);
+    const std::string nombre = fs::path(paquetes["codigo"].pck).filename().string();
+    const std::string pack = (carpeta() / nombre).string();
+    put(pack, paquetes["codigo"].bytes);
+    put(carpeta() / "actual.json",
+        "{\"build\": 6, \"pck\": \"user://actualizacion/" + nombre + "\", \"base_minima\": 0}");
+    options({}, {"--headless", "--main-pack", pack});
+    arrancar();
+    ASSERT_TRUE(hasta_login());
+    EXPECT_TRUE(lanzados.empty());
+    EXPECT_TRUE(rangos(paquetes["codigo"].pck).empty()) << "not fetched again";
+    EXPECT_GE(log.warnings().size(), 2u) << "the stored pack and the manifest's are both skipped";
+}
+
 // A stand-in for the core services not built here yet: records the order in which they start.
 class Servicio : public engine::Node {
 public:
