@@ -132,6 +132,21 @@ void BM_InstancedCrowdFrame(benchmark::State& state) {
     cam->make_current();
     run_frames(state, tree);
 }
+// The same crowd as separate mesh nodes (props placed one by one): the renderer batches them.
+void BM_MeshCrowdFrame(benchmark::State& state) {
+    if (!Window::get().display) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    auto* root = tree.root()->add_child(crowd_of_meshes(int(state.range(0))));
+    auto* sun = root->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-50, 30, 0});
+    run_frames(state, tree);
+}
+BENCHMARK(BM_MeshCrowdFrame)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_InstancedCrowdFrame)
     ->Arg(100)
     ->Arg(5000)

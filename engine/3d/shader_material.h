@@ -46,8 +46,9 @@ public:
     TextureRef get_shader_texture(const std::string& name) const;
     const std::vector<std::pair<std::string, TextureRef>>& textures() const { return _textures; }
 
-    // A sampler2DArray parameter: layers that share one size (a null layer or one of another
-    // size is drawn as the backend's default). Keeps many textures on few texture units.
+    // A sampler2DArray parameter: layers meant to share one size (a null layer is drawn as the
+    // backend's default, one of another size is scaled with a warning). Keeps many textures
+    // on few texture units.
     void set_shader_texture_array(const std::string& name, std::vector<TextureRef> layers);
     const std::vector<std::pair<std::string, std::vector<TextureRef>>>& texture_arrays() const {
         return _arrays;

@@ -158,10 +158,30 @@ void Render3D::Impl::apply_state(const Material* m, bool transparent) {
     }
 }
 
+size_t Render3D::Impl::batch_length(const std::vector<RenderList::Item>& items, size_t i) {
+    const RenderList::Item& a = items[i];
+    if (a.instance_count > 0) return 1;
+    size_t j = i + 1;
+    for (; j < items.size(); ++j) {
+        const RenderList::Item& b = items[j];
+        if (b.instance_count > 0 || b.mesh != a.mesh || b.surface != a.surface ||
+            b.material != a.material || b.layers != a.layers ||
+            !std::equal(std::begin(a.lights), std::end(a.lights), std::begin(b.lights)))
+            break;
+    }
+    return j - i;
+}
+
 void Render3D::Impl::draw_items(const std::vector<RenderList::Item>& items, bool transparent) {
     const Material* last = nullptr;
     Program* prog = nullptr;
-    for (const auto& it : items) {
+    for (size_t i = 0; i < items.size();) {
+        const RenderList::Item& it = items[i];
+        // Neighbours of one mesh, material, layers and lights (the list sorts them together)
+        // go as one instanced draw: many props of one model cost one call, not one each. The
+        // order of instances is kept, so this holds for the far-to-near transparent list too.
+        const size_t run = batch_length(items, i);
+        i += run;
         const Material* m = it.material ? it.material : default_material.get();
         if (m != last) {
             prog = program_of(m);
@@ -173,28 +193,30 @@ void Render3D::Impl::draw_items(const std::vector<RenderList::Item>& items, bool
             last = m;
         }
         if (!prog || !prog->id) continue;
-        if (!transparent) {
-            glStencilFunc(GL_ALWAYS, GLint(it.layers & 0xFF), 0xFF);
-        }
-        glUniformMatrix4fv(prog->loc("u_model"), 1, GL_FALSE, glm::value_ptr(it.world));
+        if (!transparent) glStencilFunc(GL_ALWAYS, GLint(it.layers & 0xFF), 0xFF);
+        glUniform1i(prog->loc("u_sun_enabled"),
+                    list.sun && (list.sun->cull_mask & it.layers) ? 1 : 0);
+        const glm::mat4 model = run > 1 ? glm::mat4(1.0f) : it.world;
+        glUniformMatrix4fv(prog->loc("u_model"), 1, GL_FALSE, glm::value_ptr(model));
         apply_lights(*prog, it);
-        draw_surface(it);
+        draw_surface(it, run);
     }
 }
 
-void Render3D::Impl::draw_surface(const RenderList::Item& it) {
+void Render3D::Impl::draw_surface(const RenderList::Item& it, size_t count) {
     GpuMesh* g = gpu_mesh(*it.mesh);
     if (size_t(it.surface) >= g->surfaces.size()) return;
     const auto& s = g->surfaces[size_t(it.surface)];
-    GLuint inst = instances_for(it);
+    GLuint inst = count > 1 ? batch_instances(&it, count) : instances_for(it);
+    const int n = count > 1 ? int(count) : it.instance_count;
     glBindVertexArray(s.vao);
     if (inst) {
         bind_instance_attributes(inst);
-        glDrawElementsInstanced(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr, it.instance_count);
+        glDrawElementsInstanced(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr, n);
         unbind_instance_attributes();
         constant_instance_attributes();
-        stats.triangles += int64_t(s.count / 3) * it.instance_count;
-        stats.instances += it.instance_count;
+        stats.triangles += int64_t(s.count / 3) * n;
+        stats.instances += n;
     } else {
         glDrawElements(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr);
         stats.triangles += s.count / 3;
@@ -238,18 +260,30 @@ void Render3D::Impl::shadow_pass(float aspect) {
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(depth_program);
     glUniformMatrix4fv(eloc(depth_program, "u_view_projection"), 1, GL_FALSE, glm::value_ptr(vp));
-    for (const auto& it : list.shadow_casters) {
-        if (!(sun->cull_mask & it.layers) || !fr.intersects(it.world_aabb)) continue;
-        glUniformMatrix4fv(eloc(depth_program, "u_model"), 1, GL_FALSE, glm::value_ptr(it.world));
+    // Casters inside the shadow's volume; plain instances of one mesh in a row share a draw.
+    std::vector<RenderList::Item>& casters = shadow_batch;
+    casters.clear();
+    for (const auto& it : list.shadow_casters)
+        if ((sun->cull_mask & it.layers) && fr.intersects(it.world_aabb)) casters.push_back(it);
+    for (size_t i = 0; i < casters.size();) {
+        const RenderList::Item& it = casters[i];
+        size_t run = 1;
+        if (it.instance_count == 0)
+            while (i + run < casters.size() && casters[i + run].instance_count == 0 &&
+                   casters[i + run].mesh == it.mesh && casters[i + run].surface == it.surface)
+                ++run;
+        i += run;
         GpuMesh* g = gpu_mesh(*it.mesh);
         if (size_t(it.surface) >= g->surfaces.size()) continue;
         const auto& s = g->surfaces[size_t(it.surface)];
-        GLuint inst = instances_for(it);
+        const glm::mat4 model = run > 1 ? glm::mat4(1.0f) : it.world;
+        glUniformMatrix4fv(eloc(depth_program, "u_model"), 1, GL_FALSE, glm::value_ptr(model));
+        GLuint inst = run > 1 ? batch_instances(&it, run) : instances_for(it);
+        const int n = run > 1 ? int(run) : it.instance_count;
         glBindVertexArray(s.vao);
         if (inst) {
             bind_instance_attributes(inst);
-            glDrawElementsInstanced(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr,
-                                    it.instance_count);
+            glDrawElementsInstanced(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr, n);
             unbind_instance_attributes();
             constant_instance_attributes();
         } else {

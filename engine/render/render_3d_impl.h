@@ -141,6 +141,7 @@ struct Render3D::Impl {
     GLuint shadow_fbo = 0, shadow_map = 0;
     glm::mat4 shadow_matrix{1.0f};
     bool shadow_active = false;
+    std::vector<RenderList::Item> shadow_batch;  // the casters of this frame's shadow, reused
     float shadow_texel_world = 0.1f;
     GLuint white_array = 0, normal_array = 0;
     // Texture arrays and global textures uploaded, with what they were built from. Arrays are
@@ -191,6 +192,12 @@ struct Render3D::Impl {
     static void unbind_instance_attributes();
     // The instance buffer of an item, or 0 when it is not instanced.
     GLuint instances_for(const RenderList::Item& it);
+    // The per-frame instance buffer, filled with data (floats of FLOATS_PER_INSTANCE each).
+    GLuint stream_instances(const std::vector<float>& data);
+    // Plain mesh instances drawn as one instanced call: their world matrices, white colour.
+    GLuint batch_instances(const RenderList::Item* items, size_t n);
+    // How many items from items[i] on can share one instanced draw with it.
+    static size_t batch_length(const std::vector<RenderList::Item>& items, size_t i);
     static void fill(std::vector<float>& out, const glm::mat4* t, const Color* c,
                      const glm::vec4* custom, int n);
     // `variant`: bit i set when the shader's i-th specialized parameter is true.
@@ -204,7 +211,8 @@ struct Render3D::Impl {
                     const std::string& name);
     GLuint global_texture(const std::string& name, const ShaderGlobals::Parameter& p);
     // A GL texture array of the layers (sized by the first present one), rebuilt when a layer
-    // changes. Absent or odd-sized layers are white, or a flat normal for "_nrm" arrays.
+    // changes. Absent layers are white, or a flat normal for "_nrm" arrays; a layer of
+    // another size is scaled to the first one's, with a warning that names it.
     // Arrays of colour data (marked sRGB) are decoded by the sampler and filtered
     // anisotropically where the driver can.
     GLuint texture_array(const std::string& name, const std::vector<TextureRef>& layers, bool srgb);
@@ -217,7 +225,8 @@ struct Render3D::Impl {
     // render_3d.cpp: drawing.
     static void apply_state(const Material* m, bool transparent);
     void draw_items(const std::vector<RenderList::Item>& items, bool transparent);
-    void draw_surface(const RenderList::Item& it);
+    // One item, or `count` plain instances of its mesh and material from it on.
+    void draw_surface(const RenderList::Item& it, size_t count = 1);
     void shadow_pass(float aspect);
     void fullscreen(GLuint program);
     void sky_pass();

@@ -3,6 +3,7 @@
 #include "engine/render/render_3d_impl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -133,14 +134,28 @@ GLuint Render3D::Impl::instances_for(const RenderList::Item& it) {
     }
     fill(data, &list.particle_transforms[size_t(it.instance_offset)],
          &list.particle_colors[size_t(it.instance_offset)], nullptr, it.instance_count);
+    return stream_instances(data);
+}
+
+GLuint Render3D::Impl::stream_instances(const std::vector<float>& data) {
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     const size_t bytes = data.size() * 4;
-    if (bytes > instance_capacity) {
-        instance_capacity = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity), nullptr, GL_STREAM_DRAW);
-    }
+    if (bytes > instance_capacity) instance_capacity = bytes * 2;
+    // A fresh store each time: the draw before may still read the old one.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data.data());
     return instance_vbo;
+}
+
+GLuint Render3D::Impl::batch_instances(const RenderList::Item* items, size_t n) {
+    static thread_local std::vector<float> data;
+    data.assign(n * FLOATS_PER_INSTANCE, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        float* d = &data[i * FLOATS_PER_INSTANCE];
+        std::memcpy(d, glm::value_ptr(items[i].world), 64);
+        d[16] = d[17] = d[18] = d[19] = 1.0f;  // white: the colour a lone instance has
+    }
+    return stream_instances(data);
 }
 
 void Render3D::Impl::fill(std::vector<float>& out, const glm::mat4* t, const Color* c,
@@ -350,8 +365,44 @@ GLuint Render3D::Impl::global_texture(const std::string& name, const ShaderGloba
     return g.tex;
 }
 
+namespace {
+
+// RGBA8 pixels of img (any format) at w x h, bilinear with wrap-around: the layers tile.
+std::vector<uint8_t> scaled_rgba(const Image& img, int w, int h) {
+    const Image src = img.get_format() == Image::FORMAT_RGBA8
+                          ? img
+                          : img.converted(Image::FORMAT_RGBA8);
+    const int sw = src.get_width(), sh = src.get_height();
+    const uint8_t* s = src.get_data().data();
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const float fy = (float(y) + 0.5f) * float(sh) / float(h) - 0.5f;
+        const int y0 = int(std::floor(fy));
+        const float ty = fy - float(y0);
+        const int ya = ((y0 % sh) + sh) % sh, yb = (ya + 1) % sh;
+        for (int x = 0; x < w; ++x) {
+            const float fx = (float(x) + 0.5f) * float(sw) / float(w) - 0.5f;
+            const int x0 = int(std::floor(fx));
+            const float tx = fx - float(x0);
+            const int xa = ((x0 % sw) + sw) % sw, xb = (xa + 1) % sw;
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int xx, int yy) {
+                    return float(s[(size_t(yy) * size_t(sw) + size_t(xx)) * 4 + size_t(c)]);
+                };
+                const float top = at(xa, ya) + (at(xb, ya) - at(xa, ya)) * tx;
+                const float bottom = at(xa, yb) + (at(xb, yb) - at(xa, yb)) * tx;
+                out[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] =
+                    uint8_t(std::lround(top + (bottom - top) * ty));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 // A GL texture array of the layers (sized by the first present one), rebuilt when a layer
-// changes. Absent or odd-sized layers are white, or a flat normal for "_nrm" arrays.
+// changes. Absent layers are white (a flat normal in "_nrm" arrays); others are scaled to fit.
 GLuint Render3D::Impl::texture_array(const std::string& name,
                                      const std::vector<TextureRef>& layers, bool srgb) {
     const bool is_normal = name.size() >= 4 && name.compare(name.size() - 4, 4, "_nrm") == 0;
@@ -382,18 +433,27 @@ GLuint Render3D::Impl::texture_array(const std::string& name,
     glBindTexture(GL_TEXTURE_2D_ARRAY, e.tex);
     glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h,
                  GLsizei(layers.size()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    std::vector<uint8_t> fillpx(size_t(w) * size_t(h) * 4);
+    std::vector<uint8_t> fillpx;
     for (size_t i = 0; i < layers.size(); ++i) {
         const TextureRef& t = layers[i];
-        const bool fits = t && t->get_width() == w && t->get_height() == h &&
+        const bool present = t && !t->is_empty();
+        const bool fits = present && t->get_width() == w && t->get_height() == h &&
                           t->get_image().get_format() == Image::FORMAT_RGBA8;
-        if (t && !fits)
-            log_warning("[Render3D] " + name + ": layer " + std::to_string(i) +
-                        " differs in size or format from the first; drawn plain");
         const uint8_t* px;
         if (fits) {
             px = t->get_image().get_data().data();
+        } else if (present) {
+            // Scaled to the array's size rather than lost: the picture still shows.
+            const std::string what = t->get_path().empty() ? "layer " + std::to_string(i)
+                                                          : t->get_path();
+            log_warning("[Render3D] " + name + ": " + what + " is " +
+                        std::to_string(t->get_width()) + "x" + std::to_string(t->get_height()) +
+                        ", not " + std::to_string(w) + "x" + std::to_string(h) +
+                        " as the first layer; scaled");
+            fillpx = scaled_rgba(t->get_image(), w, h);
+            px = fillpx.data();
         } else {
+            fillpx.resize(size_t(w) * size_t(h) * 4);
             for (size_t p = 0; p < fillpx.size(); p += 4) {
                 fillpx[p] = is_normal ? 128 : 255;
                 fillpx[p + 1] = is_normal ? 128 : 255;

@@ -370,8 +370,10 @@ void fragment() {
 
 const char* const Shaders3D::FALLBACK = R"GLSL(
 void fragment() {
-    // Loud on purpose: a material whose own shader failed.
+    // Loud on purpose: a material whose own shader failed. It glows, so that it shows in
+    // an unlit corner too.
     ALBEDO = vec3(1.0, 0.0, 1.0);
+    EMISSION = vec3(0.5, 0.0, 0.5);
     ROUGHNESS = 0.8;
 }
 )GLSL";

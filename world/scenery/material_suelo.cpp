@@ -190,6 +190,7 @@ engine::TextureRef cargar_textura(const std::string& ruta) {
         engine::Image img;
         if (img.load_from_memory(engine::FileAccess::read_bytes(ruta), ruta)) {
             tex = engine::Texture::create(std::move(img));
+            tex->set_path(ruta);
             tex->repeat = true;
             tex->mipmaps = true;
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/3d/cpu_particles_3d.h"
 
 using namespace engine;
@@ -58,4 +61,32 @@ TEST(CPUParticles3D, MotionRampsAndCurves) {
     EXPECT_FLOAT_EQ(CPUParticles3D::sample_curve({{0.2f, 2.0f}, {0.6f, 4.0f}}, 0.0f), 2.0f);
     EXPECT_FLOAT_EQ(CPUParticles3D::sample_curve({{0.2f, 2.0f}, {0.6f, 4.0f}}, 0.4f), 3.0f);
     EXPECT_FLOAT_EQ(CPUParticles3D::sample_curve({{0.2f, 2.0f}, {0.6f, 4.0f}}, 0.9f), 4.0f);
+}
+
+TEST(CPUParticles3D, BirthsStayInTheSphereAndConeAndDampingSlows) {
+    CPUParticles3D p;
+    p.set_seed(7);
+    p.amount = 200;
+    p.lifetime = 5.0f;
+    p.explosiveness = 1.0f;
+    p.direction = {0, 0, -1};
+    p.spread = 20.0f;
+    p.initial_velocity_min = p.initial_velocity_max = 5.0f;
+    p.gravity = {0, 0, 0};
+    p.damping_min = p.damping_max = 2.0f;
+    p.emission_sphere_radius = 0.5f;
+    p.set_position({0, 2, 0});
+    p.step(0.001f);  // born at the end of this step, not moved yet
+    float widest = 0.0f;
+    for (const auto& q : p.particles()) {
+        ASSERT_TRUE(q.alive);
+        EXPECT_LE(glm::length(q.position - Vector3(0, 2, 0)), 0.5f + 1e-4f);
+        float angle = glm::degrees(std::acos(glm::dot(glm::normalize(q.velocity), Vector3(0, 0, -1))));
+        EXPECT_LE(angle, 20.0f + 0.01f);
+        widest = std::max(widest, angle);
+    }
+    EXPECT_GT(widest, 10.0f) << "the cone is used, not only its axis";
+    for (int i = 0; i < 10; ++i) p.step(0.1f);
+    // 5 m/s less 2 m/s per second for one second.
+    for (const auto& q : p.particles()) EXPECT_NEAR(glm::length(q.velocity), 3.0f, 1e-3f);
 }

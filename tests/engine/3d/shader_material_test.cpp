@@ -46,3 +46,29 @@ TEST(Shaders3D, StagesKeepTheGameTextsLinesAndOnlyTheirEntryPoint) {
     EXPECT_EQ(Shaders3D::fragment_stage("uniform float x;\n").find("fragment();"),
               std::string::npos);
 }
+
+TEST(Shaders3D, SpecializeTurnsOnlyDeclaredBoolsIntoConstants) {
+    const std::string game =
+        "uniform bool plano;\n"
+        "uniform  bool\tligero ;\n"
+        "uniform bool planos;\n"
+        "uniform float vetas;\n"
+        "void fragment() { if (plano && ligero) ALBEDO = vec3(vetas); }\n";
+    const std::string out =
+        Shaders3D::specialize(game, {{"plano", true}, {"ligero", false}, {"vetas", true}});
+    struct Case {
+        const char* text;
+        bool present;
+    };
+    const Case cases[] = {
+        {"const bool plano = true;", true},
+        {"const bool ligero = false;", true},
+        {"uniform bool planos;", true},   // another name that starts the same
+        {"uniform float vetas;", true},   // not a bool: left alone
+        {"uniform bool plano;", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(out.find(c.text) != std::string::npos, c.present) << c.text;
+    // Line numbers of compile errors still match the game's text.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(game.begin(), game.end(), '\n'));
+}

@@ -14,7 +14,9 @@
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/multi_mesh_instance_3d.h"
 #include "engine/3d/primitive_meshes.h"
+#include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/core/log.h"
 #include "engine/platform/sdl_display.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
@@ -91,6 +93,15 @@ TEST_F(Render3DWindowTest, DrawsMeshesOverTheBackground) {
     m->albedo_texture = std::make_shared<Texture>();
     box->set_material_override(m);
     EXPECT_TRUE(near(centre(draw()), Color(1, 1, 1)));
+    // A shader that does not compile: the loud fallback, even without any light.
+    LogCapture log;
+    box->set_material_override(
+        ShaderMaterial::create(Shader::create("roto", "void fragment() { ALBEDO = nada; }")));
+    Color loud = centre(draw());
+    EXPECT_TRUE(log.contains("roto"));
+    EXPECT_GT(loud.r, 0.5f);
+    EXPECT_LT(loud.g, 0.1f);
+    EXPECT_GT(loud.b, 0.5f);
     // A lit box faces the sun: brighter than its unlit side.
     auto lit = StandardMaterial3D::create();
     box->set_material_override(lit);
@@ -102,25 +113,47 @@ TEST_F(Render3DWindowTest, DrawsMeshesOverTheBackground) {
 }
 
 TEST_F(Render3DWindowTest, InstancesCostOneDrawCallWhateverTheirCount) {
-    auto mm = std::make_shared<MultiMesh>();
-    mm->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(0.1f)), flat(Color(0, 1, 0))));
-    auto* mmi = _scene->add_child<MultiMeshInstance3D>("many");
-    mmi->set_multimesh(mm);
-    int calls[2];
-    for (int k = 0; k < 2; ++k) {
-        const int n = k ? 2000 : 20;
-        mm->set_instance_count(n);
-        for (int i = 0; i < n; ++i)
-            mm->set_instance_transform(
-                i, glm::translate(glm::mat4(1.0f), Vector3(float(i % 40) * 0.1f - 2.0f,
-                                                           float(i / 40) * 0.05f - 1.0f, 0.0f)));
-        mm->set_instance_color(0, Color(1, 0, 0));
-        Image shot = draw();
-        calls[k] = Render3D::last_frame_stats().draw_calls;
-        EXPECT_EQ(Render3D::last_frame_stats().instances, n);
-        (void)shot;
+    // A MultiMesh, and as many separate nodes of one mesh and material: the renderer batches
+    // the nodes itself. The sun's shadow pass counts too.
+    auto* sun = _scene->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->look_at({0, 0, -1});
+    auto mesh = PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(0.1f)), flat(Color(0, 1, 0)));
+    auto place = [](int i) {
+        return Vector3(float(i % 40) * 0.1f - 2.0f, float(i / 40) * 0.05f - 1.0f, 0.0f);
+    };
+    for (bool nodes : {false, true}) {
+        auto* group = _scene->add_child<Node3D>("group");
+        auto mm = std::make_shared<MultiMesh>();
+        mm->set_mesh(mesh);
+        if (!nodes) group->add_child<MultiMeshInstance3D>("many")->set_multimesh(mm);
+        int calls[2];
+        for (int k = 0; k < 2; ++k) {
+            const int n = k ? 2000 : 20;
+            if (nodes) {
+                while (group->get_child_count() < n)
+                    group->add_child<MeshInstance3D>("box")->set_mesh(mesh);
+                for (int i = 0; i < n; ++i)
+                    static_cast<Node3D*>(group->get_child(i))->set_position(place(i));
+            } else {
+                mm->set_instance_count(n);
+                for (int i = 0; i < n; ++i)
+                    mm->set_instance_transform(i, glm::translate(glm::mat4(1.0f), place(i)));
+            }
+            Image shot = draw();
+            calls[k] = Render3D::last_frame_stats().draw_calls;
+            EXPECT_EQ(Render3D::last_frame_stats().instances, n) << nodes;
+            // Each box is drawn where it stands: the first and the last one show.
+            auto* cam = Camera3D::find_current(_tree.root());
+            for (int i : {0, n - 1}) {
+                Vector2 px = cam->unproject_position(place(i), Vector2(SIZE));
+                EXPECT_TRUE(near(shot.get_pixel(int(px.x), int(px.y)), Color(0, 1, 0)))
+                    << (nodes ? "nodes " : "multimesh ") << n << " box " << i;
+            }
+        }
+        EXPECT_EQ(calls[0], calls[1]) << (nodes ? "separate nodes" : "multimesh");
+        _scene->remove_child(group);
     }
-    EXPECT_EQ(calls[0], calls[1]);
 }
 
 TEST_F(Render3DWindowTest, LabelsShowTheRasterizersPixelsAndParticlesDraw) {

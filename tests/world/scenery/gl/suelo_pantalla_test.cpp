@@ -13,6 +13,7 @@
 #include "engine/3d/environment.h"
 #include "engine/3d/light_3d.h"
 #include "engine/3d/shader_material.h"
+#include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
 #include "engine/platform/sdl_display.h"
@@ -150,15 +151,35 @@ TEST_F(SueloPantallaTest, GroundDecalPaintsTheGroundOnly) {
 }
 
 TEST_F(SueloPantallaTest, GameShadersCompileAndABrokenOneFallsBackNamed) {
-    // A pass outside the renderer's frame, on the same context.
+    // A pass outside the renderer's frame, on the same context: the engine's own programs
+    // (shadow, sky, decals, glow, tone mapping) build with it, then the standard material.
+    LogCapture engine_log;
     GlTextures textures;
     Render3D pass;
+    auto standard = StandardMaterial3D::create();
+    EXPECT_TRUE(pass.prepare(*standard));
+    standard->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR);
+    EXPECT_TRUE(pass.prepare(*standard));
+    EXPECT_TRUE(engine_log.warnings().empty()) << engine_log.warnings()[0];
     auto flat = tolvane::Terreno::cargar("", {10.0f, 10.0f});
-    for (bool plano : {true, false}) {
+    // Every variant of the ground shader: one program per combination of its mode switches.
+    auto m = tolvane::MaterialSuelo::_material(*flat, false);
+    const auto& modos = m->get_shader()->specialized();
+    ASSERT_GE(modos.size(), size_t(4));
+    for (uint32_t bits = 0; bits < (1u << modos.size()); ++bits) {
+        for (size_t i = 0; i < modos.size(); ++i)
+            m->set_shader_parameter(modos[i], bool((bits >> i) & 1u));
         LogCapture log;
-        EXPECT_TRUE(pass.prepare(*tolvane::MaterialSuelo::_material(*flat, plano)));
-        EXPECT_TRUE(log.warnings().empty());
+        EXPECT_TRUE(pass.prepare(*m)) << "variant " << bits;
+        EXPECT_TRUE(log.warnings().empty()) << log.warnings()[0];
     }
+    // The ground fits the texture units GL 3.3 promises, with the engine's own two.
+    int samplers = 0;
+    for (size_t p = 0; (p = m->get_shader()->get_code().find("uniform sampler", p)) !=
+                       std::string::npos;
+         ++p)
+        ++samplers;
+    EXPECT_LE(samplers + 2, 16);
     auto broken =
         ShaderMaterial::create(Shader::create("roto", "void fragment() {\n  ALBEDO = nada;\n}\n"));
     LogCapture log;
