@@ -73,14 +73,13 @@ struct SlotWindow {
 // A steady frame: nothing changed, every visible control is drawn again.
 void BM_GuiFrameSteady(benchmark::State& state) {
     SlotWindow w(int(state.range(0)));
-    engine::DrawList list;
+    const engine::DrawList* list = nullptr;
     for (auto _ : state) {
-        list.clear();
-        w.gui.fill(list);
-        benchmark::DoNotOptimize(list.vertices.data());
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
     }
-    state.counters["draw_commands"] = double(list.draw_call_count());
-    state.counters["vertices"] = double(list.vertices.size());
+    state.counters["draw_commands"] = double(list->draw_call_count());
+    state.counters["vertices"] = double(list->vertices.size());
     state.counters["controls"] = double(w.labels.size() * 2);
     state.counters["tooltip"] = w.gui.get_tooltip() ? 1 : 0;
 }
@@ -90,26 +89,28 @@ BENCHMARK(BM_GuiFrameSteady)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond)
 // layout and its drawing are redone.
 void BM_GuiFrameOneLabelChanged(benchmark::State& state) {
     SlotWindow w(int(state.range(0)));
-    engine::DrawList list;
+    const engine::DrawList* list = nullptr;
+    const int count = int(w.labels.size());
     int n = 0;
     for (auto _ : state) {
-        const size_t at = size_t(n % int(w.labels.size()));
-        w.labels[at]->set_text(std::to_string(n % 2 ? 7 : 100 + n % 7));
+        // Each round over the slots flips every count between one digit and three, so every
+        // frame really changes one.
+        w.labels[size_t(n % count)]->set_text(std::to_string((n / count) % 2 ? 7 : 100 + n % 7));
         ++n;
-        list.clear();
-        w.gui.fill(list);
-        benchmark::DoNotOptimize(list.vertices.data());
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
     }
-    state.counters["draw_commands"] = double(list.draw_call_count());
+    state.counters["draw_commands"] = double(list->draw_call_count());
 }
 BENCHMARK(BM_GuiFrameOneLabelChanged)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Layout and drawing records alone (no tessellation) after one count changes.
 void BM_GuiLayoutOneLabelChanged(benchmark::State& state) {
     SlotWindow w(int(state.range(0)));
+    const int count = int(w.labels.size());
     int n = 0;
     for (auto _ : state) {
-        w.labels[size_t(n % int(w.labels.size()))]->set_text(std::to_string(n % 2 ? 7 : 100));
+        w.labels[size_t(n % count)]->set_text(std::to_string((n / count) % 2 ? 7 : 100));
         ++n;
         w.gui.update();
     }
@@ -119,17 +120,16 @@ BENCHMARK(BM_GuiLayoutOneLabelChanged)->Arg(1000)->Unit(benchmark::kMicrosecond)
 // Worst case: every count changes in the same frame.
 void BM_GuiFrameAllLabelsChanged(benchmark::State& state) {
     SlotWindow w(int(state.range(0)));
-    engine::DrawList list;
+    const engine::DrawList* list = nullptr;
     int n = 0;
     for (auto _ : state) {
         ++n;
         for (size_t i = 0; i < w.labels.size(); ++i)
             w.labels[i]->set_text(std::to_string((i + size_t(n)) % 99));
-        list.clear();
-        w.gui.fill(list);
-        benchmark::DoNotOptimize(list.vertices.data());
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
     }
-    state.counters["draw_commands"] = double(list.draw_call_count());
+    state.counters["draw_commands"] = double(list->draw_call_count());
 }
 BENCHMARK(BM_GuiFrameAllLabelsChanged)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

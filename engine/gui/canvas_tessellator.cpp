@@ -336,17 +336,33 @@ public:
         const uint32_t clear = pack_rgba(f->border_color.with_alpha(0.0f));
         const size_t n = outer.size();
         const auto nrm = outline_normals(outer);
-        uint32_t first = 0;
+        // Each segment of the outline belongs to a side (or, on a corner's arc, to the two sides
+        // it joins). A side with no border (a bar lined only at its bottom) gets no ring, and its
+        // smoothed edge is the background's rather than a hairline of the border colour.
+        const Color bg_edge = f->draw_center ? f->bg_color : f->bg_color.with_alpha(0.0f);
+        const uint32_t bg_col = pack_rgba(bg_edge), bg_clear = pack_rgba(bg_edge.with_alpha(0.0f));
+        const size_t per_corner = size_t(detail) + 1;
         for (size_t i = 0; i < n; ++i) {
-            uint32_t v = vtx(inner[i], ic);
-            vtx(outer[i] - (aa ? nrm[i] * 0.5f : Vector2(0.0f)), bc);
-            if (aa) vtx(outer[i] + nrm[i] * 0.5f, clear);
-            if (i == 0) first = v;
-        }
-        const uint32_t per = aa ? 3 : 2;
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t a = first + uint32_t(i) * per, b = first + uint32_t((i + 1) % n) * per;
-            for (uint32_t k = 0; k + 1 < per; ++k) quad(a + k, b + k, b + k + 1, a + k + 1);
+            const size_t j = (i + 1) % n;
+            const int c = int(i / per_corner), next = (c + 1) % 4;
+            const bool arc = i % per_corner < size_t(detail);
+            const bool bare = arc ? bw[c] <= 0.0f && bw[next] <= 0.0f : bw[next] <= 0.0f;
+            const Vector2 oi = outer[i] - (aa ? nrm[i] * 0.5f : Vector2(0.0f));
+            const Vector2 oj = outer[j] - (aa ? nrm[j] * 0.5f : Vector2(0.0f));
+            if (!bare) {
+                const uint32_t a = vtx(inner[i], ic);
+                vtx(inner[j], ic);
+                vtx(oj, bc);
+                vtx(oi, bc);
+                quad(a, a + 1, a + 2, a + 3);
+            }
+            if (aa) {
+                const uint32_t a = vtx(oi, bare ? bg_col : bc);
+                vtx(oj, bare ? bg_col : bc);
+                vtx(outer[j] + nrm[j] * 0.5f, bare ? bg_clear : clear);
+                vtx(outer[i] + nrm[i] * 0.5f, bare ? bg_clear : clear);
+                quad(a, a + 1, a + 2, a + 3);
+            }
         }
     }
 
@@ -390,6 +406,7 @@ std::vector<Vector2> scale_points(const std::vector<Vector2>& p, float s) {
 
 void CanvasTessellator::build(const std::vector<DrawRecord>& records, float s, CanvasMesh& out) {
     out.clear();
+    out.has_text = false;
     Builder b(out, s);
     for (const DrawRecord& r : records) {
         const float w = r.width < 0.0f ? 1.0f : r.width * s;
@@ -444,6 +461,7 @@ void CanvasTessellator::build(const std::vector<DrawRecord>& records, float s, C
                 break;
             case DrawRecord::TEXT:
                 if (r.font) b.text(r);
+                out.has_text = true;
                 break;
             case DrawRecord::TEXTURE_RECT: {
                 if (!r.texture || r.texture->is_empty()) break;
@@ -521,6 +539,44 @@ void CanvasTessellator::emit_in_place(const CanvasMesh& mesh, Vector2 offset,
         di += seg.index_count;
         base += seg.vertex_count;
     }
+}
+
+void CanvasTessellator::pad(DrawList& list, uint32_t spare) {
+    if (list.commands.empty() || list.vertices.empty() || spare == 0) return;
+    const uint32_t first = uint32_t(list.vertices.size());
+    // Copies of the last vertex: whatever they hold, nothing draws them.
+    list.vertices.insert(list.vertices.end(), spare, list.vertices.back());
+    list.indices.insert(list.indices.end(), size_t(spare) / 2 * 3, first);
+    list.commands.back().index_count += spare / 2 * 3;
+}
+
+void CanvasTessellator::emit_into(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                                  DrawList& list, uint32_t vertex_start, uint32_t index_start,
+                                  uint32_t index_end) {
+    const bool tint = modulate != Color(1, 1, 1, 1);
+    uint32_t* di = list.indices.data() + index_start;
+    for (const auto& seg : mesh.segments) {
+        if (seg.index_count == 0) continue;
+        place(mesh.vertices.data() + seg.first_vertex, seg.vertex_count, offset, modulate, tint,
+              list.vertices.data() + vertex_start);
+        const uint32_t* si = mesh.indices.data() + seg.first_index;
+        for (uint32_t i = 0; i < seg.index_count; ++i) di[i] = vertex_start + si[i];
+        di += seg.index_count;
+        break;  // one batch
+    }
+    std::fill(di, list.indices.data() + index_end, vertex_start);
+}
+
+uint64_t CanvasMesh::batch() const {
+    const Segment* only = nullptr;
+    for (const auto& seg : segments) {
+        if (seg.index_count == 0) continue;
+        if (only) return 0;
+        only = &seg;
+    }
+    if (!only) return 0;
+    return (uint64_t(reinterpret_cast<uintptr_t>(only->texture.get())) << 1 | only->alpha_mask) |
+           (uint64_t(1) << 63);
 }
 
 uint64_t CanvasMesh::shape() const {

@@ -26,6 +26,7 @@ struct CanvasMesh {
     uint64_t atlas_generation = 0;
     uint64_t serial = 0;  // changes with every build
     bool valid = false;
+    bool has_text = false;  // text changes length: its place in a frame keeps some room
 
     void clear() {
         vertices.clear();
@@ -36,6 +37,9 @@ struct CanvasMesh {
     // Tells meshes apart by what they emit (textures, masks and counts of each segment), not
     // by their triangles' places or colours.
     uint64_t shape() const;
+    // For a mesh that emits into one command: what that command is (texture and mask), never 0.
+    // 0 for a mesh of several, or none.
+    uint64_t batch() const;
     // Vertices and indices emit() adds.
     uint32_t emitted_vertices() const {
         uint32_t n = 0;
@@ -59,6 +63,14 @@ public:
     // commands), at another offset or with other colours.
     static void emit_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
                               DrawList& list, uint32_t vertex_start, uint32_t index_start);
+    // After emit(): room for spare_vertices more in the mesh's one command, as vertices no
+    // triangle uses and indices of empty triangles, so a longer text fits there later.
+    static void pad(DrawList& list, uint32_t spare_vertices);
+    // A mesh of one batch written over [vertex_start, vertex_end) and [index_start, index_end)
+    // of the list, which it must fit; the indices it does not need become empty triangles.
+    static void emit_into(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                          DrawList& list, uint32_t vertex_start, uint32_t index_start,
+                          uint32_t index_end);
 };
 
 }  // namespace engine

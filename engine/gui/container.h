@@ -21,7 +21,8 @@ public:
     void fit_child_in_rect(Control* child, const Rect2& cell) const;
     // The children a container lays out: visible controls that are not top-level.
     std::vector<Control*> get_layout_children() const;
-    void queue_sort() { Gui::mark_layout_dirty(); }
+    // Its children are placed again at the next layout.
+    void queue_sort() { _mark_layout_dirty(); }
     bool is_container() const override { return true; }
 
     Signal<> sort_children;  // after each layout of the children

@@ -59,33 +59,90 @@ Control::ThemeCache& Control::_cache() const {
 
 namespace {
 
-// Live controls by address, with their ids so a reused address is never mistaken for one.
-std::unordered_map<const Node*, ObjectID>& registry() {
-    static std::unordered_map<const Node*, ObjectID> r;
+// Live controls by address, with their ids so a reused address is never mistaken for one. The
+// interface's walks ask this of every node each frame, so it is an open-addressed table
+// (linear probing, deletion by shifting back) rather than a node-based map.
+class ControlRegistry {
+public:
+    void insert(const Node* n, ObjectID id) {
+        if ((_count + 1) * 2 > _slots.size()) _grow();
+        size_t i = _home(n);
+        while (_slots[i].node && _slots[i].node != n) i = (i + 1) & _mask;
+        if (!_slots[i].node) ++_count;
+        _slots[i] = {n, id};
+    }
+    void erase(const Node* n) {
+        if (_slots.empty()) return;
+        size_t i = _home(n);
+        while (_slots[i].node != n) {
+            if (!_slots[i].node) return;
+            i = (i + 1) & _mask;
+        }
+        // Later entries of the same run move back into the hole when their home allows it.
+        for (size_t j = (i + 1) & _mask; _slots[j].node; j = (j + 1) & _mask) {
+            const size_t home = _home(_slots[j].node);
+            if (((j - home) & _mask) >= ((j - i) & _mask)) {
+                _slots[i] = _slots[j];
+                i = j;
+            }
+        }
+        _slots[i] = {};
+        --_count;
+    }
+    bool contains(const Node* n, ObjectID id) const {
+        if (_slots.empty()) return false;
+        for (size_t i = _home(n);; i = (i + 1) & _mask) {
+            if (_slots[i].node == n) return _slots[i].id == id;
+            if (!_slots[i].node) return false;
+        }
+    }
+
+private:
+    struct Slot {
+        const Node* node = nullptr;
+        ObjectID id = 0;
+    };
+    size_t _home(const Node* n) const {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(n)) * 0x9E3779B97F4A7C15ull) >> 32) &
+               _mask;
+    }
+    void _grow() {
+        std::vector<Slot> old = std::move(_slots);
+        _slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+        _mask = _slots.size() - 1;
+        _count = 0;
+        for (const Slot& s : old)
+            if (s.node) insert(s.node, s.id);
+    }
+
+    std::vector<Slot> _slots;
+    size_t _mask = 0;
+    size_t _count = 0;
+};
+
+ControlRegistry& registry() {
+    static ControlRegistry r;
     return r;
 }
 
 }  // namespace
 
 Control* Control::cast(Node* n) {
-    if (!n) return nullptr;
-    auto& r = registry();
-    auto it = r.find(n);
-    return it != r.end() && it->second == n->get_instance_id() ? static_cast<Control*>(n) : nullptr;
+    return n && registry().contains(n, n->get_instance_id()) ? static_cast<Control*>(n) : nullptr;
 }
 
 Control::Control() : Control("Control") {}
 
 Control::Control(std::string name) : Node(std::move(name)) {
-    registry()[this] = get_instance_id();
+    registry().insert(this, get_instance_id());
     tree_entered.connect(this, [this] {
         Theme::bump_generation();  // new ancestors may bring other themes
         _mark_layout_dirty();
         queue_redraw();
     });
+    // The parent hears of it through child_exiting_tree and lays out again.
     tree_exiting.connect(this, [this] {
         if (Gui* g = Gui::get()) g->_control_exiting(this);
-        Gui::mark_layout_dirty();
     });
     child_entered_tree.connect(this, [this](Node*) { update_minimum_size(); });
     child_exiting_tree.connect(this, [this](Node*) { update_minimum_size(); });
@@ -104,7 +161,14 @@ Control* Control::_parent_control() const {
 }
 
 void Control::_mark_layout_dirty() const {
-    Gui::mark_layout_dirty();
+    const_cast<Control*>(this)->_layout_self = true;
+    // The walk stops at the first ancestor already marked: the ones above it are marked too.
+    for (Node* n = get_parent(); n; n = n->get_parent())
+        if (Control* c = cast(n)) {
+            if (c->_layout_below) break;
+            c->_layout_below = true;
+        }
+    Gui::_s_layout_pending = true;
 }
 
 // --- placement ----------------------------------------------------------------------------------
@@ -305,6 +369,7 @@ void Control::set_v_size_flags(int flags) {
 }
 void Control::set_stretch_ratio(float ratio) {
     _stretch_ratio = ratio;
+    if (Control* p = _parent_control()) p->_mark_layout_dirty();
     _mark_layout_dirty();
 }
 
@@ -528,6 +593,7 @@ void Control::set_theme(std::shared_ptr<Theme> theme) {
         stack.pop_back();
         if (auto* c = Control::cast(n)) {
             c->_min_dirty = true;
+            c->_mark_layout_dirty();  // margins and separations may differ
             c->queue_redraw();
             c->notification(NOTIFICATION_THEME_CHANGED);
         }

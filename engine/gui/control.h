@@ -318,6 +318,14 @@ private:
     Vector2 _custom_min{0.0f};
     mutable Vector2 _min_cache{0.0f};
     mutable bool _min_dirty = true;
+    // Layout bookkeeping, so a change lays out only the controls it can move: _layout_self asks
+    // for this control's rectangle and children to be redone, _layout_below says a descendant
+    // asked. _laid_size is the size its children were last placed for, _laid_min the minimum
+    // its container last placed it by.
+    bool _layout_self = true;
+    bool _layout_below = true;
+    Vector2 _laid_size{-1.0f};
+    Vector2 _laid_min{-1.0f};
     int _h_flags = SIZE_FILL, _v_flags = SIZE_FILL;
     float _stretch_ratio = 1.0f;
     bool _top_level = false;
@@ -348,6 +356,9 @@ private:
     CanvasMaterialRef _material;
     // Tessellated records, kept between frames; rebuilt with the records or a new scale.
     std::unique_ptr<CanvasMesh> _mesh;
+    uint64_t _mesh_serial = 0;  // of the mesh built from the current records; 0: none yet
+    float _mesh_scale = 0.0f;
+    uint64_t _mesh_generation = 0;  // the glyph atlas's, when it was built
 };
 
 }  // namespace engine

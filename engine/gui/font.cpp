@@ -115,10 +115,18 @@ std::shared_ptr<Font> Font::load(std::string_view path) {
     static std::set<std::string> failed;
     if (failed.count(key)) return get_default();
     bool ok = false;
-    Bytes bytes = FileAccess::read_bytes(path, &ok);
+    Bytes bytes;
+    std::string why;
+    {
+        // What the reader objects to (a path that leaves its folder) goes into the one warning.
+        LogCapture reader;
+        bytes = FileAccess::read_bytes(path, &ok);
+        for (const std::string& w : reader.warnings()) why += (why.empty() ? " (" : "; ") + w;
+        if (!why.empty()) why += ")";
+    }
     if (!ok || bytes.empty()) {
         failed.insert(key);
-        log_warning("Font not found: " + utf8::printable(key) + ", using the default face");
+        log_warning("Font not found: " + utf8::printable(key) + why + ", using the default face");
         return get_default();
     }
     auto f = _open_memory(std::string(bytes.begin(), bytes.end()), key);
@@ -165,14 +173,15 @@ const Font* Font::_owner_of(char32_t cp) const {
 }
 
 float Font::get_advance(char32_t cp, int size) const {
-    const Font* owner = _owner_of(cp);
-    if (owner != this) return owner->get_advance(cp, size);
+    // Cached before the owner is asked: measuring text asks for every character each time.
     SizeMetrics& m = _metrics(size);
     auto it = m.advances.find(cp);
     if (it != m.advances.end()) return it->second;
     float adv = float(std::clamp(size, 1, 1024)) * 0.5f;
-    if (_face->set_size(std::clamp(size, 1, 1024)) &&
-        FT_Load_Char(_face->face, FT_ULong(cp), FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING) == 0)
+    if (const Font* owner = _owner_of(cp); owner != this)
+        adv = owner->get_advance(cp, size);
+    else if (_face->set_size(std::clamp(size, 1, 1024)) &&
+             FT_Load_Char(_face->face, FT_ULong(cp), FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING) == 0)
         adv = float(_face->face->glyph->linearHoriAdvance) / 65536.0f;
     m.advances.emplace(cp, adv);
     return adv;
@@ -180,12 +189,19 @@ float Font::get_advance(char32_t cp, int size) const {
 
 float Font::get_kerning(char32_t left, char32_t right, int size) const {
     if (!_face->face || !FT_HAS_KERNING(_face->face)) return 0.0f;
+    SizeMetrics& m = _metrics(size);
+    const uint64_t pair = uint64_t(left) << 32 | uint64_t(right);
+    if (auto it = m.kerning.find(pair); it != m.kerning.end()) return it->second;
+    float k = 0.0f;
     const FT_UInt l = FT_Get_Char_Index(_face->face, FT_ULong(left));
     const FT_UInt r = FT_Get_Char_Index(_face->face, FT_ULong(right));
-    if (!l || !r || !_face->set_size(std::clamp(size, 1, 1024))) return 0.0f;
     FT_Vector d{};
-    if (FT_Get_Kerning(_face->face, l, r, FT_KERNING_UNFITTED, &d) != 0) return 0.0f;
-    return float(d.x) / 64.0f;
+    if (l && r && _face->set_size(std::clamp(size, 1, 1024)) &&
+        FT_Get_Kerning(_face->face, l, r, FT_KERNING_UNFITTED, &d) == 0)
+        k = float(d.x) / 64.0f;
+    // Bounded: text from outside may bring any number of pairs.
+    if (m.kerning.size() < 65536) m.kerning.emplace(pair, k);
+    return k;
 }
 
 Vector2 Font::get_string_size(std::string_view text, int size) const {

@@ -67,6 +67,7 @@ private:
     struct SizeMetrics {
         float ascent = 0, descent = 0;
         std::unordered_map<char32_t, float> advances;
+        std::unordered_map<uint64_t, float> kerning;  // by the pair, left << 32 | right
     };
     mutable std::unordered_map<int, SizeMetrics> _sizes;
     SizeMetrics& _metrics(int size) const;

@@ -20,6 +20,7 @@ namespace engine {
 
 bool Gui::_s_layout_dirty = true;
 bool Gui::_s_redraw = true;
+bool Gui::_s_layout_pending = true;
 bool Gui::_s_event_accepted = false;
 
 namespace {
@@ -63,7 +64,8 @@ public:
     explicit Gatherer(const std::vector<Control*>& popups) : _popups(popups) {}
 
     void node(Node* n, int b, const Ctx& ctx) {
-        for (Node* child : n->get_children()) {
+        for (int i = 0, count = n->get_child_count(); i < count; ++i) {
+            Node* child = n->get_child(i);
             if (auto* c = Control::cast(child)) {
                 if (!c->is_visible() || is_popup(c)) continue;
                 if (c->is_set_as_top_level()) {
@@ -131,7 +133,9 @@ Gui::Gui(SceneTree& tree) : _tree(tree) {
     g_gui = this;
     _tree.set_gui_input_handler([this](const InputEvent& e) { return input(e); });
     _tree.process_frame.connect(this, [this] { _on_frame(); });
-    Renderer::set_canvas_source([this](DrawList& list) { fill(list); });
+    // The backend draws the interface's own list: no copy of it a frame.
+    Renderer::set_canvas_source(nullptr);
+    Renderer::set_canvas_view([this]() -> const DrawList* { return &frame(); });
     TextureLoader::register_formats();
     _s_layout_dirty = true;
     _s_redraw = true;
@@ -141,7 +145,7 @@ Gui::~Gui() {
     _tree.set_gui_input_handler(nullptr);
     if (g_gui == this) {
         g_gui = nullptr;
-        Renderer::set_canvas_source(nullptr);
+        Renderer::set_canvas_view(nullptr);
     }
 }
 
@@ -186,32 +190,66 @@ void Gui::set_clipboard(const std::string& text) {
 
 // --- layout -------------------------------------------------------------------------------------
 
-void Gui::_layout(Control* c, Vector2 parent_size, bool placed_by_parent) {
+void Gui::_layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool visit, bool full) {
+    if (!full && !visit && !c->_layout_self && !c->_layout_below) return;
     if (!placed_by_parent) c->_compute_from_anchors(parent_size);
+    // Marks left on a hidden control stay until it shows (showing marks it again anyway).
     if (!c->is_visible()) return;
-    c->_sort_children();
     const bool container = c->is_container();
-    if (container) static_cast<Container*>(c)->sort_children.emit();
-    for (Node* n : c->get_children()) {
+    bool sort = full || c->_layout_self || c->get_size() != c->_laid_size;
+    const int count = c->get_child_count();
+    if (!sort && container)
+        for (int i = 0; i < count && !sort; ++i)
+            if (Control* child = Control::cast(c->get_child(i)))
+                sort =
+                    child->_layout_self || (child->_layout_below &&
+                                            child->get_combined_minimum_size() != child->_laid_min);
+    // Cleared before the children run: what they mark while laid out (a wrapping label that
+    // found its height) marks this control again for the next pass.
+    c->_layout_self = false;
+    c->_layout_below = false;
+    const bool resized = c->get_size() != c->_laid_size;
+    if (sort) {
+        if (container)
+            for (int i = 0; i < count; ++i)
+                if (Control* child = Control::cast(c->get_child(i)))
+                    child->_laid_min = child->get_combined_minimum_size();
+        c->_sort_children();
+        if (container) static_cast<Container*>(c)->sort_children.emit();
+        c->_laid_size = c->get_size();
+    }
+    // Counted again: code run by the sort may have added or removed children.
+    for (int i = 0; i < c->get_child_count(); ++i) {
+        Node* n = c->get_child(i);
         if (auto* child = Control::cast(n)) {
             if (child->is_set_as_top_level())
-                _layout(child, get_canvas_size(), false);
+                _layout(child, get_canvas_size(), false, false, full);
             else
-                _layout(child, c->get_size(), container);
+                _layout(child, c->get_size(), container, container ? sort : resized, full);
         } else {
             std::vector<Node*> stack{n};
             while (!stack.empty()) {
                 Node* m = stack.back();
                 stack.pop_back();
-                for (Node* k : m->get_children()) {
-                    if (auto* kc = Control::cast(k))
-                        _layout(kc, get_canvas_size(), false);
+                for (int k = 0; k < m->get_child_count(); ++k) {
+                    Node* kn = m->get_child(k);
+                    if (auto* kc = Control::cast(kn))
+                        _layout(kc, get_canvas_size(), false, false, full);
                     else
-                        stack.push_back(k);
+                        stack.push_back(kn);
                 }
             }
         }
     }
+    // A child whose minimum moved while it was laid out needs this container once more.
+    if (container)
+        for (int i = 0; i < c->get_child_count(); ++i)
+            if (Control* child = Control::cast(c->get_child(i));
+                child && child->is_visible() && !child->is_set_as_top_level() &&
+                child->get_combined_minimum_size() != child->_laid_min) {
+                c->_mark_layout_dirty();
+                break;
+            }
 }
 
 std::vector<Control*> Gui::_roots() const {
@@ -238,13 +276,16 @@ void Gui::_layout_all() {
         _s_layout_dirty = true;
     }
     // Text that wraps changes its minimum height with its width: a few passes let that settle.
-    for (int pass = 0; pass < 4 && _s_layout_dirty; ++pass) {
+    for (int pass = 0; pass < 4 && (_s_layout_dirty || _s_layout_pending); ++pass) {
+        const bool full = _s_layout_dirty;
         _s_layout_dirty = false;
-        for (Control* c : _roots()) _layout(c, canvas, false);
-        if (_tooltip) _layout(_tooltip.get(), canvas, false);
-        if (_drag.preview) _layout(_drag.preview.get(), canvas, false);
+        _s_layout_pending = false;
+        for (Control* c : _roots()) _layout(c, canvas, false, false, full);
+        if (_tooltip) _layout(_tooltip.get(), canvas, false, false, full);
+        if (_drag.preview) _layout(_drag.preview.get(), canvas, false, false, full);
     }
     _s_layout_dirty = false;
+    _s_layout_pending = false;
 }
 
 namespace {
@@ -252,18 +293,27 @@ namespace {
 // Items in draw order; popup buckets last (flagged), then tooltip and preview.
 std::vector<Item> gather_items(SceneTree& tree, const std::vector<Control*>& popups,
                                Control* tooltip, Control* preview) {
+    // About as many as last time: the walk does not grow the list item by item.
+    static size_t expected = 0;
     Gatherer g(popups);
     const int base = g.new_bucket(0);
+    g.buckets[size_t(base)].items.reserve(expected);
     g.node(tree.root(), base, Ctx{});
     g.finish(base);
     std::stable_sort(g.buckets.begin(), g.buckets.end(),
                      [](const Bucket& a, const Bucket& b) { return a.layer < b.layer; });
     std::vector<Item> out;
-    for (auto& b : g.buckets)
-        for (auto& it : b.items) {
-            it.bucket = -1;
-            out.push_back(it);
-        }
+    if (g.buckets.size() == 1) {
+        out = std::move(g.buckets[0].items);
+        for (auto& it : out) it.bucket = -1;
+    } else {
+        for (auto& b : g.buckets)
+            for (auto& it : b.items) {
+                it.bucket = -1;
+                out.push_back(it);
+            }
+    }
+    expected = out.size() + 16;
     for (size_t i = 0; i < popups.size(); ++i) {
         if (!popups[i]->is_visible_in_tree()) continue;
         Gatherer pg(popups);
@@ -307,7 +357,7 @@ void Gui::_redraw(const std::vector<Control*>& controls) {
         c->_draw();
         c->draw.emit();
         c->_redraw = false;
-        if (c->_mesh) c->_mesh->valid = false;
+        c->_mesh_serial = 0;
     }
 }
 
@@ -326,14 +376,14 @@ void Gui::update() {
     _s_redraw = false;
 }
 
-void Gui::fill(DrawList& list) {
+void Gui::_frame_keys(std::vector<FrameKey>& key) {
     _layout_all();
     const float scale = get_content_scale();
     std::vector<Control*> popups;
     for (auto& p : _popups)
         if (Control* c = p.control.get()) popups.push_back(c);
     auto items = gather_items(_tree, popups, _tooltip.get(), _drag.preview.get());
-    std::vector<FrameKey> key;
+    key.clear();
     key.reserve(items.size());
     const uint64_t gen = GlyphAtlas::get().generation();
     static uint64_t mesh_serial = 0;
@@ -344,22 +394,27 @@ void Gui::fill(DrawList& list) {
             c->_draw();
             c->draw.emit();
             c->_redraw = false;
-            if (c->_mesh) c->_mesh->valid = false;
+            c->_mesh_serial = 0;
         }
         if (it.clipped && !it.clip.has_area()) continue;
         if (c->_records.empty()) continue;
-        if (!c->_mesh) c->_mesh = std::make_unique<CanvasMesh>();
-        CanvasMesh& m = *c->_mesh;
-        if (!m.valid || m.scale != scale || m.atlas_generation != gen) {
+        // Whether the mesh is current is kept on the control: a steady frame need not touch
+        // two thousand meshes to learn that they are.
+        if (!c->_mesh_serial || c->_mesh_scale != scale || c->_mesh_generation != gen) {
+            if (!c->_mesh) c->_mesh = std::make_unique<CanvasMesh>();
+            CanvasMesh& m = *c->_mesh;
             CanvasTessellator::build(c->_records, scale, m);
             m.scale = scale;
             m.atlas_generation = gen;
             m.valid = true;
             m.serial = ++mesh_serial;
+            c->_mesh_serial = m.serial;
+            c->_mesh_scale = scale;
+            c->_mesh_generation = gen;
         }
         FrameKey k;
-        k.mesh = &m;
-        k.serial = m.serial;
+        k.mesh = c->_mesh.get();
+        k.serial = c->_mesh_serial;
         if (it.clipped)
             k.clip = {it.clip.position.x * scale, it.clip.position.y * scale,
                       it.clip.size.x * scale, it.clip.size.y * scale};
@@ -372,57 +427,91 @@ void Gui::fill(DrawList& list) {
         key.push_back(std::move(k));
     }
     _s_redraw = false;
+}
+
+void Gui::fill(DrawList& list) {
+    if (list.commands.empty()) {
+        list = frame();
+        return;
+    }
+    // Appended to what the list already holds: nothing of the last frame can be reused.
+    std::vector<FrameKey> key;
+    _frame_keys(key);
+    for (FrameKey& k : key)
+        CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, list, k.material,
+                                k.material_rect);
+    GlyphAtlas::get().flush();
+    _last_key.clear();
+    _last_list.clear();
+}
+
+namespace {
+
+// Room kept after a text's triangles: a couple of glyphs, or a quarter more for long texts.
+uint32_t spare_vertices(const CanvasMesh& m) {
+    if (!m.has_text || !m.batch()) return 0;
+    return std::max(8u, (m.emitted_vertices() / 4 + 3) / 4 * 4);
+}
+
+}  // namespace
+
+const DrawList& Gui::frame() {
+    std::vector<FrameKey>& key = _key;
+    _frame_keys(key);
     // The part of the frame before the first control that changed is the last frame's list
     // again; only the rest is emitted anew.
-    if (!list.commands.empty()) {
-        for (FrameKey& k : key)
-            CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, list, k.material,
-                                    k.material_rect);
-        GlyphAtlas::get().flush();
-        _last_key.clear();
-        _last_list.clear();
-        return;
-    }
     size_t same = 0;
     while (same < key.size() && same < _last_key.size() && key[same] == _last_key[same]) ++same;
-    if (same == key.size() && same == _last_key.size()) {
-        list = _last_list;
-        return;
-    }
+    if (same == key.size() && same == _last_key.size()) return _last_list;
     auto keep_ranges = [](FrameKey& k, const FrameKey& old) {
         k.vertex_start = old.vertex_start;
         k.vertex_end = old.vertex_end;
         k.index_start = old.index_start;
         k.index_end = old.index_end;
         k.shape = old.shape;
+        k.batch = old.batch;
     };
-    // The usual change (a hover, a count of as many digits, a window moved) keeps every
-    // control's commands: its triangles are rewritten where they lie.
+    // Whether the control's new triangles go where its old ones lie: the same commands, or
+    // one command's worth that fits the room kept there.
+    auto fits = [](const FrameKey& k, const FrameKey& old) {
+        if (k.clip != old.clip || k.material != old.material ||
+            k.material_rect != old.material_rect)
+            return false;
+        if (k.mesh->shape() == old.shape) return true;
+        if (!old.batch || k.mesh->batch() != old.batch) return false;
+        const uint32_t vertices = k.mesh->emitted_vertices();
+        uint32_t indices = 0;
+        for (const auto& seg : k.mesh->segments) indices += seg.index_count;
+        return vertices <= old.vertex_end - old.vertex_start &&
+               indices <= old.index_end - old.index_start;
+    };
+    // The usual change (a hover, a count that changed, a window moved) keeps every control's
+    // commands: its triangles are rewritten where they lie.
     bool in_place = key.size() == _last_key.size();
-    for (size_t i = same; i < key.size() && in_place; ++i) {
-        const FrameKey& k = key[i];
-        const FrameKey& old = _last_key[i];
-        in_place = k == old || (k.clip == old.clip && k.material == old.material &&
-                                k.material_rect == old.material_rect &&
-                                k.mesh->shape() == old.shape);
-    }
+    for (size_t i = same; i < key.size() && in_place; ++i)
+        in_place = key[i] == _last_key[i] || fits(key[i], _last_key[i]);
     if (in_place) {
-        for (size_t i = 0; i < key.size(); ++i) {
+        for (size_t i = 0; i < same; ++i) keep_ranges(key[i], _last_key[i]);
+        for (size_t i = same; i < key.size(); ++i) {
             const FrameKey& old = _last_key[i];
             const bool changed = !(key[i] == old);
             keep_ranges(key[i], old);
-            if (changed)
+            if (!changed) continue;
+            if (key[i].mesh->shape() == old.shape && !old.batch)
                 CanvasTessellator::emit_in_place(*key[i].mesh, key[i].origin, key[i].modulate,
                                                  _last_list, old.vertex_start, old.index_start);
+            else
+                CanvasTessellator::emit_into(*key[i].mesh, key[i].origin, key[i].modulate,
+                                             _last_list, old.vertex_start, old.index_start,
+                                             old.index_end);
         }
         GlyphAtlas::get().flush();
-        _last_key = std::move(key);
-        list = _last_list;
-        return;
+        std::swap(_last_key, key);
+        return _last_list;
     }
     // Otherwise the list is put together again: controls that did not change copy their
-    // triangles from the last list in runs, the others emit theirs. A count that gains a digit
-    // costs one control's tessellation, not that of every control after it.
+    // triangles from the last list in runs, the others emit theirs. A control that came or
+    // changed its commands costs its own tessellation, not that of every control after it.
     DrawList& next = _next_list;
     next.clear();
     std::unordered_map<const CanvasMesh*, size_t> old_index;
@@ -458,6 +547,7 @@ void Gui::fill(DrawList& list) {
             k.vertex_end = k.vertex_start + (old->vertex_end - old->vertex_start);
             k.index_end = k.index_start + (old->index_end - old->index_start);
             k.shape = old->shape;
+            k.batch = old->batch;
             run_v1 = old->vertex_end;
             run_i1 = old->index_end;
             continue;
@@ -466,8 +556,10 @@ void Gui::fill(DrawList& list) {
         k.vertex_start = uint32_t(next.vertices.size());
         k.index_start = uint32_t(next.indices.size());
         k.shape = k.mesh->shape();
+        k.batch = k.mesh->batch();
         CanvasTessellator::emit(*k.mesh, k.origin, k.modulate, k.clip, next, k.material,
                                 k.material_rect);
+        if (k.batch) CanvasTessellator::pad(next, spare_vertices(*k.mesh));
         k.vertex_end = uint32_t(next.vertices.size());
         k.index_end = uint32_t(next.indices.size());
     }
@@ -475,8 +567,8 @@ void Gui::fill(DrawList& list) {
     std::swap(_last_list, _next_list);
     // Glyphs added while building reach the page images before the backend uploads them.
     GlyphAtlas::get().flush();
-    _last_key = std::move(key);
-    list = _last_list;
+    std::swap(_last_key, key);
+    return _last_list;
 }
 
 // --- hit testing --------------------------------------------------------------------------------
@@ -548,7 +640,7 @@ void Gui::push_popup(Control* popup, bool exclusive) {
     remove_popup(popup);
     _popups.push_back({Weak<Control>(popup), exclusive});
     _hide_tooltip();
-    _s_layout_dirty = true;
+    if (popup) popup->_mark_layout_dirty();
 }
 
 void Gui::remove_popup(Control* popup) {
@@ -612,7 +704,7 @@ void Gui::_show_tooltip() {
     _tooltip = std::move(tip);
     _tooltip_for = Weak<Control>(h);
     // Placed after its size is known: below-right of the pointer, kept on the canvas.
-    _s_layout_dirty = true;
+    _tooltip->_mark_layout_dirty();
     _layout_all();
     const Vector2 canvas = get_canvas_size();
     const Vector2 size = _tooltip->get_size();
@@ -646,7 +738,7 @@ void Gui::_set_drag_preview(std::unique_ptr<Control> preview) {
     preview->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
     _drag.preview = std::move(preview);
     _drag.preview->set_position(_mouse);
-    _s_layout_dirty = true;
+    _drag.preview->_mark_layout_dirty();
 }
 
 void Gui::_end_drag(Vector2 p) {
@@ -848,7 +940,8 @@ bool Gui::_key_event(const InputEvent& ev) {
         while (from > 0 && !_popups[from - 1].exclusive) --from;
         bool inside = false;
         for (size_t i = from - 1; i < _popups.size() && !inside; ++i)
-            if (Control* p = _popups[i].control.get()) inside = p == focus || p->is_ancestor_of(focus);
+            if (Control* p = _popups[i].control.get())
+                inside = p == focus || p->is_ancestor_of(focus);
         if (!inside) focus = nullptr;
     }
     if (focus && focus->is_visible_in_tree() && _deliver(focus, ev, {}, false)) return true;

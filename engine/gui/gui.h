@@ -46,6 +46,8 @@ public:
     void update();
     // update() and then every visible control's drawing, layer by layer, as triangles.
     void fill(DrawList& list);
+    // The same frame, kept by the Gui: what the backend draws. Valid until the next call.
+    const DrawList& frame();
     // The interface's input stage: true when the event was used by a control.
     bool input(const InputEvent& event);
 
@@ -80,8 +82,11 @@ public:
     void set_clipboard(const std::string& text);
 
     // Called by controls (any Gui: the flag is shared, so controls outside the tree mark too).
+    // mark_layout_dirty() lays out every control again; a control that changed marks itself
+    // and its ancestors and sets _s_layout_pending, so only what it can move is redone.
     static void mark_layout_dirty() { _s_layout_dirty = true; }
     static void mark_redraw() { _s_redraw = true; }
+    static bool _s_layout_pending;
     // Set by Control::accept_event() while an event is delivered.
     static bool _s_event_accepted;
     void _set_focus(Control* c);
@@ -123,10 +128,15 @@ private:
         // Where its triangles lie in the last list.
         uint32_t vertex_start = 0, vertex_end = 0, index_start = 0, index_end = 0;
         uint64_t shape = 0;  // CanvasMesh::shape() when it was emitted
+        uint64_t batch = 0;  // CanvasMesh::batch() then: its one command, padded to the range
     };
 
     void _layout_all();
-    void _layout(Control* c, Vector2 parent_size, bool placed_by_parent);
+    // Layout, drawing records and meshes brought up to date; what each visible control adds.
+    void _frame_keys(std::vector<FrameKey>& key);
+    // placed_by_parent: a container set its rectangle. visit: look at it even unmarked (its
+    // parent's size changed, or it was placed anew); full: redo everything below.
+    void _layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool visit, bool full);
     void _redraw(const std::vector<Control*>& controls);
     std::vector<Control*> _roots() const;
     bool _mouse_event(const InputEvent& ev, Vector2 canvas_pos, MouseButton button, bool pressed,
@@ -162,6 +172,7 @@ private:
     std::string _tooltip_text;  // what the shown tooltip says
     std::string _clipboard;
     std::vector<FrameKey> _last_key;
+    std::vector<FrameKey> _key;  // this frame's, kept for its storage
     DrawList _last_list;
     DrawList _next_list;  // the next frame's list while it is put together
     static bool _s_layout_dirty;

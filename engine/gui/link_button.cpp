@@ -1,5 +1,6 @@
 #include "engine/gui/link_button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gui/font.h"
@@ -41,13 +42,17 @@ void LinkButton::_draw() {
     if (mode == DRAW_PRESSED || mode == DRAW_HOVER_PRESSED)
         color = get_theme_color("font_pressed_color");
     if (mode == DRAW_DISABLED) color = get_theme_color("font_disabled_color");
-    const float ascent = font->get_ascent(size);
+    // Centred in a row that is taller than the link (a box of buttons).
+    const float spacing = float(get_theme_constant("underline_spacing"));
+    const float top =
+        std::max(0.0f, std::floor((get_size().y - font->get_height(size) - spacing - 1.0f) / 2.0f));
+    const float ascent = top + font->get_ascent(size);
     draw_string(font, {0, ascent}, _text, size, color);
     const bool line =
         _underline == UNDERLINE_MODE_ALWAYS || (_underline == UNDERLINE_MODE_ON_HOVER &&
                                                 (mode == DRAW_HOVER || mode == DRAW_HOVER_PRESSED));
     if (line) {
-        const float y = ascent + float(get_theme_constant("underline_spacing"));
+        const float y = ascent + spacing;
         draw_line({0, y}, {font->get_string_size(_text, size).x, y}, color, 1.0f, false);
     }
 }

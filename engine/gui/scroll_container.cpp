@@ -14,8 +14,8 @@ ScrollContainer::ScrollContainer() : Container("ScrollContainer") {
     _vbar = add_child<VScrollBar>();
     _hbar->set_name("_h_scroll");
     _vbar->set_name("_v_scroll");
-    _hbar->value_changed.connect(this, [](double) { Gui::mark_layout_dirty(); });
-    _vbar->value_changed.connect(this, [](double) { Gui::mark_layout_dirty(); });
+    _hbar->value_changed.connect(this, [this](double) { queue_sort(); });
+    _vbar->value_changed.connect(this, [this](double) { queue_sort(); });
 }
 
 Control* ScrollContainer::get_content() const {

@@ -3,33 +3,45 @@
 #include <algorithm>
 
 #include "engine/gui/font.h"
+#include "engine/gui/gui.h"
 #include "engine/gui/style_box.h"
 
 namespace engine {
 
+namespace {
+
+// Items changed under controls that already read them: the caches go, and every container
+// places its children again by the new margins and separations.
+void contents_changed() {
+    Theme::bump_generation();
+    Gui::mark_layout_dirty();
+}
+
+}  // namespace
+
 void Theme::set_stylebox(const std::string& name, const std::string& type,
                          std::shared_ptr<const StyleBox> sb) {
-    bump_generation();
+    contents_changed();
     _styleboxes[type][name] = std::move(sb);
 }
 void Theme::set_color(const std::string& name, const std::string& type, const Color& c) {
-    bump_generation();
+    contents_changed();
     _colors[type][name] = c;
 }
 void Theme::set_constant(const std::string& name, const std::string& type, int v) {
-    bump_generation();
+    contents_changed();
     _constants[type][name] = v;
 }
 void Theme::set_font(const std::string& name, const std::string& type, std::shared_ptr<Font> f) {
-    bump_generation();
+    contents_changed();
     _fonts[type][name] = std::move(f);
 }
 void Theme::set_font_size(const std::string& name, const std::string& type, int size) {
-    bump_generation();
+    contents_changed();
     _font_sizes[type][name] = size;
 }
 void Theme::set_icon(const std::string& name, const std::string& type, TextureRef icon) {
-    bump_generation();
+    contents_changed();
     _icons[type][name] = std::move(icon);
 }
 
@@ -63,7 +75,7 @@ const TextureRef* Theme::find_icon(const std::string& name, const std::string& t
 }
 
 void Theme::set_type_variation(const std::string& variation, const std::string& base_type) {
-    bump_generation();
+    contents_changed();
     if (base_type.empty())
         _variations.erase(variation);
     else
@@ -86,7 +98,7 @@ std::vector<std::string> Theme::get_type_variation_chain(const std::string& vari
 }
 
 void Theme::merge_with(const Theme& other) {
-    bump_generation();
+    contents_changed();
     auto merge = [](auto& into, const auto& from) {
         for (const auto& [type, items] : from)
             for (const auto& [name, v] : items) into[type][name] = v;
@@ -104,7 +116,7 @@ void Theme::merge_with(const Theme& other) {
 
 void Theme::clear() {
     *this = Theme();
-    bump_generation();
+    contents_changed();
 }
 
 namespace {
@@ -231,8 +243,9 @@ void build_builtin(Theme& t) {
         t.set_color("grabber_color", type, text_hover);
         t.set_constant("grabber_radius", type, 8);
     }
+    // Its margins give an empty bar its height.
     t.set_stylebox("background", "ProgressBar",
-                   flat(Color(0.1f, 0.11f, 0.13f), Color(0, 0, 0, 0), 0, 3, 0));
+                   flat(Color(0.1f, 0.11f, 0.13f), Color(0, 0, 0, 0), 0, 3, 4));
     t.set_stylebox("fill", "ProgressBar", flat(accent, Color(0, 0, 0, 0), 0, 3, 0));
     t.set_color("font_color", "ProgressBar", text);
 

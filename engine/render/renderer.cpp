@@ -20,6 +20,7 @@ namespace {
 
 struct Hooks {
     Renderer::CanvasSource canvas;
+    Renderer::CanvasView canvas_view;
     Renderer::Pass3DFactory pass_3d;
     uint64_t pass_3d_generation = 0;
 };
@@ -87,6 +88,10 @@ void Renderer::set_canvas_source(CanvasSource source) {
     hooks().canvas = std::move(source);
 }
 
+void Renderer::set_canvas_view(CanvasView view) {
+    hooks().canvas_view = std::move(view);
+}
+
 void Renderer::set_pass_3d_factory(Pass3DFactory factory) {
     Hooks& h = hooks();
     h.pass_3d = std::move(factory);
@@ -124,8 +129,11 @@ void Renderer::render_frame(SceneTree& tree) {
     if (h.canvas) {
         h.canvas(_draw_list);
         _draw_calls_2d = _canvas->draw(_draw_list, vp, *_textures);
-        _draw_calls += _draw_calls_2d;
+    } else if (h.canvas_view) {
+        if (const DrawList* list = h.canvas_view())
+            _draw_calls_2d = _canvas->draw(*list, vp, *_textures);
     }
+    _draw_calls += _draw_calls_2d;
     // Textures dropped by the interface must not live on in last frame's list.
     _draw_list.clear();
 

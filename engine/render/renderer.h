@@ -21,8 +21,10 @@ class SceneTree;
 
 class Renderer {
 public:
-    // Fills the frame's 2D list (the interface sets it).
+    // Fills the frame's 2D list.
     using CanvasSource = std::function<void(DrawList&)>;
+    // Hands over a 2D list its owner keeps between frames (the interface's), drawn as it is.
+    using CanvasView = std::function<const DrawList*()>;
     // Makes the 3D pass for a new renderer (the 3D backend sets it).
     using Pass3DFactory = std::function<std::unique_ptr<RenderPass3D>()>;
     // Tells the size of the frame about to be drawn.
@@ -37,8 +39,10 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Hooks for every renderer, present or later; nullptr removes one. A new 3D factory
-    // replaces the pass at the next frame.
+    // replaces the pass at the next frame. A canvas source, when set, is drawn instead of
+    // the view.
     static void set_canvas_source(CanvasSource source);
+    static void set_canvas_view(CanvasView view);
     static void set_pass_3d_factory(Pass3DFactory factory);
 
     void render_frame(SceneTree& tree);

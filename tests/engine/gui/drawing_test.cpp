@@ -61,6 +61,43 @@ TEST_F(DrawingTest, LabelTrimsAlignsAndWraps) {
     EXPECT_GE(l->get_size().y, l->get_combined_minimum_size().y);
 }
 
+// Text from outside, whatever its bytes, is drawn as the characters it decodes to: markup and
+// format specifiers stay literal, and revealing part of it never splits a character.
+TEST_F(DrawingTest, LabelShowsAnyBytesAsTextAndRevealsWholeCharacters) {
+    struct Case {
+        std::string in;
+        std::string shown;      // all of it
+        std::string first_two;  // with two characters visible
+    } cases[] = {
+        {"[b]oro[/b]", "[b]oro[/b]", "[b"},
+        {"%s%n%d", "%s%n%d", "%s"},
+        {"a\xff"
+         "b",
+         "a\uFFFD"
+         "b",
+         "a\uFFFD"},
+        {"\xc3", "\uFFFD", "\uFFFD"},                            // cut short
+        {"\xe2\x82\xacZ", "\u20acZ", "\u20acZ"},                 // a whole euro sign
+        {"\xf0\x9f\x98", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD"},  // an emoji cut short
+        {std::string("x\0y", 3), std::string("x\0y", 3), std::string("x\0", 2)},
+    };
+    auto* l = add<Label>();
+    auto shown = [&] {
+        gui.update();
+        std::string all;
+        for (const auto& r : l->get_draw_records())
+            if (r.kind == DrawRecord::TEXT) all += r.text;
+        return all;
+    };
+    for (const auto& c : cases) {
+        l->set_visible_characters(-1);
+        l->set_text(c.in);
+        EXPECT_EQ(shown(), c.shown) << c.in;
+        l->set_visible_characters(2);
+        EXPECT_EQ(shown(), c.first_two) << c.in;
+    }
+}
+
 TEST_F(DrawingTest, CustomDrawingThroughTheDrawSignal) {
     auto* c = add<Control>();
     c->draw.connect(c, [c] {
@@ -164,6 +201,29 @@ TEST_F(DrawingTest, FlatBoxTessellatesBorderShadowAndFeather) {
     EXPECT_NEAR(max_y, 214.0f, 1.0f);  // and 10 + 4 below
 }
 
+// A box lined on one side only: the border colour stays on that side, and the smoothed edges of
+// the others are the background's.
+TEST_F(DrawingTest, ABorderOnOneSideLeavesTheOtherEdgesUnlined) {
+    auto* p = add<Panel>();
+    auto sb = StyleBoxFlat::create(Color(0.1f, 0.1f, 0.1f));
+    sb->border_color = Color(0.93f, 0.74f, 0.38f);
+    sb->border_width[3] = 3;  // bottom
+    sb->anti_aliased = true;
+    p->add_theme_stylebox_override("panel", sb);
+    p->set_position({100, 100});
+    p->set_size({200, 40});
+    DrawList list;
+    gui.fill(list);
+    const uint32_t gold = pack_rgba(sb->border_color);
+    int gold_vertices = 0;
+    for (auto& v : list.vertices) {
+        if (v.rgba != gold) continue;
+        ++gold_vertices;
+        EXPECT_GE(v.y, 137.0f - 0.01f) << "gold at " << v.x << "," << v.y;
+    }
+    EXPECT_GT(gold_vertices, 0);
+}
+
 }  // namespace
 
 namespace {
@@ -207,7 +267,30 @@ TEST_F(DrawingTest, MaterialShadesOnlyItsControlAndKeepsItsRectangle) {
     EXPECT_EQ(materials(plain), std::vector<std::string>{""});
 }
 
-// The list a frame reuses from the last one must be the list a fresh frame would emit, for
+// What a list draws: each triangle with its command's state, in order. A reused list may
+// keep room for longer texts as empty triangles; those draw nothing and are left out.
+struct Drawn {
+    const DrawCommand* command;
+    Vertex2D v[3];
+};
+
+std::vector<Drawn> drawn(const DrawList& list) {
+    std::vector<Drawn> out;
+    for (const DrawCommand& c : list.commands)
+        for (uint32_t i = c.first_index; i + 2 < c.first_index + c.index_count; i += 3) {
+            const uint32_t a = list.indices[i], b = list.indices[i + 1], d = list.indices[i + 2];
+            if (a == b && b == d) continue;
+            out.push_back({&c, {list.vertices[a], list.vertices[b], list.vertices[d]}});
+        }
+    return out;
+}
+
+bool same_state(const DrawCommand& a, const DrawCommand& b) {
+    return a.texture == b.texture && a.alpha_mask == b.alpha_mask && a.clip == b.clip &&
+           a.material == b.material && a.material_rect == b.material_rect;
+}
+
+// The list a frame reuses from the last one must draw what a fresh frame's list draws, for
 // every kind of change between the two.
 TEST_F(DrawingTest, ReusedFrameEqualsAFreshOneWhateverChanged) {
     auto* grid = add<GridContainer>();
@@ -240,17 +323,23 @@ TEST_F(DrawingTest, ReusedFrameEqualsAFreshOneWhateverChanged) {
         std::function<void()> apply;
     } changes[] = {
         {"a count gains a digit", [&] { counts[2]->set_text("100"); }},
-        {"two far apart lose one", [&] { counts[1]->set_text(""); counts[10]->set_text("7"); }},
+        {"two far apart lose one",
+         [&] {
+             counts[1]->set_text("");
+             counts[10]->set_text("7");
+         }},
         {"a colour changes", [&] { slots[3]->set_modulate(Color(1, 0.5f, 0.5f)); }},
         {"a slot hides", [&] { slots[4]->hide(); }},
         {"it shows again", [&] { slots[4]->show(); }},
-        {"a slot comes in the middle", [&] {
+        {"a slot comes in the middle",
+         [&] {
              auto* p = grid->add_child<Panel>();
              p->set_custom_minimum_size({40, 40});
              p->add_child<Label>("nuevo");
              grid->move_child(p, 1);
          }},
-        {"a slot goes", [&] {
+        {"a slot goes",
+         [&] {
              std::unique_ptr<Node> gone = grid->remove_child(slots[7]);
              gone.reset();
          }},
@@ -269,23 +358,20 @@ TEST_F(DrawingTest, ReusedFrameEqualsAFreshOneWhateverChanged) {
         DrawList fresh;
         fresh.set_state(nullptr, false, {});  // a list with content is filled from scratch
         gui.fill(fresh);
-        ASSERT_EQ(reused.vertices.size(), fresh.vertices.size()) << change.what;
-        for (size_t i = 0; i < fresh.vertices.size(); ++i) {
-            const Vertex2D &a = reused.vertices[i], &b = fresh.vertices[i];
-            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.rgba == b.rgba)
-                << change.what << ": vertex " << i;
+        const auto got = drawn(reused), want = drawn(fresh);
+        ASSERT_EQ(got.size(), want.size()) << change.what;
+        for (size_t t = 0; t < want.size(); ++t) {
+            for (int k = 0; k < 3; ++k) {
+                const Vertex2D &x = got[t].v[k], &y = want[t].v[k];
+                ASSERT_TRUE(x.x == y.x && x.y == y.y && x.u == y.u && x.v == y.v &&
+                            x.rgba == y.rgba)
+                    << change.what << ": triangle " << t << " corner " << k;
+            }
+            ASSERT_TRUE(same_state(*got[t].command, *want[t].command))
+                << change.what << ": triangle " << t;
         }
-        EXPECT_EQ(reused.indices, fresh.indices) << change.what;
-        ASSERT_EQ(reused.commands.size(), fresh.commands.size()) << change.what;
-        for (size_t i = 0; i < fresh.commands.size(); ++i) {
-            const DrawCommand &a = reused.commands[i], &b = fresh.commands[i];
-            EXPECT_TRUE(a.texture == b.texture && a.alpha_mask == b.alpha_mask &&
-                        a.clip == b.clip && a.material == b.material &&
-                        a.material_rect == b.material_rect && a.first_index == b.first_index &&
-                        a.index_count == b.index_count)
-                << change.what << ": command " << i << " first " << a.first_index << "/"
-                << b.first_index << " count " << a.index_count << "/" << b.index_count;
-        }
+        // No more commands than a fresh list.
+        EXPECT_EQ(reused.draw_call_count(), fresh.draw_call_count()) << change.what;
     }
 }
 

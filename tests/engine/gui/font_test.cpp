@@ -19,7 +19,14 @@ TEST(FontTest, MissingOrCorruptFileGivesTheDefaultFaceAndOneWarning) {
     test_support::TempDir dir;
     Paths::set_user_root(dir.path());
     std::ofstream(dir.path() / "roto.ttf") << "not a font at all";
-    for (const char* path : {"user://no_existe.ttf", "user://roto.ttf"}) {
+    std::ofstream(dir.path() / "vacio.ttf");
+    // A real face cut short: its tables point past the end of the file.
+    std::ifstream whole(Font::DEFAULT_PATH, std::ios::binary);
+    std::string head(4096, '\0');
+    whole.read(head.data(), std::streamsize(head.size()));
+    std::ofstream(dir.path() / "cortado.ttf", std::ios::binary) << head;
+    for (const char* path : {"user://no_existe.ttf", "user://roto.ttf", "user://vacio.ttf",
+                             "user://cortado.ttf", "user://../fuera.ttf"}) {
         LogCapture log;
         EXPECT_EQ(Font::load(path), Font::get_default()) << path;
         EXPECT_EQ(Font::load(path), Font::get_default()) << path;

@@ -122,6 +122,46 @@ TEST_F(LayoutTest, GridColumnsAndRowsFollowTheirLargestCell) {
     EXPECT_EQ(cells[4]->get_rect(), Rect2(0, 29, 20, 8));
 }
 
+// A change lays out what it can move and nothing more: a count that still fits its slot
+// places only that slot's child; one that widens the slot moves the slots after it.
+TEST_F(LayoutTest, AChangeLaysOutOnlyTheContainersItCanMove) {
+    auto* grid = add<GridContainer>();
+    grid->set_columns(3);
+    grid->add_theme_constant_override("h_separation", 0);
+    std::vector<Control*> slots;
+    std::vector<Control*> counts;
+    std::vector<int> sorts(4, 0);  // the grid's, then each slot's
+    grid->sort_children.connect(grid, [&] { ++sorts[0]; });
+    for (int i = 0; i < 3; ++i) {
+        auto* slot = grid->add_child<PanelContainer>();
+        slot->set_custom_minimum_size({40, 40});
+        slot->add_theme_stylebox_override("panel", StyleBoxEmpty::create());
+        slot->sort_children.connect(slot, [&sorts, i] { ++sorts[size_t(i) + 1]; });
+        counts.push_back(sized(slot, {10, 10}));
+        slots.push_back(slot);
+    }
+    gui.update();
+    struct Case {
+        const char* what;
+        Vector2 count_min;
+        std::vector<int> sorts;
+        float third_x;
+    } cases[] = {
+        {"still fits", {20, 10}, {0, 1, 0, 0}, 80},
+        {"nothing changed", {20, 10}, {0, 0, 0, 0}, 80},
+        {"widens its slot", {60, 10}, {1, 1, 0, 0}, 100},
+        {"fits again", {10, 10}, {1, 1, 0, 0}, 80},
+    };
+    for (const auto& c : cases) {
+        std::fill(sorts.begin(), sorts.end(), 0);
+        counts[0]->set_custom_minimum_size(c.count_min);
+        gui.update();
+        EXPECT_EQ(sorts, c.sorts) << c.what;
+        EXPECT_EQ(slots[2]->get_position().x, c.third_x) << c.what;
+        EXPECT_EQ(counts[0]->get_size().x, std::max(40.0f, c.count_min.x)) << c.what;
+    }
+}
+
 TEST_F(LayoutTest, MarginCenterAndPanelContainersWrapTheirChild) {
     auto* margin = add<MarginContainer>();
     margin->set_margins(1, 2, 3, 4);
