@@ -104,7 +104,9 @@ void BM_FieldZoneFrame(benchmark::State& state) {
     tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos"));
     run_frames(state, tree);
 }
-BENCHMARK(BM_FieldZoneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of frames counts every thread of the process: llvmpipe rasterises on its own
+// threads, so that column is the drawing's whole cost, apart from other load on the machine.
+BENCHMARK(BM_FieldZoneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_InstancedCrowdFrame(benchmark::State& state) {
     if (!Window::get().display) {
@@ -145,12 +147,18 @@ void BM_MeshCrowdFrame(benchmark::State& state) {
     sun->set_rotation_degrees({-50, 30, 0});
     run_frames(state, tree);
 }
-BENCHMARK(BM_MeshCrowdFrame)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeshCrowdFrame)
+    ->Arg(100)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 BENCHMARK(BM_InstancedCrowdFrame)
     ->Arg(100)
     ->Arg(5000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -17,6 +17,23 @@ void drop_if_mismatched(std::vector<T>& attr, size_t n, const char* what, const 
     attr.clear();
 }
 
+// Non-finite components of an attribute become `fallback`'s; returns how many vertices had one.
+template <typename T>
+int finite_or(std::vector<T>& attr, const T& fallback) {
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    int bad = 0;
+    for (auto& v : attr) {
+        const float* f = reinterpret_cast<const float*>(&v);  // plain structs of floats
+        bool ok = true;
+        for (size_t c = 0; c < sizeof(T) / sizeof(float); ++c) ok = ok && std::isfinite(f[c]);
+        if (!ok) {
+            v = fallback;
+            ++bad;
+        }
+    }
+    return bad;
+}
+
 }  // namespace
 
 int Mesh::add_surface(MeshArrays a, MaterialRef material) {
@@ -57,9 +74,13 @@ int Mesh::add_surface(MeshArrays a, MaterialRef material) {
     drop_if_mismatched(a.uv2s, m, "uv2s", label);
     drop_if_mismatched(a.colors, m, "colors", label);
     drop_if_mismatched(a.tangents, m, "tangents", label);
-    for (auto& nrm : a.normals)
-        if (!std::isfinite(nrm.x) || !std::isfinite(nrm.y) || !std::isfinite(nrm.z))
-            nrm = VECTOR3_UP;
+    // A NaN reaching the shader turns the pixel black, and glow spreads it around.
+    const int odd = finite_or(a.normals, VECTOR3_UP) + finite_or(a.uvs, Vector2(0.0f)) +
+                    finite_or(a.uv2s, Vector2(0.0f)) + finite_or(a.colors, Color(1, 1, 1, 1)) +
+                    finite_or(a.tangents, glm::vec4(1, 0, 0, 1));
+    if (odd)
+        log_warning(vformat("[Mesh] %s: %d vertex attributes not finite; defaults used",
+                            label.c_str(), odd));
     if (a.normals.empty()) a.normals = generate_normals(a);
 
     Surface s;

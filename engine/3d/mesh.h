@@ -43,8 +43,9 @@ public:
 
     // Triangles in the engine's winding: seen from the front, corners run clockwise. Returns
     // the surface's index, or -1 (with a warning) when there is nothing to draw: no vertices, or
-    // indices out of range. Non-finite positions become 0, an attribute whose length differs
-    // from the positions' is dropped, missing normals are generated; each with a warning.
+    // indices out of range. Non-finite positions become 0 and other non-finite attributes a
+    // plain default (up, white, 0), an attribute whose length differs from the positions' is
+    // dropped, missing normals are generated; each with a warning.
     int add_surface(MeshArrays arrays, MaterialRef material = nullptr);
     int get_surface_count() const { return int(_surfaces.size()); }
     const Surface& get_surface(int i) const { return _surfaces[size_t(i)]; }

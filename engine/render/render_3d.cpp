@@ -331,6 +331,10 @@ void Render3D::Impl::sky_pass() {
         glUniform3fv(eloc(sky_program, "u_sun_color"), 1, glm::value_ptr(c));
         glUniform1f(eloc(sky_program, "u_sun_angle"), env->sun_angle_max);
     }
+    glUniform1i(eloc(sky_program, "u_fog_enabled"), env->fog_enabled);
+    const Vector3 fog = linear(env->fog_light_color);
+    glUniform3fv(eloc(sky_program, "u_fog_color"), 1, glm::value_ptr(fog));
+    glUniform1f(eloc(sky_program, "u_fog_density"), std::max(env->fog_density, 0.0f));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);

@@ -206,6 +206,7 @@ struct Render3D::Impl {
     static uint32_t variant_of(const ShaderMaterial& m);
     // The program a material draws with (the fallback when its own fails).
     r3d::Program* program_of(const Material* m);
+    static void uniform(GLint loc, GLenum type, const glm::vec4& f);
     void set_value(GLint loc, GLenum type, const Variant& v, bool srgb = false);
     void set_global(GLint loc, GLenum type, const ShaderGlobals::Parameter& p, int& unit,
                     const std::string& name);

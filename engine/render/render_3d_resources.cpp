@@ -237,6 +237,32 @@ Program* Render3D::Impl::program_of(const Material* m) {
     return program_for(standard_shader, "standard");
 }
 
+// A scalar or vector uniform of the program's declared type, from four floats.
+void Render3D::Impl::uniform(GLint loc, GLenum type, const glm::vec4& f) {
+    switch (type) {
+        case GL_BOOL:
+            glUniform1i(loc, f.x != 0.0f);
+            break;
+        case GL_INT:
+            glUniform1i(loc, int(f.x));
+            break;
+        case GL_FLOAT:
+            glUniform1f(loc, f.x);
+            break;
+        case GL_FLOAT_VEC2:
+            glUniform2f(loc, f.x, f.y);
+            break;
+        case GL_FLOAT_VEC3:
+            glUniform3f(loc, f.x, f.y, f.z);
+            break;
+        case GL_FLOAT_VEC4:
+            glUniform4f(loc, f.x, f.y, f.z, f.w);
+            break;
+        default:
+            break;
+    }
+}
+
 void Render3D::Impl::set_value(GLint loc, GLenum type, const Variant& v, bool srgb) {
     if (loc < 0) return;
     glm::vec4 f{0.0f};
@@ -267,28 +293,7 @@ void Render3D::Impl::set_value(GLint loc, GLenum type, const Variant& v, bool sr
             break;
     }
     if (srgb) f = glm::vec4(to_linear(f.x), to_linear(f.y), to_linear(f.z), f.w);
-    switch (type) {
-        case GL_BOOL:
-            glUniform1i(loc, f.x != 0.0f);
-            break;
-        case GL_INT:
-            glUniform1i(loc, int(f.x));
-            break;
-        case GL_FLOAT:
-            glUniform1f(loc, f.x);
-            break;
-        case GL_FLOAT_VEC2:
-            glUniform2f(loc, f.x, f.y);
-            break;
-        case GL_FLOAT_VEC3:
-            glUniform3f(loc, f.x, f.y, f.z);
-            break;
-        case GL_FLOAT_VEC4:
-            glUniform4f(loc, f.x, f.y, f.z, f.w);
-            break;
-        default:
-            break;
-    }
+    uniform(loc, type, f);
 }
 
 void Render3D::Impl::set_global(GLint loc, GLenum type, const ShaderGlobals::Parameter& p,
@@ -299,27 +304,11 @@ void Render3D::Impl::set_global(GLint loc, GLenum type, const ShaderGlobals::Par
         glUniform1i(loc, unit++);
         return;
     }
-    const glm::vec4& f = p.value;
-    switch (type) {
-        case GL_BOOL:
-        case GL_INT:
-            glUniform1i(loc, p.kind == ShaderGlobals::Kind::INT ? int(p.integer) : int(f.x));
-            break;
-        case GL_FLOAT:
-            glUniform1f(loc, f.x);
-            break;
-        case GL_FLOAT_VEC2:
-            glUniform2f(loc, f.x, f.y);
-            break;
-        case GL_FLOAT_VEC3:
-            glUniform3f(loc, f.x, f.y, f.z);
-            break;
-        case GL_FLOAT_VEC4:
-            glUniform4f(loc, f.x, f.y, f.z, f.w);
-            break;
-        default:
-            break;
+    if ((type == GL_BOOL || type == GL_INT) && p.kind == ShaderGlobals::Kind::INT) {
+        glUniform1i(loc, int(p.integer));  // exact beyond a float's 24 bits
+        return;
     }
+    uniform(loc, type, p.value);
 }
 
 GLuint Render3D::Impl::global_texture(const std::string& name, const ShaderGlobals::Parameter& p) {

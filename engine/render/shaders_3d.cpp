@@ -424,6 +424,11 @@ uniform bool u_sun_enabled;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sun_color;
 uniform float u_sun_angle;
+uniform bool u_fog_enabled;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+// Thickness of the haze layer the distance fog stands for, in metres.
+const float FOG_LAYER = 150.0;
 void main() {
     vec4 far_point = u_inv_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
     vec3 ray = normalize(far_point.xyz / far_point.w - u_camera_position);
@@ -437,7 +442,15 @@ void main() {
         float glow = smoothstep(cos(radians(u_sun_angle)), 1.0, d);
         c += u_sun_color * (glow * glow * 0.5 + smoothstep(0.9995, 0.9998, d) * 4.0);
     }
-    o_color = vec4(c * u_energy, 1.0);
+    c *= u_energy;
+    if (u_fog_enabled) {
+        // The sky meets the fogged far ground: fog thickest along the horizon (and under it,
+        // where the sky's own ground colours would show as a dark band behind the hills),
+        // thinning toward the zenith as a ray crosses less of the haze.
+        float depth = u_fog_density * FOG_LAYER / max(ray.y, 0.002);
+        c = mix(c, u_fog_color, 1.0 - exp(-depth));
+    }
+    o_color = vec4(c, 1.0);
 }
 )GLSL";
 

@@ -20,6 +20,7 @@
 #include "engine/platform/sdl_display.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_window_test.h"
 #include "tests/support/test_env.h"
 
 using namespace engine;
@@ -65,33 +66,19 @@ int cuantos(const Image& img, const Rect2& r, const Color& color) {
     return n;
 }
 
-class PreguntaPantallaTest : public ::testing::Test {
+class PreguntaPantallaTest : public test_support::GlWindowTest {
 protected:
     void SetUp() override {
         Clock::use_manual();
         Theme::reset_default();
-        SdlDisplay::Options o;
-        o.title = "pregunta";
-        o.size = SIZE;
-        o.resizable = false;
-        o.vsync = false;
-        _display = SdlDisplay::create(o);
-        if (!_display) {
-            // Under xvfb-run there is a display: a window that will not open there is a fault.
-            const char* x = std::getenv("DISPLAY");
-            ASSERT_FALSE(x && *x) << "DISPLAY=" << x << " but no window opened";
-            GTEST_SKIP() << "no display to open a window on";
-        }
-        _renderer = _display->renderer();
-        ASSERT_NE(_renderer, nullptr);
+        if (!open_window("pregunta", SIZE)) return;
         _gui = std::make_unique<Gui>(*_tree);
         _gui->set_window_size(SIZE);
     }
     void TearDown() override {
         _gui.reset();
         _tree.reset();
-        Renderer::set_canvas_source(nullptr);
-        _display.reset();
+        GlWindowTest::TearDown();
         Theme::reset_default();
     }
 
@@ -103,8 +90,6 @@ protected:
         return shot;
     }
 
-    std::unique_ptr<SdlDisplay> _display;
-    Renderer* _renderer = nullptr;
     std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
     std::unique_ptr<Gui> _gui;
 };

@@ -84,11 +84,16 @@ TEST(Mesh, BadArraysWarnAndStayDrawable) {
     short_uvs.uvs = {{0, 0}};
     MeshArrays bad_index = tri;
     bad_index.indices = {0, 1, 7};
+    MeshArrays nan_attrs = tri;
+    nan_attrs.uvs = {{0, 0}, {nan, 0}, {1, 1}};
+    nan_attrs.colors = {{1, 0, 0}, {1, 0, 0}, {0, 0, nan}};
+    nan_attrs.normals = {{0, 1, 0}, {0, nan, 0}, {0, 1, 0}};
     const Case cases[] = {
         {"empty", MeshArrays{}, -1, "surface without vertices"},
         {"nan", with_nan, 0, "non-finite coordinates set to 0"},
         {"uvs", short_uvs, 0, "uvs has 1 entries for 3 vertices"},
         {"index", bad_index, -1, "index 7 out of range"},
+        {"attrs", nan_attrs, 0, "3 vertex attributes not finite"},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -99,6 +104,9 @@ TEST(Mesh, BadArraysWarnAndStayDrawable) {
         if (c.expected_index >= 0) {
             const auto& s = m->get_surface(0).arrays;
             for (const auto& p : s.positions) EXPECT_TRUE(std::isfinite(p.y));
+            for (const auto& n : s.normals) EXPECT_TRUE(std::isfinite(n.y));
+            for (const auto& uv : s.uvs) EXPECT_TRUE(std::isfinite(uv.x));
+            for (const auto& k : s.colors) EXPECT_TRUE(std::isfinite(k.b));
             EXPECT_EQ(s.normals.size(), s.positions.size());
             EXPECT_TRUE(s.uvs.empty() || s.uvs.size() == s.positions.size());
         }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,93 +50,78 @@ TEST(Ambiente, UnknownOrEmptyNamesChangeNothing) {
     }
 }
 
-TEST(Ambiente, PresetsWriteTheirRow) {
-    struct Fila {
-        const char* nombre;
-        Color fondo, ambiente;
-        float energia;
-        Color niebla;
-        float densidad, base, densidad_altura;
-        Color sol;
-        float energia_sol, cabeceo, giro;
-    };
-    const Fila filas[] = {
-        {"noche",
-         {0.02f, 0.035f, 0.04f},
-         {0.35f, 0.55f, 0.6f},
-         0.6f,
-         {0.06f, 0.12f, 0.12f},
-         0.012f,
-         1.0f,
-         0.12f,
-         {0.55f, 0.7f, 0.95f},
-         0.75f,
-         -38.0f,
-         -60.0f},
-        {"forja",
-         {0.08f, 0.025f, 0.015f},
-         {1.0f, 0.62f, 0.42f},
-         0.42f,
-         {0.35f, 0.1f, 0.03f},
-         0.004f,
-         -27.0f,
-         0.015f,
-         {1.0f, 0.7f, 0.5f},
-         0.7f,
-         -60.0f,
-         30.0f},
-        {"corta",
-         {0.9f, 0.78f, 0.62f},
-         {0.95f, 0.88f, 0.8f},
-         0.65f,
-         {0.78f, 0.62f, 0.45f},
-         0.0008f,
-         -38.0f,
-         0.02f,
-         {1.0f, 0.86f, 0.68f},
-         1.2f,
-         -48.0f,
-         -120.0f},
-        {"cumbre",
-         {0.55f, 0.7f, 0.9f},
-         {0.78f, 0.85f, 1.0f},
-         0.32f,
-         {0.75f, 0.83f, 0.95f},
-         0.0012f,
-         -14.0f,
-         0.05f,
-         {0.96f, 0.97f, 1.0f},
-         0.85f,
-         -40.0f,
-         55.0f},
-    };
-    for (const auto& f : filas) {
+TEST(Ambiente, EveryPresetReplacesTheSkyWithItsOwnMood) {
+    const char* todos[] = {"noche",   "selva", "neo",    "otono",   "corta", "nieve", "cumbre",
+                           "eclipse", "alba",  "ceniza", "heraldo", "forja", "mina",  "nucleo"};
+    std::vector<std::vector<float>> vistos;
+    for (const char* nombre : todos) {
+        // The world scene's sky and sky light, fog off, before the preset.
         Environment e;
         DirectionalLight3D sol;
-        ASSERT_TRUE(Ambiente::aplicar(f.nombre, e, sol));
-        EXPECT_EQ(e.background_mode, Environment::BG_COLOR) << f.nombre;
-        EXPECT_EQ(e.ambient_light_source, Environment::AMBIENT_COLOR) << f.nombre;
-        EXPECT_EQ(e.reflected_light_source, Environment::REFLECTION_DISABLED) << f.nombre;
-        EXPECT_TRUE(e.fog_enabled) << f.nombre;
-        expect_color(e.background_color, f.fondo, f.nombre);
-        expect_color(e.ambient_light_color, f.ambiente, f.nombre);
-        expect_color(e.fog_light_color, f.niebla, f.nombre);
-        expect_color(sol.color, f.sol, f.nombre);
-        EXPECT_FLOAT_EQ(e.ambient_light_energy, f.energia) << f.nombre;
-        EXPECT_FLOAT_EQ(e.fog_density, f.densidad) << f.nombre;
-        EXPECT_FLOAT_EQ(e.fog_height, f.base) << f.nombre;
-        EXPECT_FLOAT_EQ(e.fog_height_density, f.densidad_altura) << f.nombre;
-        EXPECT_FLOAT_EQ(sol.energy, f.energia_sol) << f.nombre;
-        // Pitch first, then the turn: the light goes `cabeceo` below the horizon, toward the
-        // heading `giro` (0 faces -z, positive turns toward -x).
-        const float p = glm::radians(f.cabeceo), g = glm::radians(f.giro);
-        engine::Vector3 esperada{-std::sin(g) * std::cos(p), std::sin(p),
-                                 -std::cos(g) * std::cos(p)};
-        engine::Vector3 d = sol.get_direction();
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(d[k], esperada[k], 1e-5f) << f.nombre << " axis " << k;
-        EXPECT_FALSE(e.glow_enabled) << f.nombre;
+        e.background_mode = Environment::BG_SKY;
+        e.ambient_light_source = Environment::AMBIENT_SKY;
+        e.reflected_light_source = Environment::REFLECTION_SKY;
+        e.fog_enabled = false;
+        ASSERT_TRUE(Ambiente::aplicar(nombre, e, sol)) << nombre;
+        EXPECT_EQ(e.background_mode, Environment::BG_COLOR) << nombre;
+        EXPECT_EQ(e.ambient_light_source, Environment::AMBIENT_COLOR) << nombre;
+        EXPECT_EQ(e.reflected_light_source, Environment::REFLECTION_DISABLED) << nombre;
+        EXPECT_TRUE(e.fog_enabled) << nombre;
+        EXPECT_GT(e.fog_density, 0.0f) << nombre;
+        EXPECT_GT(e.ambient_light_energy, 0.0f) << nombre;
+        // Every sun stands between 32 and 70 degrees: it shines down, never along the ground.
+        EXPECT_LT(sol.get_direction().y, -0.5f) << nombre;
+        EXPECT_GT(sol.get_direction().y, -0.95f) << nombre;
+        EXPECT_EQ(e.glow_enabled, std::string(nombre) == "eclipse") << nombre;
+        vistos.push_back(estado(e, sol));
     }
+    for (size_t i = 0; i < vistos.size(); ++i)
+        for (size_t j = i + 1; j < vistos.size(); ++j)
+            EXPECT_NE(vistos[i], vistos[j]) << todos[i] << " and " << todos[j] << " look alike";
+}
+
+TEST(Ambiente, SunPitchesFirstThenTurns) {
+    // noche: 38 degrees below the horizon, turned -60 (0 faces -z, positive turns toward -x).
+    Environment e;
+    DirectionalLight3D sol;
+    Ambiente::aplicar("noche", e, sol);
+    const float p = glm::radians(-38.0f), g = glm::radians(-60.0f);
+    const engine::Vector3 esperada{-std::sin(g) * std::cos(p), std::sin(p),
+                                   -std::cos(g) * std::cos(p)};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(sol.get_direction()[k], esperada[k], 1e-5f) << k;
+}
+
+TEST(Ambiente, CortaAndCumbreKeepTheColoursOfTheirBase) {
+    struct Caso {
+        const char* base;
+        const char* propio;
+        float densidad, base_niebla;  // the preset's own fog, a key value of its row
+    };
+    for (const Caso& c :
+         {Caso{"otono", "corta", 0.0008f, -38.0f}, Caso{"nieve", "cumbre", 0.0012f, -14.0f}}) {
+        Environment eb, ep;
+        DirectionalLight3D sb, sp;
+        Ambiente::aplicar(c.base, eb, sb);
+        Ambiente::aplicar(c.propio, ep, sp);
+        expect_color(ep.ambient_light_color, eb.ambient_light_color, c.propio);
+        expect_color(sp.color, sb.color, c.propio);
+        EXPECT_FLOAT_EQ(sp.energy, sb.energy) << c.propio;
+        EXPECT_FLOAT_EQ(ep.fog_density, c.densidad) << c.propio;
+        EXPECT_FLOAT_EQ(ep.fog_height, c.base_niebla) << c.propio;
+        EXPECT_GT(std::abs(ep.fog_height - eb.fog_height), 1.0f) << c.propio;
+        EXPECT_LT(glm::dot(sp.get_direction(), sb.get_direction()), 0.9999f)
+            << c.propio << ": a sun of its own";
+    }
+    // corta keeps all of otono's colours; cumbre has a sky of its own.
+    Environment otono, corta, nieve, cumbre;
+    DirectionalLight3D s;
+    Ambiente::aplicar("otono", otono, s);
+    Ambiente::aplicar("corta", corta, s);
+    Ambiente::aplicar("nieve", nieve, s);
+    Ambiente::aplicar("cumbre", cumbre, s);
+    expect_color(corta.background_color, otono.background_color, "corta");
+    expect_color(corta.fog_light_color, otono.fog_light_color, "corta");
+    EXPECT_NE(cumbre.background_color, nieve.background_color);
 }
 
 TEST(Ambiente, EclipseTurnsGlowOnAndItStays) {

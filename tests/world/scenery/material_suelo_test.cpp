@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/io/file_access.h"
 #include "engine/io/image.h"
 #include "engine/io/paths.h"
 #include "terreno_prueba.h"
@@ -54,6 +55,8 @@ TEST(MaterialSuelo, RowsSetFlagsAndTints) {
         {"desierto", true, true, {0.66f, 0.14f, 0.1f}},
         {"canon", false, false, {1.12f, 0.92f, 0.78f}},
     };
+    test_support::TempDir vacio;  // no photographs, wherever the test runs from
+    engine::Paths::set_res_root(vacio.path());
     for (const auto& c : cases) {
         engine::LogCapture log;
         auto m = MaterialSuelo::_material(*con_clave(c.clave), false);
@@ -64,6 +67,7 @@ TEST(MaterialSuelo, RowsSetFlagsAndTints) {
         EXPECT_FALSE(m->get_shader_parameter("texturas").to_bool()) << c.clave;
         EXPECT_EQ(m->get_shader_texture("suelo_alb"), nullptr) << c.clave;
     }
+    engine::Paths::set_res_root({});
     EXPECT_EQ(MaterialSuelo::fila("ciudad")->capas[4], std::string("monastery_stone_floor"));
     EXPECT_EQ(MaterialSuelo::fila("nada"), nullptr);
     EXPECT_EQ(MaterialSuelo::fila(""), nullptr);
@@ -163,4 +167,42 @@ TEST(MaterialSuelo, TexturedRowLoadsItsLayersIntoArrays) {
         EXPECT_EQ(capas[4], nullptr) << nombre;
     }
     EXPECT_EQ(m->texture_arrays()[0].second[0], m->get_shader_texture("suelo_alb"));
+}
+
+TEST(MaterialSuelo, UnreadablePhotographsWarnByNameAndLeaveAVisibleGround) {
+    struct Caso {
+        const char* archivo;  // of the "bosque" row: left out, or written as garbage
+        bool basura;
+        bool texturas;  // the ground cover's own picture missing: procedural ground instead
+        const char* sin_textura;
+    };
+    const Caso casos[] = {
+        {"rock_face_03_nor.jpg", false, true, "roca_nrm"},
+        {"rocky_trail_rough.jpg", true, true, "tierra_rgh"},
+        {"rocky_terrain_02_diff.jpg", true, false, "suelo_alb"},
+    };
+    for (const Caso& c : casos) {
+        test_support::TempDir res;
+        std::filesystem::create_directories(res.path() / "texturas");
+        engine::Paths::set_res_root(res.path());
+        for (const char* capa : {"rocky_terrain_02", "sparse_grass", "rocky_trail", "rock_face_03"})
+            for (const char* sufijo : {"_diff.jpg", "_nor.jpg", "_rough.jpg"}) {
+                const std::string nombre = std::string(capa) + sufijo;
+                const std::string ruta = "res://texturas/" + nombre;
+                if (nombre != c.archivo) {
+                    engine::Image img = engine::Image::create(4, 4, engine::Image::FORMAT_RGBA8);
+                    img.fill(Color(0.2f, 0.3f, 0.9f));
+                    ASSERT_TRUE(img.save_png(ruta));
+                } else if (c.basura) {
+                    ASSERT_TRUE(engine::FileAccess::write_text(ruta, "no es una foto"));
+                }
+            }
+        engine::LogCapture log;
+        auto m = MaterialSuelo::_material(*con_clave("bosque"), false);
+        engine::Paths::set_res_root({});
+        EXPECT_TRUE(log.contains(c.archivo)) << c.archivo << ": the warning names the file";
+        EXPECT_EQ(m->get_shader_texture(c.sin_textura), nullptr) << c.archivo;
+        EXPECT_EQ(m->get_shader_parameter("texturas").to_bool(), c.texturas) << c.archivo;
+        EXPECT_NE(m->get_shader_texture("roca_alb"), nullptr) << c.archivo << ": the rest loads";
+    }
 }

@@ -21,6 +21,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_window_test.h"
 
 using namespace engine;
 
@@ -40,16 +41,10 @@ std::shared_ptr<StandardMaterial3D> flat(Color c) {
     return m;
 }
 
-class Render3DWindowTest : public ::testing::Test {
+class Render3DWindowTest : public test_support::GlWindowTest {
 protected:
     void SetUp() override {
-        SdlDisplay::Options o;
-        o.title = "3d test";
-        o.size = SIZE;
-        o.resizable = false;
-        o.vsync = false;
-        _display = SdlDisplay::create(o);
-        if (!_display) GTEST_SKIP() << "no display to open a window on";
+        if (!open_window("3d test", SIZE)) return;
         Render3D::install();
         _scene = _tree.root()->add_child<Node3D>("scene");
         auto env = Environment::create();
@@ -62,9 +57,7 @@ protected:
     }
     void TearDown() override {
         Label3D::set_rasterizer(nullptr);
-        Renderer::set_pass_3d_factory(nullptr);
-        Display::set(nullptr);
-        _display.reset();
+        GlWindowTest::TearDown();
     }
     Image draw() {
         _display->renderer()->render_frame(_tree);
@@ -75,7 +68,6 @@ protected:
     }
     Color centre(const Image& i) { return i.get_pixel(SIZE.x / 2, SIZE.y / 2); }
 
-    std::unique_ptr<SdlDisplay> _display;
     SceneTree _tree;
     Node3D* _scene = nullptr;
 };
@@ -178,4 +170,24 @@ TEST_F(Render3DWindowTest, LabelsShowTheRasterizersPixelsAndParticlesDraw) {
     sparks->color_ramp = {{0.0f, Color(1, 0, 1)}, {1.0f, Color(1, 0, 1)}};
     sparks->step(0.01f);
     EXPECT_TRUE(near(centre(draw()), Color(1, 0, 1), 0.2f));
+}
+
+TEST_F(Render3DWindowTest, FogVeilsTheSkyAtTheHorizonMoreThanAbove) {
+    // A level camera over nothing but the procedural sky: its lower half looks under the
+    // horizon, where the sky's dark ground colours would meet fogged hills as a band.
+    auto env = Environment::create();
+    env->background_mode = Environment::BG_SKY;
+    env->fog_light_color = Color(0, 1, 0);
+    env->fog_density = 0.002f;
+    static_cast<WorldEnvironment*>(_scene->get_child(0))->set_environment(env);
+    const int top = 2, below = SIZE.y - 3;
+    Image clear = draw();
+    EXPECT_FALSE(near(clear.get_pixel(SIZE.x / 2, below), Color(0, 1, 0), 0.3f));
+    env->fog_enabled = true;
+    Image fogged = draw();
+    EXPECT_TRUE(near(fogged.get_pixel(SIZE.x / 2, below), Color(0, 1, 0)))
+        << "under the horizon: the fog's own colour";
+    const Color up = fogged.get_pixel(SIZE.x / 2, top);
+    EXPECT_LT(up.g, 0.9f) << "the sky shows through above";
+    EXPECT_GT(up.g, clear.get_pixel(SIZE.x / 2, top).g + 0.1f) << "but hazed";
 }

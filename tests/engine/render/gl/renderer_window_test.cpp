@@ -17,6 +17,7 @@
 #include "engine/render/gl_textures.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_window_test.h"
 #include "tests/support/test_env.h"
 
 using namespace engine;
@@ -54,25 +55,11 @@ Image solid(int w, int h, const Color& c, Image::Format f = Image::FORMAT_RGBA8)
            << "), want (" << want.r << ", " << want.g << ", " << want.b << ")";
 }
 
-class RendererWindowTest : public ::testing::Test {
+class RendererWindowTest : public test_support::GlWindowTest {
 protected:
     void SetUp() override {
-        SdlDisplay::Options o;
-        o.title = "render test";
-        o.size = SIZE;
-        o.resizable = false;
-        o.vsync = false;
-        _display = SdlDisplay::create(o);
-        if (!_display) GTEST_SKIP() << "no display to open a window on";
-        _renderer = _display->renderer();
-        ASSERT_NE(_renderer, nullptr);
+        if (!open_window("render test", SIZE)) return;
         _renderer->clear_color = Color(0, 0, 0, 1);
-    }
-    void TearDown() override {
-        Renderer::set_canvas_source(nullptr);
-        Renderer::set_pass_3d_factory(nullptr);
-        Display::set(nullptr);
-        _display.reset();
     }
 
     // One frame with this 2D list; what it shows.
@@ -84,8 +71,6 @@ protected:
         return shot;
     }
 
-    std::unique_ptr<SdlDisplay> _display;
-    Renderer* _renderer = nullptr;
     SceneTree _tree;
 };
 

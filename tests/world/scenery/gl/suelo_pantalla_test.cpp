@@ -21,6 +21,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_window_test.h"
 #include "tests/support/test_env.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/malla_suelo.h"
@@ -63,26 +64,16 @@ float distance(const Color& a, const Color& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-class SueloPantallaTest : public ::testing::Test {
+class SueloPantallaTest : public test_support::GlWindowTest {
 protected:
     void SetUp() override {
         Paths::set_res_root(test_support::source_dir() / "assets");
-        SdlDisplay::Options o;
-        o.title = "suelo";
-        o.size = SIZE;
-        o.resizable = false;
-        o.vsync = false;
-        _display = SdlDisplay::create(o);
-        if (!_display) GTEST_SKIP() << "no display to open a window on";
-        _renderer = _display->renderer();
-        ASSERT_NE(_renderer, nullptr);
+        if (!open_window("suelo", SIZE)) return;
         Render3D::install();
     }
     void TearDown() override {
-        Renderer::set_pass_3d_factory(nullptr);
         _tree.reset();
-        Display::set(nullptr);
-        _display.reset();
+        GlWindowTest::TearDown();
         Paths::set_res_root({});
     }
 
@@ -93,8 +84,6 @@ protected:
         return shot;
     }
 
-    std::unique_ptr<SdlDisplay> _display;
-    Renderer* _renderer = nullptr;
     std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+// Base fixture of the tests that draw in a real window (Xvfb with Mesa's software renderer in
+// CTest). Header only: test_support itself stays free of the platform and GL libraries.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/platform/sdl_display.h"
+#include "engine/render/renderer.h"
+
+namespace test_support {
+
+class GlWindowTest : public ::testing::Test {
+protected:
+    // Opens the window and its renderer. Skips the test where there is no display at all; under
+    // xvfb-run there is one, and a window that will not open there fails the test instead.
+    // Callers return from SetUp when this gives false.
+    bool open_window(const std::string& title, engine::Vector2i size) {
+        engine::SdlDisplay::Options o;
+        o.title = title;
+        o.size = size;
+        o.resizable = false;
+        o.vsync = false;
+        _display = engine::SdlDisplay::create(o);
+        if (!_display) {
+            const char* x = std::getenv("DISPLAY");
+            if (x && *x) {
+                // Fatal, so that the test body does not run without a window.
+                [x] { FAIL() << "DISPLAY=" << x << " but no window opened"; }();
+                return false;
+            }
+            [] { GTEST_SKIP() << "no display to open a window on"; }();
+            return false;
+        }
+        _renderer = _display->renderer();
+        if (!_renderer) {
+            [] { FAIL() << "a window without a renderer"; }();
+            return false;
+        }
+        return true;
+    }
+
+    // Derived fixtures free what they drew first, then call this: the GL context goes last.
+    void TearDown() override {
+        engine::Renderer::set_pass_3d_factory(nullptr);
+        engine::Renderer::set_canvas_source(nullptr);
+        engine::Display::set(nullptr);
+        _display.reset();
+        _renderer = nullptr;
+    }
+
+    std::unique_ptr<engine::SdlDisplay> _display;
+    engine::Renderer* _renderer = nullptr;
+};
+
+}  // namespace test_support
