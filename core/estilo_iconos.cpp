@@ -119,7 +119,7 @@ const std::vector<std::pair<std::string, Dibujo>>& tabla() {
          }},
         {"friends",
          [](const Trazo& d) {
-             const Color atras = d.color.with_alpha(d.color.a * 0.6f);
+             const Color atras = d.color.with_alpha(0.6f);
              d.disco({7, -9}, 5, atras);
              d.arco({7, 9}, 9, 180, 360, 16, 1.0f, atras);
              d.disco({-5, -6}, 6);

@@ -49,6 +49,8 @@ void Teclado::_construir() {
     caja->content_margin[Control::SIDE_LEFT] = caja->content_margin[Control::SIDE_RIGHT] = 24;
     caja->content_margin[Control::SIDE_TOP] = 10;
     caja->content_margin[Control::SIDE_BOTTOM] = 12;
+    // Square corners need no smoothing, and smoothing would fringe the borderless sides in gold.
+    caja->anti_aliased = false;
     panel->add_theme_stylebox_override("panel", caja);
     panel->hide();
 

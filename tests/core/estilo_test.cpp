@@ -13,9 +13,12 @@
 #include "engine/gui/accept_dialog.h"
 #include "engine/gui/button.h"
 #include "engine/gui/check_box.h"
+#include "engine/gui/check_button.h"
 #include "engine/gui/font.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
+#include "engine/gui/link_button.h"
+#include "engine/gui/menu_button.h"
 #include "engine/gui/option_button.h"
 #include "engine/gui/panel_container.h"
 #include "engine/gui/popup_menu.h"
@@ -88,6 +91,7 @@ TEST_F(EstiloTest, ControlsFindTheKitsBoxes) {
         auto* principal = e->principal(add<engine::Button>("p"));
         auto* peligro = e->peligro(add<engine::Button>("x"));
         auto* opcion = add<engine::OptionButton>();
+        auto* menu_boton = add<engine::MenuButton>();
         auto* linea = add<engine::LineEdit>();
         auto* panel = add<engine::PanelContainer>();
         auto* menu = add<engine::PopupMenu>();
@@ -113,6 +117,8 @@ TEST_F(EstiloTest, ControlsFindTheKitsBoxes) {
             {opcion, "normal", plana},
             {opcion, "pressed", {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
             {opcion, "hover_pressed", {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
+            {menu_boton, "hover", {Estilo::BRONCE_CLARO, Estilo::ORO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {menu_boton, "pressed", {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
             {principal, "normal", {Color(0.86f, 0.62f, 0.24f), Color(1.0f, 0.86f, 0.52f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
             {principal, "hover", {Color(0.95f, 0.72f, 0.32f), Color(1.0f, 0.86f, 0.52f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
             {principal, "pressed", {Color(0.7f, 0.48f, 0.16f), Color(1.0f, 0.86f, 0.52f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
@@ -131,6 +137,7 @@ TEST_F(EstiloTest, ControlsFindTheKitsBoxes) {
             {vbar, "grabber_highlight", {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
             {vbar, "grabber_pressed", {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
             {hbar, "scroll", {Color(0, 0, 0, 0.3f), TRANSPARENTE, {0, 0, 0, 0}, 6, {0, barra, 0, 0}}},
+            {hbar, "grabber_highlight", {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {0, barra, 0, 0}}},
             {ventana, "embedded_border", {Estilo::MADERA, Estilo::ORO, {2, 2, 2, 2}, 10, {14, 8, 14, 14}}},
             {ventana, "embedded_unfocused_border", {Estilo::MADERA, Estilo::ORO, {2, 2, 2, 2}, 10, {14, 8, 14, 14}}},
         };
@@ -183,6 +190,9 @@ TEST_F(EstiloTest, TextColoursPerControlKindAndState) {
     auto* boton = add<engine::Button>("b");
     auto* principal = e->principal(add<engine::Button>("p"));
     auto* opcion = add<engine::OptionButton>();
+    auto* menu_boton = add<engine::MenuButton>();
+    auto* enlace = add<engine::LinkButton>();
+    auto* interruptor = add<engine::CheckButton>();
     auto* etiqueta = add<engine::Label>("l");
     auto* rico = add<engine::RichTextLabel>();
     auto* casilla = add<engine::CheckBox>("c");
@@ -200,6 +210,10 @@ TEST_F(EstiloTest, TextColoursPerControlKindAndState) {
         {boton, "font_disabled_color", Color(0.6f, 0.55f, 0.5f)},
         {opcion, "font_color", Estilo::PERGAMINO},
         {opcion, "font_pressed_color", Estilo::ORO_CLARO},
+        {menu_boton, "font_pressed_color", Estilo::ORO_CLARO},
+        {menu_boton, "font_disabled_color", Color(0.6f, 0.55f, 0.5f)},
+        {enlace, "font_color", Estilo::PERGAMINO},
+        {interruptor, "font_color", Estilo::PERGAMINO},
         {principal, "font_color", DORADO_OSCURO},
         {principal, "font_hover_color", DORADO_OSCURO},
         {principal, "font_pressed_color", DORADO_OSCURO},

@@ -116,6 +116,22 @@ TEST_F(PreguntaTest, NoBodyWithoutText) {
     EXPECT_EQ(dialogos(*tree)[0]->find_child("Texto"), nullptr);
 }
 
+// A long text wraps at words inside the column instead of widening the window.
+TEST_F(PreguntaTest, ALongTextWrapsInsideTheColumn) {
+    Estilo* e = start();
+    std::string largo;
+    for (int i = 0; i < 40; ++i) largo += "palabra ";
+    e->preguntar("Aviso", largo, {{Variant("Vale"), {}, ""}});
+    frame();
+    frame();
+    engine::CanvasLayer* capa = dialogos(*tree)[0];
+    auto* ventana = static_cast<engine::Control*>(capa->find_child("Ventana"));
+    auto* texto = static_cast<engine::Label*>(capa->find_child("Texto"));
+    EXPECT_NEAR(ventana->get_size().x, 460.0f + 28.0f, 0.5f);
+    EXPECT_GT(texto->get_size().y, 3.0f * 17.0f) << "several lines";
+    EXPECT_LE(texto->get_global_rect().end().x, ventana->get_global_rect().end().x);
+}
+
 TEST_F(PreguntaTest, ButtonsInOrderWithTheirStyles) {
     for (const bool tactil : {false, true}) {
         SetUp();

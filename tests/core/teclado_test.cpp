@@ -107,6 +107,18 @@ TEST_F(TecladoTest, TheBarSpansTheTopOfTheScreen) {
     EXPECT_EQ(caja->border_width[3], 3);
     EXPECT_EQ(caja->border_width[1], 0);
     EXPECT_EQ(caja->border_color, engine::Color(1.0f, 0.82f, 0.35f));
+    EXPECT_EQ(caja->bg_color, engine::Color(0.05f, 0.06f, 0.09f, 0.97f));
+    const float margenes[4] = {24, 10, 24, 12};
+    for (int lado = 0; lado < 4; ++lado) {
+        EXPECT_FLOAT_EQ(caja->get_margin(lado), margenes[lado]) << lado;
+        if (lado != 3) EXPECT_EQ(caja->border_width[lado], 0) << lado;
+    }
+    EXPECT_EQ(teclado->pista()->get_modulate(), engine::Color(1.0f, 0.82f, 0.35f, 0.85f));
+    // A text longer than the screen is cut off: the bar and its "OK" stay on screen.
+    f->set_text(std::string(300, 'w'));
+    frame();
+    EXPECT_FLOAT_EQ(p->get_size().x, gui->get_canvas_size().x);
+    EXPECT_LE(teclado->boton_ok()->get_global_rect().end().x, gui->get_canvas_size().x);
     EXPECT_EQ(teclado->boton_ok()->get_text(), "  OK  ");
     EXPECT_EQ(teclado->boton_ok()->get_focus_mode(), engine::Control::FOCUS_NONE);
     EXPECT_GE(teclado->boton_ok()->get_size().x, 110.0f);
