@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,21 @@ void honour_frame_cap(uint64_t frame_start_usec) {
     if (now < end) std::this_thread::sleep_for(std::chrono::microseconds(end - now));
 }
 
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int) { g_stop_signal = 1; }
+
+// Ctrl+C or a kill ends the run as closing the window does, so the game saves and says goodbye.
+// It replaces SDL's own handler, which only queues a quit event that a headless run never reads.
+void catch_stop_signals() {
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
 }  // namespace
 
 int run_main_loop(SceneTree& tree, const EngineArgs& args) {
@@ -49,6 +65,8 @@ int run_main_loop(SceneTree& tree, const EngineArgs& args) {
     const uint64_t start = Clock::ticks_usec();
     uint64_t last = start;
 
+    g_stop_signal = 0;
+    catch_stop_signals();
     Input::set_event_sink([&tree](InputEventRef event) { tree.push_input(std::move(event)); });
     std::vector<InputEventRef> events;
     uint64_t frames = 0;
@@ -57,7 +75,7 @@ int run_main_loop(SceneTree& tree, const EngineArgs& args) {
         // The frame about to run, numbered as the tree numbers it.
         Input::begin_frame(tree.get_frame() + 1);
         events.clear();
-        const bool window_quit = display.poll_events(events);
+        const bool window_quit = display.poll_events(events) || g_stop_signal;
         for (const auto& e : events) Input::inject(e);
         if (window_quit) {
             tree.propagate_notification(NOTIFICATION_WM_CLOSE_REQUEST);

@@ -48,8 +48,7 @@ public:
     bool started() const { return _pid > 0; }
     bool running() {
         if (_pid <= 0 || _exited) return false;
-        int status = 0;
-        if (::waitpid(_pid, &status, WNOHANG) == _pid) _exited = true;
+        if (::waitpid(_pid, &_status, WNOHANG) == _pid) _exited = true;
         return !_exited;
     }
     void signal(int sig) {
@@ -62,11 +61,14 @@ public:
             read_for(std::chrono::milliseconds(20));
         if (running()) signal(SIGKILL);
         if (!_exited && _pid > 0) {
-            ::waitpid(_pid, nullptr, 0);
+            ::waitpid(_pid, &_status, 0);
             _exited = true;
         }
         read_for(std::chrono::milliseconds(0));
     }
+
+    // The exit code of a process that ended by itself; -1 while it runs or when a signal ended it.
+    int exit_code() const { return _exited && WIFEXITED(_status) ? WEXITSTATUS(_status) : -1; }
 
     // Every complete line so far.
     const std::vector<std::string>& lines() const { return _lines; }
@@ -112,6 +114,7 @@ public:
 private:
     pid_t _pid = -1;
     bool _exited = false;
+    int _status = 0;  // as waitpid gives it, once exited
     int _out = -1;
     std::string _partial;
     std::vector<std::string> _lines;

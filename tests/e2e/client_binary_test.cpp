@@ -100,3 +100,19 @@ TEST_F(ClientBinaryTest, AServerThatNeverAnswersIsRetriedThenGivenUp) {
 }
 
 }  // namespace
+
+// Ctrl+C in a terminal, or a kill from a script, ends a headless run as closing the window does.
+TEST_F(ClientBinaryTest, AStopSignalEndsTheRunCleanly) {
+    if (const std::string missing = test_support::devserver_missing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    DevServer server;
+    ASSERT_NE(server.port(), 0);
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        auto client = start_client(server.url());
+        ASSERT_TRUE(client->wait_for_text("[GameClient] Conectado a", seconds(20)));
+        client->signal(sig);
+        client->wait_exit(seconds(20));
+        EXPECT_EQ(client->exit_code(), 0);
+    }
+}
