@@ -269,21 +269,25 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
     if (archivo.empty()) co_return false;
     std::error_code ec;
     const auto largo = std::filesystem::file_size(archivo, ec);
-    std::unique_ptr<std::FILE, Cerrar> f;
     int64_t pos = 0;
-    if (!ec && int64_t(largo) <= tamano) {
-        f.reset(std::fopen(archivo.c_str(), "ab"));
-        if (f) pos = int64_t(largo);
-    }
-    if (!f) f.reset(std::fopen(archivo.c_str(), "wb"));
-    if (!f) {
-        engine::log_warning("[Arranque] No se puede escribir " + parte);
-        co_return false;
+    {
+        std::unique_ptr<std::FILE, Cerrar> f;
+        if (!ec && int64_t(largo) <= tamano) {
+            f.reset(std::fopen(archivo.c_str(), "ab"));
+            if (f) pos = int64_t(largo);
+        }
+        if (!f) f.reset(std::fopen(archivo.c_str(), "wb"));
+        if (!f) {
+            engine::log_warning("[Arranque] No se puede escribir " + parte);
+            co_return false;
+        }
     }
 
     int fallos = 0;
     _bajando = true;
     _barra_visible = true;
+    // Each range goes from the wire straight onto the partial file: a pack never sits in memory.
+    _http->set_download_file(archivo);
     while (pos < tamano) {
         const int64_t fin = tamano - pos > TROZO ? pos + TROZO - 1 : tamano - 1;
         const int64_t largo_pedido = fin - pos + 1;
@@ -293,30 +297,36 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
         std::vector<std::string> rango;
         rango.push_back(engine::vformat("Range: bytes=%d-%d", pos, fin));
         const HttpResponse r = co_await _solicitar(url, std::move(rango));
-        const bool bueno =
-            r.ok() && ((r.status == 206 && int64_t(r.body.size()) == largo_pedido) ||
-                       (r.status == 200 && pos == 0 && int64_t(r.body.size()) == tamano));
+        if (r.result == HttpResponse::RESULT_FILE_ERROR) {
+            engine::log_warning("[Arranque] No se puede escribir " + parte);
+            break;
+        }
+        const bool bueno = r.ok() && ((r.status == 206 && r.body_size == largo_pedido) ||
+                                      (r.status == 200 && pos == 0 && r.body_size == tamano));
         if (!bueno) {
-            ++fallos;
-            if (fallos >= REINTENTOS) {
-                _bajando = false;
-                co_return false;  // the partial file stays for a later resume
+            // A complete answer of the wrong kind was appended all the same: take it back off.
+            if (r.body_size > 0) {
+                std::filesystem::resize_file(archivo, std::uintmax_t(pos), ec);
+                if (ec) {
+                    engine::log_warning("[Arranque] No se puede escribir " + parte);
+                    break;
+                }
             }
+            ++fallos;
+            if (fallos >= REINTENTOS) break;  // the partial file stays for a later resume
             co_await engine::wait_seconds(2.0 * fallos);
             continue;
         }
         fallos = 0;
-        if (std::fwrite(r.body.data(), 1, r.body.size(), f.get()) != r.body.size() ||
-            std::fflush(f.get()) != 0) {
-            engine::log_warning("[Arranque] No se puede escribir " + parte);
-            _bajando = false;
-            co_return false;
-        }
-        pos += int64_t(r.body.size());
+        pos += r.body_size;
         _parte_actual = pos;
         _pie_descarga();  // the last bytes may come in between two frames
     }
-    f.reset();
+    _http->set_download_file("");
+    if (pos < tamano) {
+        _bajando = false;
+        co_return false;
+    }
     _bajando = false;
     _poner(Fase::VERIFICANDO, t(TXT_COMPROBANDO));
     co_await engine::next_frame();

@@ -34,11 +34,26 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-engine_args=()
-# A window when there is somewhere to show one; otherwise headless for a few seconds' frames.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "play: no display; running headless for a few frames"
-  engine_args+=(--headless --quit-after=600)
-fi
 # The user's own options come first: an --actualizaciones among them wins.
-"$build/tolvane" "${engine_args[@]}" -- "$@" --actualizaciones=http://127.0.0.1:27011/
+client_args=(-- "$@" --actualizaciones=http://127.0.0.1:27011/)
+# A window when there is somewhere to show one.
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$build/tolvane" "${client_args[@]}"
+  exit
+fi
+
+# Headless, frames are not paced by a screen, so a frame count says nothing about time: the run
+# lasts until the login screen has its connection (or 60 s), then ends.
+echo "play: no display; running headless until the login screen connects"
+client_log="$build/play-headless.log"
+: >"$client_log"
+"$build/tolvane" --headless "${client_args[@]}" > >(tee "$client_log") 2>&1 &
+client=$!
+for _ in $(seq 1 600); do
+  grep -q '^\[GameClient\] \(Conectado a\|Sin reintentos\)' "$client_log" && break
+  kill -0 "$client" 2>/dev/null || break
+  sleep 0.1
+done
+# SIGTERM ends a headless run as closing its window would.
+kill -TERM "$client" 2>/dev/null || true
+wait "$client" 2>/dev/null || true

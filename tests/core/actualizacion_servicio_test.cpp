@@ -1,68 +1,13 @@
 // The update flow against the development update service itself (tools/update, Node): packs and
 // a manifest built and signed by the tool, served with byte ranges by its server.
 
-#include <cstdlib>
-#include <sstream>
-
 #include "engine/io/file_access.h"
 #include "tests/core/actualizacion_test_kit.h"
-#include "tests/e2e/child_process.h"
 
 namespace update_test {
 namespace {
 
-std::string buscar_node() {
-    std::stringstream path(engine::OS::get_environment("PATH"));
-    for (std::string dir; std::getline(path, dir, ':');) {
-        const fs::path node = fs::path(dir) / "node";
-        if (!dir.empty() && ::access(node.c_str(), X_OK) == 0) return node.string();
-    }
-    return "";
-}
-
-class UpdateServiceTest : public UpdateTest {
-protected:
-    void SetUp() override {
-        UpdateTest::SetUp();
-        node = buscar_node();
-        if (node.empty()) GTEST_SKIP() << "no node";
-        script = (test_support::source_dir() / "tools" / "update" / "update.js").string();
-    }
-
-    void fuente(int build) {
-        const fs::path src = dir.path() / "src";
-        put(src / "codigo" / "version.json", "{\"version\": \"0." + std::to_string(build) +
-                                                 ".0\", \"build\": " + std::to_string(build) +
-                                                 ", \"base\": 3}");
-        for (const char* g : Actualizacion::GRUPOS) put(src / g / g / "dato.txt", g);
-    }
-    bool construir() {
-        test_support::ChildProcess tool(
-            {node, script, "build", "--src", (dir.path() / "src").string(), "--out",
-             (dir.path() / "www").string(), "--keys", (dir.path() / "keys").string()});
-        const bool ok = tool.wait_for_text("[update] build", std::chrono::seconds(30));
-        tool.wait_exit(std::chrono::seconds(10));
-        tolvane::FirmaPublica::usar_en_pruebas(leer(dir.path() / "keys" / "public.pem"));
-        return ok;
-    }
-    // Starts the server on a free port and points the client's options at it.
-    bool servir(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv = {
-            node, script, "serve", "--dir", (dir.path() / "www").string(), "--port", "0"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        server = std::make_unique<test_support::ChildProcess>(argv);
-        if (!server->wait_for_text("[update] serving", std::chrono::seconds(30))) return false;
-        for (const std::string& line : server->lines()) {
-            const size_t at = line.find("http://127.0.0.1:");
-            if (at != std::string::npos) url = line.substr(at);
-        }
-        engine::OS::set_args_for_test({"--headless", "--", "--actualizaciones=" + url});
-        return !url.empty();
-    }
-
-    std::string node, script, url;
-    std::unique_ptr<test_support::ChildProcess> server;
-};
+using UpdateServiceTest = ServicioTest;
 
 TEST_F(UpdateServiceTest, DownloadsTheGroupsThenRestartsIntoANewerCodePack) {
     fuente(5);
@@ -112,7 +57,6 @@ TEST_F(UpdateServiceTest, ATamperedPackOrAServerIgnoringRangesBehaveAsTheyShould
     EXPECT_TRUE(mostrado("La descarga se cortó."));
     EXPECT_FALSE(fs::exists(carpeta() / (fs::path(mundo).filename().string() + ".part")));
 
-    server.reset();
     ASSERT_TRUE(servir({"--ignore-ranges"}));
     arrancar();
     ASSERT_TRUE(hasta_login());

@@ -206,6 +206,60 @@ TEST_F(UpdateTest, APackFailingItsDigestIsDeletedAndCountsAsFailed) {
     EXPECT_NE(leer(carpeta() / "grupos.json").find("criaturas"), std::string::npos);
 }
 
+TEST_F(UpdateTest, AnswersOfTheWrongSizeAreNeverMounted) {
+    paquetes_basicos();
+    marcar_todos();
+    fs::remove(dir.path() / "res" / "paquetes" / "mundo.json");
+    const int64_t tam = int64_t(paquetes["mundo"].bytes.size());
+    struct Caso {
+        const char* nombre;
+        int64_t tamano;  // the manifest's "tamano" for "mundo"; 0: a manifest past its limit
+    } casos[] = {
+        {"manifest past its limit", 0},
+        {"pack larger than its entry", tam - 1},
+        {"pack smaller than its entry", tam + 100},
+    };
+    for (const auto& c : casos) {
+        fs::remove_all(carpeta());
+        engine::Paths::unmount_all();
+        log.clear();
+        if (c.tamano == 0) {
+            const std::string enorme(size_t(Actualizacion::LIMITE_MANIFIESTO) + 1, ' ');
+            servir_manifiesto(enorme, clave().sign_base64(enorme));
+        } else {
+            publicar(5, 0, [&](engine::Dictionary& d) {
+                d["plataformas"]
+                    .to_dictionary()["windows"]
+                    .to_dictionary()["paquetes"]
+                    .to_dictionary()["mundo"]
+                    .to_dictionary()["tamano"] = c.tamano;
+            });
+        }
+        arrancar();
+        ASSERT_TRUE(hasta_fase(Fase::FALTAN_RECURSOS)) << c.nombre;
+        EXPECT_EQ(mostrado("La descarga se cortó."), c.tamano != 0) << c.nombre;
+        EXPECT_FALSE(FileAccess::exists("res://mundo/dato.txt")) << c.nombre;
+        EXPECT_FALSE(fs::exists(carpeta() / fs::path(paquetes["mundo"].pck).filename()))
+            << c.nombre;
+    }
+}
+
+TEST_F(UpdateTest, AVerifiedPackWithAnEntryOutsideItsRootIsNotMounted) {
+    paquetes_basicos();
+    marcar_todos();
+    fs::remove(dir.path() / "res" / "paquetes" / "mundo.json");
+    paquetes["mundo"] =
+        hacer_paquete("mundo", {{"mundo/dato.txt", "mundo"}, {"../../fuera.txt", "fuera"}});
+    publicar();
+    arrancar();
+    ASSERT_TRUE(hasta_fase(Fase::FALTAN_RECURSOS));
+    EXPECT_TRUE(fs::exists(carpeta() / fs::path(paquetes["mundo"].pck).filename()))
+        << "its digest matched";
+    EXPECT_FALSE(FileAccess::exists("res://mundo/dato.txt"));
+    EXPECT_TRUE(engine::Paths::sources().empty());
+    EXPECT_FALSE(log.warnings().empty());
+}
+
 TEST_F(UpdateTest, ResumesFromThePartialFileInRanges) {
     const int64_t MiB = 1024 * 1024;
     paquetes_basicos();

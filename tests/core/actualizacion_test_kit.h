@@ -32,6 +32,7 @@
 #include "engine/scene/scene_tree.h"
 #include "tests/support/http_test_peer.h"
 #include "tests/support/test_env.h"
+#include "tests/support/update_service.h"
 #include "tests/support/update_test_kit.h"
 
 namespace update_test {
@@ -104,6 +105,15 @@ protected:
     static void put(const fs::path& file, const std::string& text) {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
+    }
+    // Sources for the development update service (tools/update): a code pack at this build and
+    // one file "<grupo>/dato.txt" per group, under dir/src.
+    void fuente(int build) {
+        const fs::path src = dir.path() / "src";
+        put(src / "codigo" / "version.json", "{\"version\": \"0." + std::to_string(build) +
+                                                 ".0\", \"build\": " + std::to_string(build) +
+                                                 ", \"base\": 3}");
+        for (const char* g : Actualizacion::GRUPOS) put(src / g / g / "dato.txt", g);
     }
     void put_res(const std::string& rel, const std::string& text) {
         put(dir.path() / "res" / rel, text);
@@ -264,6 +274,43 @@ protected:
     std::vector<std::vector<std::string>> lanzados;
     bool lanza_ok = true;
     engine::LogCapture log;
+};
+
+// The same, against the development update service (tools/update) instead of the peer.
+class ServicioTest : public UpdateTest {
+protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        if (!servicio.available()) GTEST_SKIP() << "no node";
+    }
+
+    // Packs and a signed manifest from dir/src (fuente); the client trusts the key in `claves`
+    // unless told otherwise.
+    bool construir(const std::string& claves = "keys", bool confiar = true,
+                   std::vector<std::string> extra = {}) {
+        const bool ok =
+            servicio.build(dir.path() / "src", dir.path() / "www", dir.path() / claves, extra);
+        if (!ok)
+            for (const std::string& line : servicio.log()) ADD_FAILURE() << "update.js: " << line;
+        if (confiar)
+            tolvane::FirmaPublica::usar_en_pruebas(leer(dir.path() / claves / "public.pem"));
+        return ok;
+    }
+    // Serves the update on a free port and points the client's options at it.
+    bool servir(std::vector<std::string> extra = {}) {
+        if (!servicio.serve(dir.path() / "www", extra)) return false;
+        url = servicio.url();
+        apuntar(url);
+        return true;
+    }
+    void apuntar(const std::string& direccion, std::vector<std::string> propias = {}) {
+        std::vector<std::string> args = {"--headless", "--", "--actualizaciones=" + direccion};
+        args.insert(args.end(), propias.begin(), propias.end());
+        engine::OS::set_args_for_test(args);
+    }
+
+    test_support::UpdateService servicio;
+    std::string url;
 };
 
 }  // namespace update_test

@@ -4,10 +4,6 @@
 
 #include "core/arranque.h"
 
-#include <unistd.h>
-
-#include <sstream>
-
 #include "core/estilo.h"
 #include "engine/gui/button.h"
 #include "engine/gui/gui.h"
@@ -16,33 +12,21 @@
 #include "engine/gui/theme.h"
 #include "engine/io/file_access.h"
 #include "tests/core/actualizacion_test_kit.h"
-#include "tests/e2e/child_process.h"
 
 namespace update_test {
 namespace {
 
 using tolvane::Arranque;
 
-std::string buscar_node() {
-    std::stringstream path(engine::OS::get_environment("PATH"));
-    for (std::string dir; std::getline(path, dir, ':');) {
-        const fs::path node = fs::path(dir) / "node";
-        if (!dir.empty() && ::access(node.c_str(), X_OK) == 0) return node.string();
-    }
-    return "";
-}
-
 const std::string TXT_FALTAN =
     "Faltan recursos del juego y no se pudieron descargar.\nComprueba tu conexión a internet y "
     "vuelve a intentarlo.";
 
-class ArranqueTest : public UpdateTest {
+class ArranqueTest : public ServicioTest {
 protected:
     void SetUp() override {
-        UpdateTest::SetUp();
-        node = buscar_node();
-        if (node.empty()) GTEST_SKIP() << "no node";
-        script = (test_support::source_dir() / "tools" / "update" / "update.js").string();
+        ServicioTest::SetUp();
+        if (IsSkipped()) return;
         engine::Theme::reset_default();
         // Every instance the registry builds (the first, and each "Reintentar") is set up alike.
         engine::SceneRegistry::register_scene(Arranque::ESCENA, [this] {
@@ -52,65 +36,23 @@ protected:
                 lanzados.push_back(args);
                 return 4242;
             };
+            // Every text the flow shows, even one replaced before the next frame (a download
+            // that ends within a frame under load).
+            Actualizacion* act = a->actualizacion();
+            act->cambiado.connect(act, [this, act] {
+                if (!act->estado().empty()) anotar(act->estado());  // not the blank before it starts
+            });
             ++construidas;
             return a;
         });
     }
     void TearDown() override {
         gui.reset();
-        UpdateTest::TearDown();
+        ServicioTest::TearDown();
         engine::SceneRegistry::unregister_scene(Arranque::ESCENA);
         engine::Theme::reset_default();
     }
 
-    // The update service's sources: a code pack at this build and one file per group.
-    void fuente(int build) {
-        const fs::path src = dir.path() / "src";
-        put(src / "codigo" / "version.json", "{\"version\": \"0." + std::to_string(build) +
-                                                 ".0\", \"build\": " + std::to_string(build) +
-                                                 ", \"base\": 3}");
-        for (const char* g : Actualizacion::GRUPOS) put(src / g / g / "dato.txt", g);
-    }
-    // Packs and a signed manifest; the client trusts the key in `claves` unless told otherwise.
-    bool construir(const std::string& claves = "keys", bool confiar = true,
-                   std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv = {node,
-                                         script,
-                                         "build",
-                                         "--src",
-                                         (dir.path() / "src").string(),
-                                         "--out",
-                                         (dir.path() / "www").string(),
-                                         "--keys",
-                                         (dir.path() / claves).string()};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        test_support::ChildProcess tool(argv);
-        const bool ok = tool.wait_for_text("[update] build", std::chrono::seconds(30));
-        tool.wait_exit(std::chrono::seconds(10));
-        if (!ok)
-            for (const std::string& line : tool.lines()) ADD_FAILURE() << "update.js: " << line;
-        if (confiar)
-            tolvane::FirmaPublica::usar_en_pruebas(leer(dir.path() / claves / "public.pem"));
-        return ok;
-    }
-    bool servir(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv = {
-            node, script, "serve", "--dir", (dir.path() / "www").string(), "--port", "0"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        server = std::make_unique<test_support::ChildProcess>(argv);
-        if (!server->wait_for_text("[update] serving", std::chrono::seconds(30))) return false;
-        for (const std::string& line : server->lines()) {
-            const size_t at = line.find("http://127.0.0.1:");
-            if (at != std::string::npos) url = line.substr(at);
-        }
-        apuntar(url);
-        return !url.empty();
-    }
-    void apuntar(const std::string& direccion, std::vector<std::string> propias = {}) {
-        std::vector<std::string> args = {"--headless", "--", "--actualizaciones=" + direccion};
-        args.insert(args.end(), propias.begin(), propias.end());
-        engine::OS::set_args_for_test(args);
-    }
     // An address where nothing listens.
     static std::string sin_servicio() {
         int port;
@@ -145,12 +87,14 @@ protected:
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         Arranque* a = pantalla();
         if (!a) return;
-        const std::string texto = a->estado()->get_text();
+        anotar(a->estado()->get_text());
+        if (a->barra()->is_visible()) barras.push_back(a->barra()->get_value());
+    }
+    void anotar(const std::string& texto) {
         if (textos.empty() || textos.back() != texto) {
             textos.push_back(texto);
             desde.push_back(engine::Clock::seconds());
         }
-        if (a->barra()->is_visible()) barras.push_back(a->barra()->get_value());
     }
     bool hasta(const std::function<bool()>& hecho) {
         const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -188,8 +132,6 @@ protected:
         return out;
     }
 
-    std::string node, script, url;
-    std::unique_ptr<test_support::ChildProcess> server;
     std::unique_ptr<engine::Gui> gui;
     std::vector<std::string> textos;
     std::vector<double> desde;
@@ -279,7 +221,7 @@ TEST_F(ArranqueTest, NoticesThenPlaysTheInstalledVersion) {
     for (const char* g : Actualizacion::GRUPOS) marcar(g, "empaquetado");
     for (Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        server.reset();
+        servicio.stop();
         ASSERT_TRUE(c.preparar());
         log.clear();
         mostrar();
@@ -333,7 +275,6 @@ TEST_F(ArranqueTest, MissingResourcesWaitForReintentarWhichStartsOver) {
     EXPECT_TRUE(visto("Descargando los recursos del juego…"));
 
     // And then whole: "Reintentar" downloads everything and goes on.
-    server.reset();
     ASSERT_TRUE(servir());
     pantalla()->boton()->pressed.emit();
     textos.clear();
