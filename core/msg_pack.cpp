@@ -19,6 +19,9 @@ namespace {
 
 // Room for the largest header or scalar: a type byte and eight bytes.
 constexpr size_t SCALAR_ROOM = 9;
+// Room checked before each value: the largest scalar, or a short text's header and the fixed
+// 16-byte copy it is written with.
+constexpr size_t VALUE_ROOM = 17;
 constexpr size_t FIRST_BUFFER = 256;
 // The write buffer is kept between calls so that big frames do not grow one from scratch each
 // time; one beyond this is let go after its call.
@@ -167,9 +170,10 @@ inline uint8_t* MsgPack::_write_blob(uint8_t fix, uint8_t base, const void* data
     return p + n;
 }
 
-// Scalars are written here, inline in the container loops; everything else is a call away.
-inline uint8_t* MsgPack::_write(const Variant& value, uint8_t* p) {
-    if (size_t(_end - p) < SCALAR_ROOM) p = _grow(p, SCALAR_ROOM);
+// Scalars and short texts are written here, inline in the container loops; everything else is
+// a call away.
+[[gnu::always_inline]] inline uint8_t* MsgPack::_write(const Variant& value, uint8_t* p) {
+    if (size_t(_end - p) < VALUE_ROOM) p = _grow(p, VALUE_ROOM);
     switch (value.type()) {
         case Variant::NIL:
             *p = 0xC0;
@@ -183,12 +187,16 @@ inline uint8_t* MsgPack::_write(const Variant& value, uint8_t* p) {
             return put_real(p, value.to_float());
         case Variant::STRING: {
             const std::string& s = *value.as_string();
-            return _write_blob(0xA0, 0xD9, s.data(), s.size(), p);
+            const size_t n = s.size();
+            // A string's storage holds capacity() + 1 bytes, so 16 can be read from any of
+            // 15 or more; copying a fixed size spares a call per key.
+            if (n <= 15 && s.capacity() >= 15) {
+                *p = uint8_t(0xA0 | n);
+                std::memcpy(p + 1, s.data(), 16);
+                return p + 1 + n;
+            }
+            return _write_blob(0xA0, 0xD9, s.data(), n, p);
         }
-        case Variant::ARRAY:
-            return _write_array(value, p);
-        case Variant::DICTIONARY:
-            return _write_map(value, p);
         default:
             return _write_other(value, p);
     }
@@ -234,6 +242,10 @@ uint8_t* MsgPack::_write_other(const Variant& value, uint8_t* p) {
     float parts[4];
     int n = 0;
     switch (value.type()) {
+        case Variant::ARRAY:
+            return _write_array(value, p);
+        case Variant::DICTIONARY:
+            return _write_map(value, p);
         case Variant::BYTES: {
             const Bytes& b = *value.as_bytes();
             return _write_blob(0, 0xC4, b.data(), b.size(), p);
@@ -294,160 +306,154 @@ Bytes MsgPack::pack(const Variant& value) {
 
 // ---------------------------------------------------------------- reading
 
-inline const uint8_t* MsgPack::_take(size_t n) {
-    if (size_t(_stop - _cur) < n) {
-        _error = true;
-        return nullptr;
-    }
-    const uint8_t* p = _cur;
-    _cur += n;
-    return p;
-}
-
-bool MsgPack::_claim(uint64_t values) {
-    if (values > uint64_t(_stop - _cur) || values > _budget) {
-        _error = true;
-        return false;
-    }
+bool MsgPack::_claim(const uint8_t* p, uint64_t values) {
+    if (values > uint64_t(_stop - p) || values > _budget) return false;
     _budget -= values;
     return true;
 }
 
-inline void MsgPack::_read_text(size_t n, Variant& out) {
-    if (const uint8_t* p = _take(n)) {
-        emplace(out, std::string_view(reinterpret_cast<const char*>(p), n));
+// The kinds that fill records (small and 16/32-bit integers, short texts, reals) are read here,
+// inline in the container loops; out must hold nil.
+[[gnu::always_inline]] inline const uint8_t* MsgPack::_read(const uint8_t* p, Variant& out) {
+    if (p == _stop) return nullptr;
+    const uint8_t b = *p;
+    const size_t left = size_t(_stop - p) - 1;
+    if (b <= 0x7F) {
+        emplace(out, int64_t(b));
+        return p + 1;
     }
+    if ((b & 0xE0) == 0xA0) {
+        const size_t n = b & 0x1F;
+        if (left < n) return nullptr;
+        emplace(out, std::string_view(reinterpret_cast<const char*>(p + 1), n));
+        return p + 1 + n;
+    }
+    if (const unsigned k = unsigned(b) - 0xCC; k < 8) {
+        // CC-CF unsigned and D0-D3 signed, of 1, 2, 4 and 8 bytes: one path without branches on
+        // the width, since coordinates switch between them at random. Both 64-bit forms read as
+        // signed: a uint64 above the signed range wraps negative.
+        const size_t width = size_t(1) << (k & 3);
+        if (left < width) return nullptr;
+        uint64_t raw;
+        if (left >= 8) {
+            raw = be64(p + 1);
+        } else {
+            raw = 0;
+            for (size_t i = 0; i < width; ++i) raw |= uint64_t(p[1 + i]) << (56 - 8 * i);
+        }
+        const unsigned shift = unsigned(64 - 8 * width);
+        const int64_t as_signed = int64_t(raw) >> shift;
+        const int64_t as_unsigned = int64_t(raw >> shift);
+        emplace(out, k >= 4 ? as_signed : as_unsigned);
+        return p + 1 + width;
+    }
+    if (b == 0xCB) {
+        if (left < 8) return nullptr;
+        uint64_t bits = be64(p + 1);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        emplace(out, d);
+        return p + 9;
+    }
+    return _read_other(p, out);
 }
 
-// Scalars are read here, inline in the container loops; out must hold nil.
-inline void MsgPack::_read(Variant& out) {
-    if (_cur == _stop) {
-        _error = true;
-        return;
+const uint8_t* MsgPack::_read_other(const uint8_t* p, Variant& out) {
+    const uint8_t b = *p++;
+    const size_t left = size_t(_stop - p);
+    if (b >= 0xE0) {
+        emplace(out, int64_t(int8_t(b)));
+        return p;
     }
-    const uint8_t b = *_cur++;
-    if (b <= 0x7F) return emplace(out, int64_t(b));
-    if (b >= 0xE0) return emplace(out, int64_t(int8_t(b)));
-    if (b <= 0x8F) return _read_map(b & 0x0F, out);
-    if (b <= 0x9F) return _read_array(b & 0x0F, out);
-    if (b <= 0xBF) return _read_text(b & 0x1F, out);
-    const uint8_t* p;
+    if (b <= 0x8F) return _read_map(p, b & 0x0F, out);
+    if (b <= 0x9F) return _read_array(p, b & 0x0F, out);
+    if (b <= 0xBF || (b >= 0xCB && b <= 0xD3)) return _read(p - 1, out);  // the inline kinds
+    // Width of the length or value that follows the type byte.
+    size_t width;
     switch (b) {
         case 0xC0:
-            return;
+            return p;
         case 0xC2:
-            return emplace(out, false);
+            emplace(out, false);
+            return p;
         case 0xC3:
-            return emplace(out, true);
-        case 0xC4:
-        case 0xC5:
-        case 0xC6: {
-            size_t width = size_t(1) << (b - 0xC4);
-            if (!(p = _take(width))) return;
-            size_t n = width == 1 ? p[0] : width == 2 ? be16(p) : be32(p);
-            if (!(p = _take(n))) return;
-            return emplace(out, Bytes(p, p + n));
-        }
-        case 0xCA: {
-            if (!(p = _take(4))) return;
-            uint32_t bits = be32(p);
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return emplace(out, double(f));
-        }
-        case 0xCB: {
-            if (!(p = _take(8))) return;
-            uint64_t bits = be64(p);
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return emplace(out, d);
-        }
-        case 0xCC:
-            if (!(p = _take(1))) return;
-            return emplace(out, int64_t(p[0]));
-        case 0xCD:
-            if (!(p = _take(2))) return;
-            return emplace(out, int64_t(be16(p)));
-        case 0xCE:
-            if (!(p = _take(4))) return;
-            return emplace(out, int64_t(be32(p)));
-        case 0xCF:
-        case 0xD3:
-            // Both read as signed: a uint64 above the signed range wraps negative.
-            if (!(p = _take(8))) return;
-            return emplace(out, int64_t(be64(p)));
-        case 0xD0:
-            if (!(p = _take(1))) return;
-            return emplace(out, int64_t(int8_t(p[0])));
-        case 0xD1:
-            if (!(p = _take(2))) return;
-            return emplace(out, int64_t(int16_t(be16(p))));
-        case 0xD2:
-            if (!(p = _take(4))) return;
-            return emplace(out, int64_t(int32_t(be32(p))));
-        case 0xD9:
-            if (!(p = _take(1))) return;
-            return _read_text(p[0], out);
-        case 0xDA:
-            if (!(p = _take(2))) return;
-            return _read_text(be16(p), out);
-        case 0xDB:
-            if (!(p = _take(4))) return;
-            return _read_text(be32(p), out);
-        case 0xDC:
-            if (!(p = _take(2))) return;
-            return _read_array(be16(p), out);
-        case 0xDD:
-            if (!(p = _take(4))) return;
-            return _read_array(be32(p), out);
-        case 0xDE:
-            if (!(p = _take(2))) return;
-            return _read_map(be16(p), out);
-        case 0xDF:
-            if (!(p = _take(4))) return;
-            return _read_map(be32(p), out);
+            emplace(out, true);
+            return p;
+        case 0xC4: case 0xD9: width = 1; break;
+        case 0xC5: case 0xDA: case 0xDC: case 0xDE: width = 2; break;
+        case 0xC6: case 0xCA: case 0xDB: case 0xDD: case 0xDF: width = 4; break;
         default:
             // C1, and the extension codes C7-C9 and D4-D8: no record uses them.
-            _error = true;
-            return;
+            return nullptr;
+    }
+    if (left < width) return nullptr;
+    const uint64_t v = width == 1 ? p[0] : width == 2 ? be16(p) : be32(p);
+    p += width;
+    switch (b) {
+        case 0xC4:
+        case 0xC5:
+        case 0xC6:
+            if (size_t(_stop - p) < v) return nullptr;
+            emplace(out, Bytes(p, p + v));
+            return p + v;
+        case 0xCA: {
+            uint32_t bits = uint32_t(v);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            emplace(out, double(f));
+            return p;
+        }
+        case 0xD9:
+        case 0xDA:
+        case 0xDB:
+            if (size_t(_stop - p) < v) return nullptr;
+            emplace(out, std::string_view(reinterpret_cast<const char*>(p), size_t(v)));
+            return p + v;
+        case 0xDC:
+        case 0xDD:
+            return _read_array(p, size_t(v), out);
+        default:  // DE, DF
+            return _read_map(p, size_t(v), out);
     }
 }
 
-void MsgPack::_read_array(size_t count, Variant& out) {
-    if (_depth >= MAX_DEPTH || !_claim(count)) {
-        _error = true;
-        return;
-    }
+const uint8_t* MsgPack::_read_array(const uint8_t* p, size_t count, Variant& out) {
+    if (_depth >= MAX_DEPTH || !_claim(p, count)) return nullptr;
     ++_depth;
     Array array = Array::with_capacity(count);
     array.resize(count);
     for (Variant& item : array) {
-        _read(item);
-        if (_error) return;
+        if (!(p = _read(p, item))) return nullptr;
     }
     --_depth;
     emplace(out, std::move(array));
+    return p;
 }
 
-void MsgPack::_read_map(size_t count, Variant& out) {
-    if (_depth >= MAX_DEPTH || !_claim(uint64_t(count) * 2)) {
-        _error = true;
-        return;
-    }
+const uint8_t* MsgPack::_read_map(const uint8_t* p, size_t count, Variant& out) {
+    if (_depth >= MAX_DEPTH || !_claim(p, uint64_t(count) * 2)) return nullptr;
     ++_depth;
     Dictionary map = Dictionary::with_capacity(count);
     for (size_t i = 0; i < count; ++i) {
-        Variant key;
-        _read(key);
-        if (_error) return;
+        Variant* value;
+        // Short text keys, nearly all of them, are looked up straight from the wire.
+        if (p < _stop && (*p & 0xE0) == 0xA0) {
+            const size_t n = *p & 0x1F;
+            if (size_t(_stop - p) - 1 < n) return nullptr;
+            value = &map.entry_for_text(std::string_view(reinterpret_cast<const char*>(p + 1), n));
+            p += 1 + n;
+        } else {
+            Variant key;
+            if (!(p = _read(p, key))) return nullptr;
+            value = &map[std::move(key)];
+        }
         // A repeated key keeps its first place and takes the later value.
-        Variant& value = map[std::move(key)];
-        if (!value.is_nil()) value = Variant();
-        _read(value);
-        if (_error) return;
+        if (!value->is_nil()) *value = Variant();
+        if (!(p = _read(p, *value))) return nullptr;
     }
     --_depth;
     emplace(out, std::move(map));
+    return p;
 }
 
 Variant MsgPack::unpack(const Bytes& bytes) {
@@ -456,15 +462,13 @@ Variant MsgPack::unpack(const Bytes& bytes) {
 
 Variant MsgPack::unpack(const uint8_t* data, size_t size) {
     if (!data || size == 0) return Variant();
-    _cur = data;
     _stop = data + size;
-    _error = false;
     _budget = size;
     _depth = 0;
     Variant out;
-    _read(out);
-    _cur = _stop = nullptr;
-    if (_error) {
+    const bool ok = _read(data, out) != nullptr;
+    _stop = nullptr;
+    if (!ok) {
         engine::log_warning(
             engine::vformat("[MsgPack] Trama mal formada (%d bytes).", int64_t(size)));
         return Variant();

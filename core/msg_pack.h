@@ -52,17 +52,15 @@ private:
     // The containers being written, outermost first: one met again is a cycle.
     const engine::Variant* _path[MAX_DEPTH] = {};
 
-    // Reading: position and error mark for the current call.
-    void _read(engine::Variant& out);
-    void _read_array(size_t count, engine::Variant& out);
-    void _read_map(size_t count, engine::Variant& out);
-    void _read_text(size_t n, engine::Variant& out);
-    bool _claim(uint64_t values);
-    const uint8_t* _take(size_t n);
+    // Reading: the cursor travels by value as in writing and comes back null on malformed
+    // input. Common scalars are read inline in the container loops, the rest a call away.
+    const uint8_t* _read(const uint8_t* p, engine::Variant& out);
+    const uint8_t* _read_other(const uint8_t* p, engine::Variant& out);
+    const uint8_t* _read_array(const uint8_t* p, size_t count, engine::Variant& out);
+    const uint8_t* _read_map(const uint8_t* p, size_t count, engine::Variant& out);
+    bool _claim(const uint8_t* p, uint64_t values);
 
-    const uint8_t* _cur = nullptr;
     const uint8_t* _stop = nullptr;
-    bool _error = false;
     // Every element and map entry needs a byte of its own, so a count that the rest of the input
     // cannot hold is refused before room is reserved for it; and all counts of one frame together
     // cannot exceed its length, which stops nested counts from reserving the same bytes again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,14 +12,95 @@
 
 namespace engine {
 
+static size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+
+// Variant::hash of a text, from its bytes alone, so a map can look one up without a Variant.
+static size_t text_hash(std::string_view s) {
+    return mix(size_t(Variant::STRING), std::hash<std::string_view>()(s));
+}
+
 // ---------------------------------------------------------------- shared storage
+
+// Freed array and map blocks of the commoner sizes are kept per thread for the next ones: a
+// decoded frame makes and drops hundreds of them at once, a pattern the general allocator is
+// slow at. A block may be freed on another thread than the one that made it; it then joins that
+// thread's cache, which is as good, since every block comes from plain operator new.
+namespace {
+
+constexpr unsigned BLOCK_CLASSES = 12;  // 64 bytes to 128 KB, doubling
+constexpr unsigned NO_CLASS = BLOCK_CLASSES;
+constexpr size_t KEPT_PER_CLASS = size_t(1) << 20;
+
+constexpr size_t class_bytes(unsigned k) { return size_t(64) << k; }
+unsigned block_class(size_t bytes) {
+    if (bytes <= class_bytes(0)) return 0;
+    const unsigned k = unsigned(std::bit_width(bytes - 1)) - 6;
+    return k < BLOCK_CLASSES ? k : NO_CLASS;
+}
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+// Trivially destructible, so that it stays usable while the thread's other objects go: blocks
+// freed after the drain below are handed back to the allocator.
+struct BlockCache {
+    FreeBlock* head[BLOCK_CLASSES];
+    size_t kept[BLOCK_CLASSES];
+    bool draining_registered;
+    bool drained;
+};
+thread_local BlockCache block_cache;
+
+struct BlockCacheDrain {
+    ~BlockCacheDrain() {
+        BlockCache& c = block_cache;
+        c.drained = true;
+        for (unsigned k = 0; k < BLOCK_CLASSES; ++k) {
+            while (FreeBlock* b = c.head[k]) {
+                c.head[k] = b->next;
+                ::operator delete(static_cast<void*>(b));
+            }
+            c.kept[k] = 0;
+        }
+    }
+};
+thread_local BlockCacheDrain block_cache_drain;
+
+void* take_block(unsigned k, size_t bytes) {
+    if (k == NO_CLASS) return ::operator new(bytes);
+    BlockCache& c = block_cache;
+    if (FreeBlock* b = c.head[k]) {
+        c.head[k] = b->next;
+        c.kept[k] -= class_bytes(k);
+        return b;
+    }
+    return ::operator new(class_bytes(k));
+}
+
+void give_block(void* mem, unsigned k) noexcept {
+    BlockCache& c = block_cache;
+    if (k == NO_CLASS || c.drained || c.kept[k] + class_bytes(k) > KEPT_PER_CLASS) {
+        ::operator delete(mem);
+        return;
+    }
+    if (!c.draining_registered) {
+        c.draining_registered = true;
+        (void)&block_cache_drain;  // its first use registers the drain at thread exit
+    }
+    FreeBlock* b = ::new (mem) FreeBlock{c.head[k]};
+    c.head[k] = b;
+    c.kept[k] += class_bytes(k);
+}
+
+}  // namespace
 
 // The block behind an Array or a Dictionary: its count of holders, then its rows. Rows asked for
 // when the block is made live in the block itself, so a decoded array or map costs one
 // allocation; rows that outgrow that room move to a buffer of their own.
 template <typename Row, typename Self>
 struct SharedRows {
-    std::atomic<size_t> refs{1};
+    std::atomic<uint32_t> refs{1};
+    uint32_t block = NO_CLASS;  // size class of the block, for its return to the cache
     Row* rows;
     size_t size = 0;
     size_t capacity;
@@ -28,26 +110,46 @@ struct SharedRows {
 
     static Self* create(size_t room) {
         static_assert(sizeof(Self) % alignof(Row) == 0);
-        void* mem = ::operator new(sizeof(Self) + room * sizeof(Row));
-        return ::new (mem) Self(room);
+        const size_t bytes = sizeof(Self) + room * sizeof(Row);
+        const unsigned k = block_class(bytes);
+        Self* d = ::new (take_block(k, bytes)) Self(room);
+        d->block = k;
+        return d;
     }
     static void release(Self* d) noexcept {
-        if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::destroy_n(d->rows, d->size);
-            if (d->rows != d->inline_room()) ::operator delete(d->rows);
+        // A sole holder needs no atomic decrement: no other thread can be taking a reference.
+        if (d && (d->refs.load(std::memory_order_acquire) == 1 ||
+                  d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
+            destroy_rows(d->rows, d->size);
+            d->drop_rows();
+            const unsigned k = d->block;
             d->~Self();
-            ::operator delete(static_cast<void*>(d));
+            give_block(static_cast<void*>(d), k);
+        }
+    }
+    static void destroy_rows(Variant* r, size_t n) noexcept {
+        for (size_t i = 0; i < n; ++i) r[i]._destroy();
+    }
+    static void destroy_rows(std::pair<Variant, Variant>* r, size_t n) noexcept {
+        for (size_t i = 0; i < n; ++i) {
+            r[i].first._destroy();
+            r[i].second._destroy();
         }
     }
     static Self* acquire(Self* d) noexcept {
         if (d) d->refs.fetch_add(1, std::memory_order_relaxed);
         return d;
     }
+    // Frees the rows' own buffer, if they have outgrown the block.
+    void drop_rows() noexcept {
+        if (rows != inline_room()) give_block(rows, block_class(capacity * sizeof(Row)));
+    }
     void grow(size_t room) {
-        Row* moved = static_cast<Row*>(::operator new(room * sizeof(Row)));
+        const size_t bytes = room * sizeof(Row);
+        Row* moved = static_cast<Row*>(take_block(block_class(bytes), bytes));
         std::uninitialized_move_n(rows, size, moved);
         std::destroy_n(rows, size);
-        if (rows != inline_room()) ::operator delete(rows);
+        drop_rows();
         rows = moved;
         capacity = room;
     }
@@ -164,21 +266,30 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
     uint64_t marks = 0;
 
     using SharedRows::SharedRows;
-    ~Data() { delete[] slots; }
+    ~Data() { drop_index(); }
+
+    // The index comes from the block cache too: freeing it to the allocator as a big chunk
+    // would make it merge all the small freed texts around it.
+    void drop_index() noexcept {
+        if (slots) give_block(slots, block_class((mask + 1) * sizeof(uint64_t)));
+    }
 
     static uint64_t tag(size_t h) { return uint64_t(h) >> 32 << 32; }
 
     // One of 64 bits, from a text key's length and end bytes or an integer key's value; other
     // kinds share one bit per kind. Equal keys always get the same bit.
     static uint64_t mark(const Variant& key) {
+        if (const std::string* s = key.as_string()) return text_mark(*s);
         uint64_t h = uint64_t(key.type()) << 40;
-        if (const std::string* s = key.as_string(); s && !s->empty()) {
-            h ^= s->size() ^ uint64_t(uint8_t(s->front())) << 16 ^ uint64_t(uint8_t(s->back())) << 24;
-        } else if (key.is_int()) {
-            h ^= uint64_t(key.to_int());
-        }
-        return uint64_t(1) << ((h * 0x9E3779B97F4A7C15ULL) >> 58);
+        if (key.is_int()) h ^= uint64_t(key.to_int());
+        return bit(h);
     }
+    static uint64_t text_mark(std::string_view s) {
+        uint64_t h = uint64_t(Variant::STRING) << 40;
+        if (!s.empty()) h ^= s.size() ^ uint64_t(uint8_t(s.front())) << 16 ^ uint64_t(uint8_t(s.back())) << 24;
+        return bit(h);
+    }
+    static uint64_t bit(uint64_t h) { return uint64_t(1) << ((h * 0x9E3779B97F4A7C15ULL) >> 58); }
     // What lookup and add need to know of a key: its hash while indexed, its mark otherwise.
     size_t code(const Variant& key) const { return slots ? key.hash() : mark(key); }
 
@@ -196,17 +307,34 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
             }
         }
     }
-    // The linear search. Text keys, nearly all of them, get a loop of their own that rejects on
-    // length and first byte before calling memcmp.
-    int64_t scan(const Variant& key) const {
-        const std::string* text = key.as_string();
-        if (!text) {
-            for (size_t i = 0; i < size; ++i)
-                if (rows[i].first == key) return int64_t(i);
-            return -1;
+    // The same for a text key given by its bytes; c is text_code(key).
+    int64_t lookup_text(std::string_view key, size_t c) const {
+        if (!slots) return (marks & c) ? scan_text(key) : -1;
+        const uint64_t t = tag(c);
+        for (size_t s = c & mask;; s = (s + 1) & mask) {
+            const uint64_t slot = slots[s];
+            if (slot == 0) return -1;
+            if ((slot & ~uint64_t(0xFFFFFFFF)) == t) {
+                size_t i = size_t(slot & 0xFFFFFFFF) - 1;
+                const std::string* k = rows[i].first.as_string();
+                if (k && *k == key) return int64_t(i);
+            }
         }
-        const size_t n = text->size();
-        const char* k = text->data();
+    }
+    size_t text_code(std::string_view key) const { return slots ? text_hash(key) : text_mark(key); }
+
+    // The linear search.
+    int64_t scan(const Variant& key) const {
+        if (const std::string* text = key.as_string()) return scan_text(*text);
+        for (size_t i = 0; i < size; ++i)
+            if (rows[i].first == key) return int64_t(i);
+        return -1;
+    }
+    // Text keys, nearly all of them, get a loop of their own that rejects on length and first
+    // byte before calling memcmp.
+    [[gnu::noinline]] int64_t scan_text(std::string_view text) const {
+        const size_t n = text.size();
+        const char* k = text.data();
         for (size_t i = 0; i < size; ++i) {
             const std::string* s = rows[i].first.as_string();
             if (s && s->size() == n && (n == 0 || ((*s)[0] == k[0] && std::memcmp(s->data(), k, n) == 0)))
@@ -221,8 +349,8 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
         slots[s] = tag(h) | (uint64_t(i) + 1);
     }
     // Builds the index afresh, with room for at least `room` entries; none below INDEX_FROM.
-    void reindex(size_t room) {
-        delete[] slots;
+    [[gnu::noinline]] void reindex(size_t room) {
+        drop_index();
         slots = nullptr;
         mask = 0;
         if (size < INDEX_FROM) {
@@ -232,22 +360,23 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
         }
         size_t n = 32;
         while (n < room * 2) n *= 2;
-        slots = new uint64_t[n]();
+        const size_t bytes = n * sizeof(uint64_t);
+        slots = static_cast<uint64_t*>(take_block(block_class(bytes), bytes));
+        std::memset(slots, 0, bytes);
         mask = n - 1;
         for (size_t i = 0; i < size; ++i) place(i, rows[i].first.hash());
     }
 
-    // Appends an entry whose key is known to be absent; c is code(key).
-    Variant& add(Variant&& key, size_t c) {
+    // Appends an entry whose key (a Variant, or a text's bytes) is known to be absent; c is its
+    // code.
+    template <typename Key>
+    Variant& add(Key&& key, size_t c) {
         Entry* e;
         if (size < capacity) {
             e = ::new (rows + size)
-                Entry(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::tuple<>());
+                Entry(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)), std::tuple<>());
         } else {
-            Variant own(std::move(key));  // taken before growing: key may be one of our values
-            make_room();
-            e = ::new (rows + size)
-                Entry(std::piecewise_construct, std::forward_as_tuple(std::move(own)), std::tuple<>());
+            e = add_growing(Variant(std::forward<Key>(key)));
         }
         ++size;
         if (!slots && size < INDEX_FROM) {
@@ -258,6 +387,19 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
             reindex(capacity);
         }
         return e->second;
+    }
+    // The entry for add when the rows are full, kept out of its way; key is taken before
+    // growing, as it may be one of our values.
+    [[gnu::noinline]] Entry* add_growing(Variant own) {
+        make_room();
+        return ::new (rows + size)
+            Entry(std::piecewise_construct, std::forward_as_tuple(std::move(own)), std::tuple<>());
+    }
+    [[gnu::noinline]] Variant& text_slot(std::string_view key) {
+        const size_t c = text_code(key);
+        int64_t i = lookup_text(key, c);
+        if (i >= 0) return rows[size_t(i)].second;
+        return add(key, c);
     }
     Variant& slot(Variant&& key) {
         const size_t c = code(key);
@@ -307,6 +449,21 @@ Variant& Dictionary::operator[](const Variant& key) {
     return _d->add(Variant(key), c);
 }
 Variant& Dictionary::operator[](Variant&& key) { return _d->slot(std::move(key)); }
+Variant& Dictionary::entry_for_text(std::string_view key) {
+    // A small map with room and no key of the same mark, as in decoding: placed at once.
+    Data& d = *_d;
+    if (!d.slots) {
+        const uint64_t c = Data::text_mark(key);
+        if (!(d.marks & c) && d.size < d.capacity && d.size + 1 < Data::INDEX_FROM) {
+            Entry* e = ::new (d.rows + d.size)
+                Entry(std::piecewise_construct, std::forward_as_tuple(key), std::tuple<>());
+            ++d.size;
+            d.marks |= c;
+            return e->second;
+        }
+    }
+    return d.text_slot(key);
+}
 void Dictionary::set(const Variant& key, Variant value) { (*this)[key] = std::move(value); }
 void Dictionary::set(Variant&& key, Variant value) { _d->slot(std::move(key)) = std::move(value); }
 bool Dictionary::erase(const Variant& key) {
@@ -381,7 +538,7 @@ const char* Variant::type_name(Type t) {
     return (t >= NIL && t <= OBJECT) ? names[t] : "?";
 }
 
-bool Variant::to_bool() const {
+bool Variant::_to_bool_other() const {
     switch (type()) {
         case BOOL: return _u.b;
         case INT: return _u.i != 0;
@@ -394,7 +551,7 @@ bool Variant::to_bool() const {
     }
 }
 
-int64_t Variant::to_int() const {
+int64_t Variant::_to_int_other() const {
     switch (type()) {
         case BOOL: return _u.b ? 1 : 0;
         case INT: return _u.i;
@@ -409,7 +566,7 @@ int64_t Variant::to_int() const {
     }
 }
 
-double Variant::to_float() const {
+double Variant::_to_float_other() const {
     switch (type()) {
         case BOOL: return _u.b ? 1.0 : 0.0;
         case INT: return double(_u.i);
@@ -547,8 +704,6 @@ void Variant::_release() noexcept {
     _type = NIL;
 }
 
-static size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
-
 size_t Variant::hash() const {
     size_t h = size_t(_type);
     switch (type()) {
@@ -560,7 +715,7 @@ size_t Variant::hash() const {
             if (d == 0.0) d = 0.0;  // -0.0 == 0.0
             return mix(h, std::hash<double>()(d));
         }
-        case STRING: return mix(h, std::hash<std::string>()(_u.s));
+        case STRING: return text_hash(_u.s);
         case BYTES: {
             const Bytes& b = _u.bytes;
             return mix(h, std::hash<std::string_view>()(

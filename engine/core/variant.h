@@ -100,6 +100,8 @@ public:
     // Inserts nil when absent.
     Variant& operator[](const Variant& key);
     Variant& operator[](Variant&& key);
+    // operator[] for a text key given by its bytes, which saves building a key to look it up.
+    Variant& entry_for_text(std::string_view key);
     void set(const Variant& key, Variant value);
     void set(Variant&& key, Variant value);
     bool erase(const Variant& key);
@@ -214,9 +216,10 @@ public:
 
     // Conversions are lenient and never throw: a value of another kind gives the kind's zero
     // (numbers convert between int and real; bools to 0/1).
-    bool to_bool() const;
-    int64_t to_int() const;
-    double to_float() const;
+    // The matching kind is answered inline: codecs and records read these per value.
+    bool to_bool() const { return _type == BOOL ? _u.b : _to_bool_other(); }
+    int64_t to_int() const { return _type == INT ? _u.i : _to_int_other(); }
+    double to_float() const { return _type == FLOAT ? _u.f : _to_float_other(); }
     // Text form of any value: "5", "2.5", "3.0", "true", the string itself, "[1, 2]", "{...}".
     std::string to_string() const;
     Array to_array() const;            // the shared array, or a new empty one
@@ -260,6 +263,19 @@ private:
     }
     void _copy_owning(const Variant& o);
     void _release() noexcept;
+    bool _to_bool_other() const;
+    int64_t _to_int_other() const;
+    double _to_float_other() const;
+    // The destructor with the text case inline, for the loops that free whole arrays and maps.
+    template <typename Row, typename Self>
+    friend struct SharedRows;
+    void _destroy() noexcept {
+        if (_type == STRING) {
+            _u.s.~basic_string();
+        } else if (owns_memory()) {
+            _release();
+        }
+    }
     bool _equal_other(const Variant& o) const;
     // Takes o's contents into this, whose kind is already o's and which holds nothing.
     void _steal(Variant& o) noexcept {

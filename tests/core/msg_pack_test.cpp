@@ -300,6 +300,11 @@ TEST(MsgPack, ReadsEveryTypeCode) {
         {"DC 00 02 01 02", Array{1, 2}},
         {"DD 00 00 00 01 C0", Array{Variant()}},
         {"91 01 02", Array{1}},  // the trailing byte is ignored
+        // Integers with more bytes after them than their own, and at the very end.
+        {"99 CC FF CD FF FF CE FF FF FF FF D0 80 D1 80 00 D2 80 00 00 00 "
+         "CF FF FF FF FF FF FF FF FF D3 FF FF FF FF FF FF FF FE D1 7F FF",
+         Array{255, 65535, int64_t(4294967295LL), -128, -32768, int64_t(-2147483648LL), -1, -2,
+               32767}},
         {"81 A1 61 01", Dictionary{{"a", 1}}},
         {"DE 00 01 01 C3", Dictionary{{1, true}}},
         {"DF 00 00 00 01 91 01 80", Dictionary{{Array{1}, Dictionary()}}},
@@ -319,6 +324,35 @@ TEST(MsgPack, DecodedMapsKeepWireOrderAndTheLastValueOfARepeatedKey) {
     EXPECT_TRUE(same(got, Dictionary{{"zeta", 4}, {"alfa", 2}, {"mu", 3}}));
 }
 
+TEST(MsgPack, RepeatedKeysMatchWhateverTheirFormAndMapSize) {
+    // Short text keys are looked up straight from the wire, others through a decoded key; both
+    // must land on the same entry, in small maps and in indexed ones.
+    Bytes big = hex("DE 00 0E");
+    Dictionary want;
+    for (int i = 0; i < 13; ++i) {
+        std::string key = "k" + std::to_string(i);
+        big.push_back(uint8_t(0xA0 | key.size()));
+        big.insert(big.end(), key.begin(), key.end());
+        big.push_back(uint8_t(i));
+        want[key] = i;
+    }
+    Bytes again = hex("D9 02 6B 30 C3");  // "k0" again, as str 8
+    big.insert(big.end(), again.begin(), again.end());
+    want["k0"] = true;
+    struct Case {
+        Bytes bytes;
+        Variant value;
+    } cases[] = {
+        {hex("82 A1 61 01 D9 01 61 02"), Dictionary{{"a", 2}}},
+        {hex("83 A0 01 05 02 A0 03"), Dictionary{{"", 3}, {5, 2}}},
+        {hex("82 A1 35 01 05 02"), Dictionary{{"5", 1}, {5, 2}}},  // a text and a number differ
+        {hex("82 A1 61 91 01 A1 61 92 02 03"), Dictionary{{"a", Array{2, 3}}}},
+        {big, want},
+    };
+    MsgPack codec;
+    for (const Case& c : cases) EXPECT_TRUE(same(codec.unpack(c.bytes), c.value)) << to_hex(c.bytes);
+}
+
 TEST(MsgPack, MalformedFramesGiveNilAndOneWarning) {
     const char* cases[] = {
         "A5 65 76",     // text longer than what is left
@@ -336,6 +370,7 @@ TEST(MsgPack, MalformedFramesGiveNilAndOneWarning) {
         "DC 00 03 01 02",
         "92 DD 00 00 00 01 01",  // the inner count leaves no byte for the outer's second element
         "82 A1 61 01 A1 62",     // map entry without its value
+        "81 A3 61 62",           // map key cut short
         "91",
         "CD 01",
         "CE 00 00 01",

@@ -111,7 +111,9 @@ TEST_F(TecladoTest, TheBarSpansTheTopOfTheScreen) {
     const float margenes[4] = {24, 10, 24, 12};
     for (int lado = 0; lado < 4; ++lado) {
         EXPECT_FLOAT_EQ(caja->get_margin(lado), margenes[lado]) << lado;
-        if (lado != 3) EXPECT_EQ(caja->border_width[lado], 0) << lado;
+        if (lado != 3) {
+            EXPECT_EQ(caja->border_width[lado], 0) << lado;
+        }
     }
     EXPECT_EQ(teclado->pista()->get_modulate(), engine::Color(1.0f, 0.82f, 0.35f, 0.85f));
     // A text longer than the screen is cut off: the bar and its "OK" stay on screen.

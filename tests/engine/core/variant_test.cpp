@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 using engine::Array;
 using engine::Dictionary;
 using engine::Variant;
@@ -99,4 +103,55 @@ TEST(Dictionary, DeepDuplicateIsIndependent) {
     EXPECT_EQ(shallow.get("inner", {}).to_dictionary().get("n", 0), Variant(2));
     EXPECT_EQ(deep.get("inner", {}).to_dictionary().get("n", 0), Variant(1));
     EXPECT_EQ(outer, shallow);
+}
+
+TEST(Dictionary, TextKeyLookupAgreesWithVariantKeys) {
+    // Below and past the size where the hash index is built.
+    for (int n : {3, 40}) {
+        Dictionary d;
+        for (int i = 0; i < n; ++i) d["k" + std::to_string(i)] = i;
+        d[""] = "empty";
+        d[7] = "seven";
+        d.entry_for_text("k1") = "found";
+        d.entry_for_text("") = "again";
+        EXPECT_TRUE(d.entry_for_text("7").is_nil()) << n;  // not the integer key
+        d.entry_for_text("nuevo") = 1;
+        EXPECT_EQ(d.size(), size_t(n + 4)) << n;
+        EXPECT_EQ(d.get("k1", 0), Variant("found")) << n;
+        EXPECT_EQ(d.get("", 0), Variant("again")) << n;
+        EXPECT_EQ(d.get(7, 0), Variant("seven")) << n;
+        EXPECT_EQ(d.keys().back(), Variant("nuevo")) << n;
+        EXPECT_TRUE(d.has("7")) << n;
+    }
+    // The text may live in one of the map's own values (short: stored in place) while the map
+    // grows to take it.
+    Dictionary d = Dictionary::with_capacity(1);
+    d["a"] = std::string(10, 'x');
+    Variant& added = d.entry_for_text(*d.get("a", "").as_string());
+    added = 1;
+    EXPECT_EQ(d.get(std::string(10, 'x'), 0), Variant(1));
+}
+
+TEST(Array, ListsMadeOnOneThreadAreFreedOnAnother) {
+    // Freed blocks are kept per thread for reuse; one made elsewhere must be as good.
+    std::vector<Variant> made;
+    std::thread maker([&] {
+        for (int i = 0; i < 200; ++i) {
+            Dictionary d = Dictionary::with_capacity(size_t(i % 20));
+            for (int k = 0; k < i % 20 + 1; ++k) d[k] = Array{i, std::string(30, char('a' + k))};
+            made.push_back(d);
+        }
+    });
+    maker.join();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Variant> mine;
+        for (int i = 0; i < 200; ++i) mine.push_back(made[size_t(i)].duplicate(true));
+        made.swap(mine);
+    }
+    for (int i = 0; i < 200; ++i) {
+        const Dictionary* d = made[size_t(i)].as_dictionary();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->size(), size_t(i % 20 + 1));
+        EXPECT_EQ(d->get(0, {}), Variant(Array{i, std::string(30, 'a')}));
+    }
 }
