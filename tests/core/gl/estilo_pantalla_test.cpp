@@ -29,6 +29,7 @@
 #include "engine/platform/os.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
+#include "tests/support/image_checks.h"
 #include "tests/support/test_env.h"
 
 using namespace engine;
@@ -40,18 +41,11 @@ namespace {
 constexpr Vector2i SIZE{1024, 640};
 const Color FONDO(0.12f, 0.16f, 0.22f);
 
-float distancia(const Color& a, const Color& b) {
-    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
+float distancia(const Color& a, const Color& b) { return test_support::color_distance(a, b); }
 
 // Pixels of a rectangle close to a colour.
 int cuantos(const Image& img, const Rect2& r, const Color& color, float tol = 0.08f) {
-    int n = 0;
-    for (int y = std::max(0, int(r.position.y)); y < std::min(img.get_height(), int(r.end().y)); ++y)
-        for (int x = std::max(0, int(r.position.x)); x < std::min(img.get_width(), int(r.end().x));
-             ++x)
-            if (distancia(img.get_pixel(x, y), color) < tol) ++n;
-    return n;
+    return test_support::count_pixels(img, r, color, tol);
 }
 
 class EstiloPantallaTest : public test_support::GlWindowTest {

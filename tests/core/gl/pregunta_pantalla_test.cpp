@@ -21,6 +21,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
+#include "tests/support/image_checks.h"
 #include "tests/support/test_env.h"
 
 using namespace engine;
@@ -36,34 +37,18 @@ Color sobre(const Color& a, const Color& b) {
     return {a.r * a.a + b.r * (1 - a.a), a.g * a.a + b.g * (1 - a.a), a.b * a.a + b.b * (1 - a.a), 1};
 }
 
-float distancia(const Color& a, const Color& b) {
-    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
 ::testing::AssertionResult parece(const Image& img, int x, int y, const Color& want) {
-    const Color got = img.get_pixel(x, y);
-    if (distancia(got, want) < 0.06f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "at " << x << "," << y << ": got (" << got.r << ", "
-                                         << got.g << ", " << got.b << "), want (" << want.r
-                                         << ", " << want.g << ", " << want.b << ")";
+    return test_support::looks_like(img, x, y, want, 0.06f);
 }
 
 // Pixels of a rectangle far from a colour: what was drawn on it.
 int distintos(const Image& img, const Rect2& r, const Color& fondo) {
-    int n = 0;
-    for (int y = int(r.position.y); y < int(r.end().y); ++y)
-        for (int x = int(r.position.x); x < int(r.end().x); ++x)
-            if (distancia(img.get_pixel(x, y), fondo) > 0.25f) ++n;
-    return n;
+    return test_support::count_pixels(img, r, fondo, 0.25f, true);
 }
 
 // Pixels of a rectangle close to a colour.
 int cuantos(const Image& img, const Rect2& r, const Color& color) {
-    int n = 0;
-    for (int y = int(r.position.y); y < int(r.end().y); ++y)
-        for (int x = int(r.position.x); x < int(r.end().x); ++x)
-            if (distancia(img.get_pixel(x, y), color) < 0.08f) ++n;
-    return n;
+    return test_support::count_pixels(img, r, color, 0.08f);
 }
 
 class PreguntaPantallaTest : public test_support::GlWindowTest {

@@ -18,6 +18,7 @@
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/image_checks.h"
 
 using namespace engine;
 
@@ -25,15 +26,7 @@ namespace {
 
 constexpr Vector2i SIZE{160, 120};
 
-::testing::AssertionResult looks_like(const Image& img, int x, int y, const Color& want) {
-    const Color got = img.get_pixel(x, y);
-    const float d =
-        std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
-    if (d < 0.1f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "at " << x << "," << y << ": got (" << got.r << ", "
-                                         << got.g << ", " << got.b << "), want (" << want.r
-                                         << ", " << want.g << ", " << want.b << ")";
-}
+using test_support::looks_like;
 
 class MaterialWindowTest : public ::testing::TestWithParam<bool> {
 protected:

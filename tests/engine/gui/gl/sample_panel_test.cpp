@@ -30,6 +30,7 @@
 #include "engine/platform/sdl_display.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/image_checks.h"
 
 using namespace engine;
 
@@ -37,28 +38,14 @@ namespace {
 
 constexpr Vector2i SIZE{480, 520};
 
-float distance(const Color& a, const Color& b) {
-    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
 // How many pixels of the rectangle (window pixels) are within 0.1 of the colour.
 int count_near(const Image& img, const Rect2& r, const Color& want) {
-    int n = 0;
-    for (int y = int(r.position.y); y < int(r.end().y); ++y)
-        for (int x = int(r.position.x); x < int(r.end().x); ++x)
-            if (x >= 0 && y >= 0 && x < img.get_width() && y < img.get_height() &&
-                distance(img.get_pixel(x, y), want) < 0.1f)
-                ++n;
-    return n;
+    return test_support::count_pixels(img, r, want, 0.1f);
 }
 
 // Pixels of the rectangle that differ from the colour by more than 0.3 (text, marks).
 int count_far(const Image& img, const Rect2& r, const Color& from) {
-    int n = 0;
-    for (int y = int(r.position.y); y < int(r.end().y); ++y)
-        for (int x = int(r.position.x); x < int(r.end().x); ++x)
-            if (distance(img.get_pixel(x, y), from) > 0.3f) ++n;
-    return n;
+    return test_support::count_pixels(img, r, from, 0.3f, true);
 }
 
 class SamplePanelTest : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
+#include "tests/support/image_checks.h"
 #include "tests/support/test_env.h"
 
 using namespace engine;
@@ -44,16 +45,7 @@ Image solid(int w, int h, const Color& c, Image::Format f = Image::FORMAT_RGBA8)
     return img;
 }
 
-// Colours of a frame are compared loosely: the picture, not the exact bytes.
-::testing::AssertionResult looks_like(const Image& img, int x, int y, const Color& want) {
-    const Color got = img.get_pixel(x, y);
-    const float d =
-        std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
-    if (d < 0.1f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "at " << x << "," << y << ": got (" << got.r << ", " << got.g << ", " << got.b
-           << "), want (" << want.r << ", " << want.g << ", " << want.b << ")";
-}
+using test_support::looks_like;
 
 class RendererWindowTest : public test_support::GlWindowTest {
 protected:
