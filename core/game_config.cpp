@@ -104,7 +104,21 @@ GameConfig::GameConfig() {
     idioma = _idioma_del_sistema();
 }
 
+void GameConfig::_avisar_opciones_desconocidas() {
+    for (const std::string& a : engine::OS::user_args()) {
+        const std::string nombre = starts_with(a, "--") ? a.substr(2, a.find('=') - 2) : "";
+        const bool conocida =
+            std::find_if(OPCIONES.begin(), OPCIONES.end(), [&](const char* o) {
+                return nombre == o;
+            }) != OPCIONES.end();
+        if (!conocida)
+            engine::log_warning(
+                engine::vformat("[GameConfig] Opción desconocida: %s; se ignora.", a));
+    }
+}
+
 void GameConfig::_ready() {
+    _avisar_opciones_desconocidas();
     _registrar_acciones();
     cargar_ajustes();
     aplicar_escala();

@@ -30,6 +30,16 @@ public:
     static constexpr const char* SERVER_URL = "ws://127.0.0.1:27010";
     static constexpr int PUERTO_DESARROLLO = 27010;
     static constexpr int PUERTO_ACTUALIZACIONES = 27011;
+    // Every name of the client's own options; "conectar" opens the connection without the
+    // screens (the end-to-end tests).
+    static constexpr std::array<const char*, 53> OPCIONES = {
+        "servidor", "actualizaciones", "idioma", "escala-ui", "tactil", "sin-tope", "actualizar",
+        "diag-sonido", "diag-vecinos", "camdist", "postal", "escribir", "user", "auto", "clase",
+        "quieto", "shot", "shot-delay", "rafaga", "rafaga-paso", "diag", "perf", "demo-salto",
+        "demo-fx", "cambiar", "picar", "arrastrar", "arrastrar-objeto", "abrir", "hablar", "lfg",
+        "aceptar-grupo", "viajar", "mapa", "lanzar", "ir", "ir-tras", "andar", "toques",
+        "invitar", "aceptar", "libro", "inv", "portal", "tocar-minimapa", "mundo", "menu",
+        "cazar", "equipar", "herrero-refinar", "herrero-arma", "aceptar-mision", "conectar"};
 
     // Class key → display name (translated by its readers) and description, in display order.
     static constexpr std::array<std::pair<const char*, const char*>, 4> NOMBRE_CLASE = {{
@@ -88,6 +98,8 @@ protected:
     void _ready() override;
 
 private:
+    // Warns once for each option after "--" that the client does not read.
+    static void _avisar_opciones_desconocidas();
     void _registrar_acciones();
     void _vigilar_vsync();
     static std::string _idioma_del_sistema();

@@ -239,3 +239,15 @@ TEST_F(GameConfigTest, VsyncWatchdogCapsOnlyAnIgnoredVsync) {
         EXPECT_EQ(log.contains("pantalla 60 Hz): tope a 60."), c.cap == 60) << c.refresh_hz;
     }
 }
+
+TEST_F(GameConfigTest, UnknownOptionsAreWarnedAndIgnored) {
+    options({"--tactil", "--escala-ui=1.2", "--tactill", "suelto", "--user-dir=/tmp/x"});
+    engine::LogCapture log;
+    start_config();
+    EXPECT_TRUE(log.contains("Opción desconocida: --tactill"));
+    EXPECT_TRUE(log.contains("Opción desconocida: suelto"));
+    EXPECT_TRUE(log.contains("Opción desconocida: --user-dir=/tmp/x"));
+    EXPECT_FALSE(log.contains("--tactil;"));
+    EXPECT_FALSE(log.contains("--escala-ui"));
+    EXPECT_TRUE(GameConfig::get()->es_movil());
+}
