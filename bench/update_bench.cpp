@@ -3,7 +3,8 @@
 // same file from the same server into a file; the same fetch with each range's body kept in
 // memory, against `curl` into /dev/null; and the pack's SHA-256 against `sha256sum`. The counters
 // "vs_curl" and "vs_sha256sum" are the tool's time over ours (1.0 means as fast; the aim is at
-// least 0.9).
+// least 0.9). The downloads take the median of runs that alternate with the tool's, after one
+// untimed run of each, so a busy machine or a server still warming up weighs on both alike.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,11 @@ double run_tool(const std::string& program, const std::vector<std::string>& args
     return seconds_since(start);
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
 int free_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -122,14 +129,15 @@ void download_in_ranges(benchmark::State& state, bool to_file) {
     http.set_body_size_limit(CHUNK);
     const fs::path out = pack_dir() / "bajado.part";
     const std::string sink = to_file ? out.string() : "/dev/null";
-    double ours = 0, tool = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // Dropping the last copy is no part of either timing.
+    auto clear = [&]() {
         std::error_code ec;
         fs::remove(out, ec);
+    };
+    // One pack in ranges, as the boot flow fetches it; false when it came short.
+    auto ours = [&]() {
+        std::error_code ec;
         http.set_download_file(to_file ? out.string() : "");
-        state.ResumeTiming();
-        const auto start = Clock::now();
         int64_t got = 0;
         for (int64_t pos = 0; pos < SIZE; pos += CHUNK) {
             http.request(url, {engine::vformat("Range: bytes=%d-%d", pos, pos + CHUNK - 1)});
@@ -138,29 +146,42 @@ void download_in_ranges(benchmark::State& state, bool to_file) {
             while (!(r = http.poll())) std::this_thread::sleep_for(std::chrono::microseconds(500));
             got += r->body_size;
         }
-        ours += seconds_since(start);
-        if (got != SIZE || (to_file && int64_t(fs::file_size(out, ec)) != SIZE))
-            state.SkipWithError("short download");
-        state.PauseTiming();
-        fs::remove(out, ec);
-        tool += run_tool("curl", {"-s", "-o", sink, url});
-        state.ResumeTiming();
+        return got == SIZE && (!to_file || int64_t(fs::file_size(out, ec)) == SIZE);
+    };
+    auto tool = [&]() { return run_tool("curl", {"-s", "-o", sink, url}); };
+    clear();
+    ours();
+    clear();
+    tool();
+    std::vector<double> our_times, tool_times;
+    for (auto _ : state) {
+        clear();
+        const auto start = Clock::now();
+        const bool whole = ours();
+        our_times.push_back(seconds_since(start));
+        state.SetIterationTime(our_times.back());
+        if (!whole) state.SkipWithError("short download");
+        clear();
+        tool_times.push_back(tool());
     }
     if (server > 0) {
         ::kill(server, SIGTERM);
         engine::OS::wait_process(server);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * SIZE);
-    state.counters["vs_curl"] = tool / ours;
+    state.counters["vs_curl"] = median(tool_times) / median(our_times);
 }
 void BM_DownloadPackInRanges(benchmark::State& state) {
     download_in_ranges(state, true);
 }
-BENCHMARK(BM_DownloadPackInRanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DownloadPackInRanges)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 void BM_DownloadPackInRangesToMemory(benchmark::State& state) {
     download_in_ranges(state, false);
 }
-BENCHMARK(BM_DownloadPackInRangesToMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DownloadPackInRangesToMemory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseManualTime();
 
 }  // namespace

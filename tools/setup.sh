@@ -34,10 +34,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The development tools' npm packages, pinned by their lock files.
+# The development tools' npm packages, pinned by their lock files; installed again when the lock
+# file is newer than the installed tree (npm keeps its own copy in node_modules/).
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 for dir in "$here"/devserver "$here"/update; do
-  if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" ]; then
+  [ -f "$dir/package-lock.json" ] || continue
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+    [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     (cd "$dir" && npm ci --silent --no-audit --no-fund >/dev/null)
   fi
 done

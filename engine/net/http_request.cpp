@@ -92,6 +92,9 @@ struct HttpRequest::Shared {
     std::atomic<uint64_t> cancelled{0};
     std::atomic<bool> quit{false};
     std::atomic<int64_t> downloaded{0};
+    // libcurl hands the body over 16 KiB at a time; the file gets it in blocks of this size.
+    static constexpr size_t FILE_BLOCK = 1 << 20;
+    std::vector<char> file_block;  // the worker's, kept between requests
 
     // Worker side of the transfer under way.
     struct Transfer {
@@ -102,6 +105,13 @@ struct HttpRequest::Shared {
         int64_t received = 0;
         bool too_big = false;
         bool write_failed = false;
+
+        bool flush() {
+            std::vector<char>& block = shared->file_block;
+            const bool ok = write_all(fd, block.data(), block.size());
+            block.clear();
+            return ok;
+        }
     };
 
     static bool write_all(int fd, const char* data, size_t n) {
@@ -124,10 +134,12 @@ struct HttpRequest::Shared {
         }
         // Straight to the file: a pack never sits in memory on its way to the disk.
         if (t->fd >= 0) {
-            if (!write_all(t->fd, data, n)) {
+            std::vector<char>& block = t->shared->file_block;
+            if (block.size() + n > FILE_BLOCK && !t->flush()) {
                 t->write_failed = true;
                 return 0;
             }
+            block.insert(block.end(), data, data + n);
         } else {
             t->out->body.insert(t->out->body.end(), data, data + n);
         }
@@ -170,6 +182,8 @@ struct HttpRequest::Shared {
             }
             file_start = st.st_size;
         }
+        file_block.clear();
+        if (t.fd >= 0) file_block.reserve(FILE_BLOCK);
         CURL* easy = curl_easy_init();
         if (!easy) {
             if (t.fd >= 0) ::close(t.fd);
@@ -220,6 +234,10 @@ struct HttpRequest::Shared {
         curl_slist_free_all(list);
 
         out.status = int(status);
+        // The last block reaches the file before the answer counts as received.
+        if (t.fd >= 0 && !dropped && !t.too_big && !t.write_failed && code == CURLE_OK &&
+            !t.flush())
+            t.write_failed = true;
         if (dropped)
             out.result = HttpResponse::RESULT_CANCELLED;
         else if (t.too_big)

@@ -17,7 +17,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { ensureKeys, paths, DEFAULT_DIR } = require('./lib/keys');
 const { buildUpdate } = require('./lib/packs');
-const { listen } = require('./lib/server');
+// The server needs the npm packages; keygen and build do not.
+const listen = (opts) => require('./lib/server').listen(opts);
 
 function parse(argv) {
   const out = { _: [], tamper: [] };

@@ -55,6 +55,8 @@ TEST(HttpRequestFile, AppendsTheBodyOrLeavesTheFileAsItWas) {
          HttpResponse::RESULT_SUCCESS, "abc3456"},
         {"an error page is an answer", "p.pck", "", 0, 5.0, HttpTestPeer::Mode::ERROR_500,
          HttpResponse::RESULT_SUCCESS, ""},
+        {"a body of many blocks is appended whole", "big.pck", "", 0, 5.0,
+         HttpTestPeer::Mode::NORMAL, HttpResponse::RESULT_SUCCESS, "abc" + big},
         // The body arrives in many pieces, so some were written before the limit stopped it.
         {"over the limit midway", "big.pck", "", 2 * 1024 * 1024, 5.0,
          HttpTestPeer::Mode::NORMAL, HttpResponse::RESULT_BODY_TOO_BIG, "abc"},
@@ -116,6 +118,18 @@ TEST(HttpRequestFile, AFileThatCannotBeOpenedFailsAndMemoryBodiesComeBack) {
     EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "0123456789");
     EXPECT_EQ(r.body_size, 10);
     EXPECT_EQ(read(fresh), "0123456789");
+}
+
+TEST(HttpRequestFile, AWriteThatFailsIsAFileErrorNotAnAnswer) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    HttpTestPeer peer;
+    peer.serve("p.pck", "0123456789");
+    HttpRequest http;
+    http.set_download_file("/dev/full");
+    ASSERT_EQ(http.request(peer.url("p.pck")), HttpRequest::OK);
+    const HttpResponse r = wait(http);
+    EXPECT_EQ(r.result, HttpResponse::RESULT_FILE_ERROR);
+    EXPECT_EQ(r.body_size, 0);
 }
 
 }  // namespace

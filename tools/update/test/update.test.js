@@ -15,9 +15,15 @@ const { listen } = require('../lib/server');
 
 const PAQUETE_VALIDO = /^(windows|android)\/[a-z]+-[0-9a-f]{16}\.pck$/;
 
+const made = [];
 function tmp() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-update-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-update-'));
+  made.push(dir);
+  return dir;
 }
+test.after(() => {
+  for (const dir of made) fs.rmSync(dir, { recursive: true, force: true });
+});
 
 function fuente(dir, extra = {}) {
   for (const g of ['codigo', ...GRUPOS]) {
@@ -121,6 +127,8 @@ test('the server answers ranges, whole files and refuses paths outside its folde
       { name: 'range from beyond the end', rel: '/windows/p.pck', headers: { Range: 'bytes=1000-1001' }, status: 416 },
       { name: 'several ranges', rel: '/windows/p.pck', headers: { Range: 'bytes=0-1,5-6' }, status: 416 },
       { name: 'missing', rel: '/windows/q.pck', headers: {}, status: 404 },
+      { name: 'a folder', rel: '/windows', headers: {}, status: 404 },
+      { name: 'a folder, with its slash', rel: '/windows/', headers: {}, status: 404 },
       { name: 'climbing out', rel: '/../secreto.txt', headers: {}, status: 'refused' },
       { name: 'climbing out, encoded', rel: '/%2e%2e/secreto.txt', headers: {}, status: 'refused' },
       { name: 'climbing out, encoded slash', rel: '/..%2fsecreto.txt', headers: {}, status: 'refused' },
@@ -148,19 +156,28 @@ test('for tests the server can ignore ranges, answer short, tamper or stall', as
     server.behaviour.ignoreRanges = true;
     let r = await get(port, '/p.pck', { Range: 'bytes=10-19' });
     assert.equal(r.status, 200);
+    assert.equal(r.headers['accept-ranges'], 'none');
     assert.deepEqual(r.body, data);
     server.behaviour.ignoreRanges = false;
 
     server.behaviour.shortBody = true;
     r = await get(port, '/p.pck', { Range: 'bytes=10-19' });
     assert.equal(r.status, 206);
-    assert.equal(r.body.length, 9);
+    assert.equal(r.headers['content-range'], 'bytes 10-19/100');
+    assert.deepEqual(r.body, data.subarray(10, 19));
+    r = await get(port, '/p.pck', { Range: 'bytes=7-7' });
+    assert.equal(r.status, 206);
+    assert.equal(r.body.length, 0);
     server.behaviour.shortBody = false;
 
+    // One byte in the middle of the file changes, whichever part of it is asked for.
     server.behaviour.tamper.add('p.pck');
-    r = await get(port, '/p.pck');
-    assert.equal(r.body.length, data.length);
-    assert.notDeepEqual(r.body, data);
+    const changed = Buffer.from(data);
+    changed[50] ^= 0x01;
+    for (const [range, want] of [[null, changed], ['bytes=40-59', changed.subarray(40, 60)], ['bytes=0-9', data.subarray(0, 10)]]) {
+      r = await get(port, '/p.pck', range ? { Range: range } : {});
+      assert.deepEqual(r.body, want, range ?? 'whole');
+    }
     server.behaviour.tamper.clear();
 
     server.behaviour.stall = true;
