@@ -27,20 +27,6 @@ constexpr size_t FIRST_BUFFER = 256;
 // time; one beyond this is let go after its call.
 constexpr size_t KEPT_BUFFER = size_t(1) << 20;
 
-// Variant grew its quaternion accessor after this codec; until it has one, a quaternion cannot
-// be read out and is sent as an unwritable kind.
-template <typename V>
-bool quaternion_of(const V& v, engine::Quaternion& q) {
-    if constexpr (requires { v.to_quaternion(); }) {
-        q = v.to_quaternion();
-        return true;
-    } else {
-        (void)v;
-        (void)q;
-        return false;
-    }
-}
-
 inline uint8_t* put16(uint8_t* p, uint8_t code, uint16_t v) {
     p[0] = code;
     p[1] = uint8_t(v >> 8);
@@ -264,15 +250,12 @@ uint8_t* MsgPack::_write_other(const Variant& value, uint8_t* p) {
             break;
         }
         case Variant::QUATERNION: {
-            engine::Quaternion q;
-            if (quaternion_of(value, q)) {
-                parts[n++] = q.x;
-                parts[n++] = q.y;
-                parts[n++] = q.z;
-                parts[n++] = q.w;
-                break;
-            }
-            [[fallthrough]];
+            const engine::Quaternion q = value.to_quaternion();
+            parts[n++] = q.x;
+            parts[n++] = q.y;
+            parts[n++] = q.z;
+            parts[n++] = q.w;
+            break;
         }
         default:
             engine::log_warning(engine::vformat(
