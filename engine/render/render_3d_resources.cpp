@@ -577,6 +577,8 @@ void Render3D::Impl::apply_frame(Program& p) {
     glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(list.view));
     glUniformMatrix4fv(p.loc("u_inv_view"), 1, GL_FALSE, glm::value_ptr(inv_view));
     glUniformMatrix4fv(p.loc("u_projection"), 1, GL_FALSE, glm::value_ptr(list.projection));
+    const glm::mat4 view_projection = list.projection * list.view;
+    glUniformMatrix4fv(p.loc("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
     glUniformMatrix4fv(p.loc("u_inv_projection"), 1, GL_FALSE,
                        glm::value_ptr(glm::inverse(list.projection)));
     glUniform3fv(p.loc("u_camera_position"), 1, glm::value_ptr(list.camera_position));

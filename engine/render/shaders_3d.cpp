@@ -25,6 +25,7 @@ layout(location = 11) in vec4 a_inst_custom;
 uniform mat4 u_model;
 uniform mat4 u_view;
 uniform mat4 u_projection;
+uniform mat4 u_view_projection;  // u_projection * u_view, once per frame rather than per vertex
 uniform vec3 u_camera_position;
 uniform float u_time;
 uniform int u_billboard;
@@ -86,7 +87,7 @@ void main() {
     v_uv2 = UV2;
     v_color = COLOR;
     v_custom = INSTANCE_CUSTOM;
-    gl_Position = u_projection * u_view * world;
+    gl_Position = u_view_projection * world;
 }
 )GLSL";
 
@@ -387,15 +388,16 @@ layout(location = 9) in vec4 a_inst3;
 uniform mat4 u_model;
 uniform mat4 u_view_projection;
 void main() {
-    gl_Position = u_view_projection * u_model * mat4(a_inst0, a_inst1, a_inst2, a_inst3) *
-                  vec4(a_position, 1.0);
+    // Matrix by vector only: the vertex stage is the software rasterizer's single thread.
+    gl_Position = u_view_projection *
+                  (u_model * (mat4(a_inst0, a_inst1, a_inst2, a_inst3) * vec4(a_position, 1.0)));
 }
 )GLSL";
 
+// Depth only: no colour output, so the rasterizer writes nothing but depth.
 const char* const Shaders3D::DEPTH_FS = R"GLSL(#version 330 core
 precision highp float;
-layout(location = 0) out vec4 o_color;
-void main() { o_color = vec4(1.0); }
+void main() {}
 )GLSL";
 
 const char* const Shaders3D::FULLSCREEN_VS = R"GLSL(#version 330 core

@@ -122,16 +122,23 @@ MeshArrays MallaSuelo::_malla_alturas(const Terreno& t, const Dictionary& mapa) 
         slot = int32_t(a.positions.size() - 1);
         return uint32_t(slot);
     };
-    for (int k = 0; k < nz - 1; ++k)
-        for (int i = 0; i < nx - 1; ++i) {
-            if (hueco[size_t(k) * size_t(cx) + size_t(i)]) continue;
-            if (double(altura_en(t, i, k)) < bajo && double(altura_en(t, i + 1, k)) < bajo &&
-                double(altura_en(t, i, k + 1)) < bajo && double(altura_en(t, i + 1, k + 1)) < bajo)
-                continue;
-            uint32_t v00 = vertice(i, k), v10 = vertice(i + 1, k), v01 = vertice(i, k + 1),
-                     v11 = vertice(i + 1, k + 1);
-            a.indices.insert(a.indices.end(), {v00, v10, v01, v10, v11, v01});
-        }
+    // Cells go in square blocks, not whole rows: a software rasterizer's vertex cache holds a
+    // few hundred indices, and along a row it shades every vertex twice.
+    const int bloque = BLOQUE_CELDAS;
+    for (int k0 = 0; k0 < nz - 1; k0 += bloque)
+        for (int i0 = 0; i0 < nx - 1; i0 += bloque)
+            for (int k = k0; k < std::min(k0 + bloque, nz - 1); ++k)
+                for (int i = i0; i < std::min(i0 + bloque, nx - 1); ++i) {
+                    if (hueco[size_t(k) * size_t(cx) + size_t(i)]) continue;
+                    if (double(altura_en(t, i, k)) < bajo &&
+                        double(altura_en(t, i + 1, k)) < bajo &&
+                        double(altura_en(t, i, k + 1)) < bajo &&
+                        double(altura_en(t, i + 1, k + 1)) < bajo)
+                        continue;
+                    uint32_t v00 = vertice(i, k), v10 = vertice(i + 1, k), v01 = vertice(i, k + 1),
+                             v11 = vertice(i + 1, k + 1);
+                    a.indices.insert(a.indices.end(), {v00, v10, v01, v10, v11, v01});
+                }
     return a;
 }
 

@@ -21,6 +21,8 @@ public:
     static constexpr int CAPA_SUELO = 2;
     static constexpr float ANCHO_FALDA = 70.0f;
     static constexpr float PASO_FALDA = 3.5f;
+    // Side, in cells, of the square blocks in which the heightfield's triangles are listed.
+    static constexpr int BLOQUE_CELDAS = 8;
 
     // A new ground node, not in any scene. `losas`: paved; `oscuro`: dark paving; `mapa`: the
     // decoded zone map (heightfield ground only). Sets mar_desde of the terrain when the map has
