@@ -8,8 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/clock.h"
+#include "engine/gui/gui.h"
+#include "engine/gui/theme.h"
 #include "engine/platform/sdl_display.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
 
 namespace test_support {
 
@@ -54,6 +58,37 @@ protected:
 
     std::unique_ptr<engine::SdlDisplay> _display;
     engine::Renderer* _renderer = nullptr;
+};
+
+// A window with a scene tree and the interface over it, on the manual clock and a fresh
+// default theme.
+class GuiWindowTest : public GlWindowTest {
+protected:
+    bool open_gui_window(const std::string& title, engine::Vector2i size) {
+        engine::Clock::use_manual();
+        engine::Theme::reset_default();
+        if (!open_window(title, size)) return false;
+        _gui = std::make_unique<engine::Gui>(*_tree);
+        _gui->set_window_size(size);
+        return true;
+    }
+    void TearDown() override {
+        _gui.reset();
+        _tree.reset();
+        GlWindowTest::TearDown();
+        engine::Theme::reset_default();
+    }
+    // Steps the tree `frames` times, then draws and reads back the frame.
+    engine::Image draw_frame(int frames = 1) {
+        for (int i = 0; i < frames; ++i) _tree->frame(1.0 / 60.0);
+        _renderer->render_frame(*_tree);
+        engine::Image shot = _renderer->capture_frame();
+        _display->present();
+        return shot;
+    }
+
+    std::unique_ptr<engine::SceneTree> _tree = std::make_unique<engine::SceneTree>();
+    std::unique_ptr<engine::Gui> _gui;
 };
 
 }  // namespace test_support

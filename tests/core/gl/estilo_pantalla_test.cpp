@@ -48,24 +48,17 @@ int cuantos(const Image& img, const Rect2& r, const Color& color, float tol = 0.
     return test_support::count_pixels(img, r, color, tol);
 }
 
-class EstiloPantallaTest : public test_support::GlWindowTest {
+class EstiloPantallaTest : public test_support::GuiWindowTest {
 protected:
     void SetUp() override {
-        Clock::use_manual();
-        Theme::reset_default();
         Paths::set_user_root(user.path());
         Paths::set_res_root(test_support::source_dir() / "assets");
         TranslationServer::clear();
         TranslationServer::set_locale("es");
-        if (!open_window("estilo", SIZE)) return;
-        _gui = std::make_unique<Gui>(*_tree);
-        _gui->set_window_size(SIZE);
+        open_gui_window("estilo", SIZE);
     }
     void TearDown() override {
-        _gui.reset();
-        _tree.reset();
-        GlWindowTest::TearDown();
-        Theme::reset_default();
+        GuiWindowTest::TearDown();
         OS::set_args_for_test({});
     }
 
@@ -84,11 +77,7 @@ protected:
     }
 
     Image draw(const std::string& nombre) {
-        _tree->frame(1.0 / 60.0);
-        _tree->frame(1.0 / 60.0);
-        _renderer->render_frame(*_tree);
-        Image shot = _renderer->capture_frame();
-        _display->present();
+        Image shot = draw_frame(2);
         if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
             Paths::set_user_root(dir);
             EXPECT_TRUE(shot.save_png("user://" + nombre + ".png"));
@@ -108,8 +97,6 @@ protected:
     }
 
     test_support::TempDir user;
-    std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
-    std::unique_ptr<Gui> _gui;
     float _escala = 1.0f;
 };
 

@@ -51,32 +51,11 @@ int cuantos(const Image& img, const Rect2& r, const Color& color) {
     return test_support::count_pixels(img, r, color, 0.08f);
 }
 
-class PreguntaPantallaTest : public test_support::GlWindowTest {
+class PreguntaPantallaTest : public test_support::GuiWindowTest {
 protected:
-    void SetUp() override {
-        Clock::use_manual();
-        Theme::reset_default();
-        if (!open_window("pregunta", SIZE)) return;
-        _gui = std::make_unique<Gui>(*_tree);
-        _gui->set_window_size(SIZE);
-    }
-    void TearDown() override {
-        _gui.reset();
-        _tree.reset();
-        GlWindowTest::TearDown();
-        Theme::reset_default();
-    }
+    void SetUp() override { open_gui_window("pregunta", SIZE); }
 
-    Image draw() {
-        _tree->frame(1.0 / 60.0);
-        _renderer->render_frame(*_tree);
-        Image shot = _renderer->capture_frame();
-        _display->present();
-        return shot;
-    }
-
-    std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
-    std::unique_ptr<Gui> _gui;
+    Image draw() { return draw_frame(); }
 };
 
 }  // namespace
