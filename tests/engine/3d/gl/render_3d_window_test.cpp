@@ -191,3 +191,31 @@ TEST_F(Render3DWindowTest, FogVeilsTheSkyAtTheHorizonMoreThanAbove) {
     EXPECT_LT(up.g, 0.9f) << "the sky shows through above";
     EXPECT_GT(up.g, clear.get_pixel(SIZE.x / 2, top).g + 0.1f) << "but hazed";
 }
+
+// A box over a floor under a slanted sun: its shadow darkens the floor beside it, and only there.
+TEST_F(Render3DWindowTest, TheSunsShadowFallsWhereTheLightIsBlocked) {
+    auto* cam = Camera3D::find_current(_tree.root());
+    cam->set_position({0, 8, 0});
+    cam->set_rotation_degrees({-90, 0, 0});
+    auto white = StandardMaterial3D::create();
+    auto* floor = _scene->add_child<MeshInstance3D>("floor");
+    floor->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(8.0f)), white));
+    auto* box = _scene->add_child<MeshInstance3D>("box");
+    box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), white));
+    box->set_position({0, 1.5f, 0});
+    auto* sun = _scene->add_child<DirectionalLight3D>("sun");
+    sun->set_rotation_degrees({-60, 0, 0});  // down and towards -z: the shadow lies at -z
+    const Vector2 shade = cam->unproject_position({0, 0, -1.2f}, Vector2(SIZE));
+    const Vector2 open = cam->unproject_position({2.5f, 0, 2.5f}, Vector2(SIZE));
+    float lit[2][2];
+    for (bool shadows : {false, true}) {
+        sun->shadow_enabled = shadows;
+        Image shot = draw();
+        const Color a = shot.get_pixel(int(shade.x), int(shade.y));
+        const Color b = shot.get_pixel(int(open.x), int(open.y));
+        lit[shadows][0] = a.r + a.g + a.b;
+        lit[shadows][1] = b.r + b.g + b.b;
+    }
+    EXPECT_LT(lit[1][0], lit[0][0] * 0.8f) << "the floor behind the box is in its shadow";
+    EXPECT_NEAR(lit[1][1], lit[0][1], 0.09f) << "open floor is lit the same either way";
+}
