@@ -524,9 +524,9 @@ void CanvasTessellator::emit(const CanvasMesh& mesh, Vector2 offset, const Color
     }
 }
 
-void CanvasTessellator::emit_in_place(const CanvasMesh& mesh, Vector2 offset,
-                                      const Color& modulate, DrawList& list,
-                                      uint32_t vertex_start, uint32_t index_start) {
+uint32_t CanvasTessellator::emit_in_place(const CanvasMesh& mesh, Vector2 offset,
+                                          const Color& modulate, DrawList& list,
+                                          uint32_t vertex_start, uint32_t index_start) {
     const bool tint = modulate != Color(1, 1, 1, 1);
     uint32_t base = vertex_start;
     uint32_t* di = list.indices.data() + index_start;
@@ -539,6 +539,7 @@ void CanvasTessellator::emit_in_place(const CanvasMesh& mesh, Vector2 offset,
         di += seg.index_count;
         base += seg.vertex_count;
     }
+    return uint32_t(di - list.indices.data());
 }
 
 void CanvasTessellator::pad(DrawList& list, uint32_t spare) {
@@ -553,18 +554,8 @@ void CanvasTessellator::pad(DrawList& list, uint32_t spare) {
 void CanvasTessellator::emit_into(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
                                   DrawList& list, uint32_t vertex_start, uint32_t index_start,
                                   uint32_t index_end) {
-    const bool tint = modulate != Color(1, 1, 1, 1);
-    uint32_t* di = list.indices.data() + index_start;
-    for (const auto& seg : mesh.segments) {
-        if (seg.index_count == 0) continue;
-        place(mesh.vertices.data() + seg.first_vertex, seg.vertex_count, offset, modulate, tint,
-              list.vertices.data() + vertex_start);
-        const uint32_t* si = mesh.indices.data() + seg.first_index;
-        for (uint32_t i = 0; i < seg.index_count; ++i) di[i] = vertex_start + si[i];
-        di += seg.index_count;
-        break;  // one batch
-    }
-    std::fill(di, list.indices.data() + index_end, vertex_start);
+    const uint32_t end = emit_in_place(mesh, offset, modulate, list, vertex_start, index_start);
+    std::fill(list.indices.data() + end, list.indices.data() + index_end, vertex_start);
 }
 
 uint64_t CanvasMesh::batch() const {

@@ -60,9 +60,9 @@ public:
                      const CanvasMaterialRef& material = nullptr,
                      const ClipRect& material_rect = {});
     // Rewrites, where emit() put them, the triangles of a mesh of the same shape (the same
-    // commands), at another offset or with other colours.
-    static void emit_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
-                              DrawList& list, uint32_t vertex_start, uint32_t index_start);
+    // commands), at another offset or with other colours; answers where its indices end.
+    static uint32_t emit_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                                  DrawList& list, uint32_t vertex_start, uint32_t index_start);
     // After emit(): room for spare_vertices more in the mesh's one command, as vertices no
     // triangle uses and indices of empty triangles, so a longer text fits there later.
     static void pad(DrawList& list, uint32_t spare_vertices);
