@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
 using namespace engine;
@@ -101,12 +103,23 @@ void BM_FieldZoneFrame(benchmark::State& state) {
     }
     SceneTree tree;
     LogCapture quiet;
-    tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos"));
+    auto* vista = static_cast<tolvane::VistaSuelo*>(
+        tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
+    if (state.range(0) == 1) {
+        const auto& t = *vista->terreno();
+        vista->camara_de_juego(t.ox() + t.size().x * 0.5f, t.oz() + t.size().y * 0.5f);
+    }
     run_frames(state, tree);
 }
 // CPU time of frames counts every thread of the process: llvmpipe rasterises on its own
 // threads, so that column is the drawing's whole cost, apart from other load on the machine.
-BENCHMARK(BM_FieldZoneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+// Arg 0: the development view of the whole field; arg 1: the game's camera over its centre.
+BENCHMARK(BM_FieldZoneFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_InstancedCrowdFrame(benchmark::State& state) {
     if (!Window::get().display) {

@@ -1,5 +1,6 @@
 #include "engine/3d/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -8,6 +9,26 @@
 namespace engine {
 
 namespace {
+
+std::vector<Mesh::Cluster> make_clusters(const MeshArrays& a) {
+    std::vector<Mesh::Cluster> out;
+    const size_t tris = a.triangle_count();
+    if (tris < Mesh::CLUSTERED_FROM_TRIANGLES) return out;
+    const size_t step = Mesh::CLUSTER_TRIANGLES * 3;
+    const size_t n = a.index_count();
+    out.reserve((n + step - 1) / step);
+    for (size_t first = 0; first < n; first += step) {
+        Mesh::Cluster c;
+        c.first_index = uint32_t(first);
+        c.index_count = uint32_t(std::min(step, n - first));
+        auto at = [&](size_t j) { return a.indices.empty() ? uint32_t(j) : a.indices[j]; };
+        c.aabb = {a.positions[at(first)], Vector3(0.0f)};
+        for (size_t j = first + 1; j < first + c.index_count; ++j)
+            c.aabb.expand_to(a.positions[at(j)]);
+        out.push_back(c);
+    }
+    return out;
+}
 
 template <typename T>
 void drop_if_mismatched(std::vector<T>& attr, size_t n, const char* what, const std::string& mesh) {
@@ -85,6 +106,7 @@ int Mesh::add_surface(MeshArrays a, MaterialRef material) {
 
     Surface s;
     s.aabb = AABB::from_points(a.positions.data(), a.positions.size());
+    s.clusters = make_clusters(a);
     s.arrays = std::move(a);
     s.material = std::move(material);
     _aabb = _surfaces.empty() ? s.aabb : _aabb.merged(s.aabb);

@@ -30,10 +30,23 @@ struct MeshArrays {
 
 class Mesh : public Resource {
 public:
+    // A run of a large surface's triangles in index order, with its bound: the renderer skips
+    // runs outside the view, so a zone's ground costs only what the camera sees. Runs are
+    // compact when the triangles are listed by neighbourhood (the ground lists them by blocks).
+    struct Cluster {
+        uint32_t first_index = 0;
+        uint32_t index_count = 0;
+        AABB aabb;
+    };
+    static constexpr size_t CLUSTER_TRIANGLES = 128;
+    // Smaller surfaces are drawn whole: testing their runs would cost more than it saves.
+    static constexpr size_t CLUSTERED_FROM_TRIANGLES = 2048;
+
     struct Surface {
         MeshArrays arrays;
         MaterialRef material;
         AABB aabb;
+        std::vector<Cluster> clusters;  // empty: drawn whole
     };
 
     explicit Mesh(std::string name = "") : _name(std::move(name)) {}

@@ -11,6 +11,7 @@ namespace engine {
 
 void RenderList::clear() {
     camera = nullptr;
+    view_depth_max = 0.0f;
     environment = nullptr;
     sun = nullptr;
     directionals.clear();
@@ -18,6 +19,7 @@ void RenderList::clear() {
     opaque.clear();
     transparent.clear();
     shadow_casters.clear();
+    ranges.clear();
     decals.clear();
     labels.clear();
     particle_transforms.clear();
@@ -124,7 +126,19 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
             const Material* mat = mi->get_active_material(s).get();
             if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
                 shadow_casters.push_back(it);
-            if (visible) _push(it, mat);
+            if (!visible) continue;
+            const Mesh::Surface& surface = mesh->get_surface(s);
+            if (!surface.clusters.empty()) {
+                it.ranges_first = int(ranges.size());
+                AABB kept;
+                stats.clusters_culled +=
+                    visible_ranges(surface, world, projection * view, ranges, &kept);
+                it.ranges_size = int(ranges.size()) - it.ranges_first;
+                if (it.ranges_size == 0) continue;
+                // What is drawn of it: sorting, lights and the shadow's reach go by this.
+                it.world_aabb = kept.transformed(world);
+            }
+            _push(it, mat);
         }
         return;
     }
@@ -180,10 +194,35 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     }
 }
 
+int RenderList::visible_ranges(const Mesh::Surface& s, const glm::mat4& world,
+                               const glm::mat4& view_projection, std::vector<Range>& out,
+                               AABB* bound) {
+    // The volume brought into the mesh's own space, so the runs' bounds are tested as stored.
+    const Frustum local(view_projection * world);
+    const size_t start = out.size();
+    int left_out = 0;
+    for (const Mesh::Cluster& c : s.clusters) {
+        if (!local.intersects(c.aabb)) {
+            ++left_out;
+            continue;
+        }
+        if (bound) *bound = out.size() == start ? c.aabb : bound->merged(c.aabb);
+        if (out.size() > start && out.back().first + out.back().count == c.first_index)
+            out.back().count += c.index_count;
+        else
+            out.push_back({c.first_index, c.index_count});
+    }
+    return left_out;
+}
+
 void RenderList::_push(Item it, const Material* material) {
     it.material = material;
     Vector3 c = it.world_aabb.center();
     it.depth = -(view * glm::vec4(c, 1.0f)).z;
+    // The box's farthest reach along the view direction (the third row of the view matrix).
+    const Vector3 back{view[0][2], view[1][2], view[2][2]};
+    const float reach = it.depth + glm::dot(glm::abs(back), it.world_aabb.size * 0.5f);
+    view_depth_max = std::max(view_depth_max, reach);
     if (material && material->is_transparent())
         transparent.push_back(it);
     else

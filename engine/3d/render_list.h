@@ -41,6 +41,16 @@ public:
         bool cast_shadow = true;
         // Indices into `lights`, -1 for none.
         int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1};
+        // A clustered surface draws only its runs in view: `ranges[ranges_first ...]`, -1 for
+        // the whole surface.
+        int ranges_first = -1;
+        int ranges_size = 0;
+    };
+
+    // Indices [first, first + count) of a surface.
+    struct Range {
+        uint32_t first = 0;
+        uint32_t count = 0;
     };
 
     struct Light {
@@ -60,6 +70,7 @@ public:
     struct Stats {
         int nodes_visited = 0;
         int instances_culled = 0;
+        int clusters_culled = 0;
     };
 
     // Walks the tree under root for a viewport of this size. Without a camera the lists stay
@@ -67,11 +78,21 @@ public:
     void build(Node* root, Vector2 viewport);
     void clear();
 
+    // Appends the runs of a clustered surface that meet the volume of `view_projection` (seen
+    // through `world`), neighbours merged; returns how many runs it left out.
+    // `bound`, when given, receives the union of the kept runs' bounds (in the mesh's space).
+    static int visible_ranges(const Mesh::Surface& s, const glm::mat4& world,
+                              const glm::mat4& view_projection, std::vector<Range>& out,
+                              AABB* bound = nullptr);
+
     Camera3D* camera = nullptr;
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
     Vector3 camera_position{0.0f};
     Frustum frustum;
+    // How far along the view the farthest listed surface reaches (0 when none): the sun's
+    // shadow need not reach beyond it.
+    float view_depth_max = 0.0f;
     const Environment* environment = nullptr;
     // The first visible directional light (the one that may cast shadows), and all of them.
     const DirectionalLight3D* sun = nullptr;
@@ -82,6 +103,7 @@ public:
     // Every visible shadow-casting opaque surface, culled by the backend against the shadow's
     // own volume.
     std::vector<Item> shadow_casters;
+    std::vector<Range> ranges;
     std::vector<DecalItem> decals;
     std::vector<const Label3D*> labels;
     // Instance data of the particle items.

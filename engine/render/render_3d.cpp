@@ -34,22 +34,28 @@ Render3D::Impl::Impl() {
     glGenVertexArrays(1, &empty_vao);
     glGenBuffers(1, &instance_vbo);
     // Shadow map with hardware depth comparison (filtered 2 x 2, then 3 x 3 in the shader).
-    glGenTextures(1, &shadow_map);
-    glBindTexture(GL_TEXTURE_2D, shadow_map);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
+    glGenTextures(2, shadow_maps);
+    glGenFramebuffers(2, shadow_fbos);
+    for (int i = 0; i < 2; ++i) {
+        const int side = i == 0 ? SHADOW_MAP_SIZE : SHADOW_MAP_NEAR_SIZE;
+        glBindTexture(GL_TEXTURE_2D, shadow_maps[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbos[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_maps[i],
+                               0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+    }
+    shadow_map = shadow_maps[0];
+    shadow_fbo = shadow_fbos[0];
     white_array = make_solid_array(255, 255, 255);
     normal_array = make_solid_array(128, 128, 255);
 }
@@ -65,8 +71,8 @@ Render3D::Impl::~Impl() {
     for (auto& [k, g] : global_textures) glDeleteTextures(1, &g.tex);
     glDeleteTextures(1, &white_array);
     glDeleteTextures(1, &normal_array);
-    glDeleteTextures(1, &shadow_map);
-    glDeleteFramebuffers(1, &shadow_fbo);
+    glDeleteTextures(2, shadow_maps);
+    glDeleteFramebuffers(2, shadow_fbos);
     glDeleteBuffers(1, &instance_vbo);
     glDeleteVertexArrays(1, &empty_vao);
 }
@@ -160,12 +166,12 @@ void Render3D::Impl::apply_state(const Material* m, bool transparent) {
 
 size_t Render3D::Impl::batch_length(const std::vector<RenderList::Item>& items, size_t i) {
     const RenderList::Item& a = items[i];
-    if (a.instance_count > 0) return 1;
+    if (a.instance_count > 0 || a.ranges_first >= 0) return 1;
     size_t j = i + 1;
     for (; j < items.size(); ++j) {
         const RenderList::Item& b = items[j];
-        if (b.instance_count > 0 || b.mesh != a.mesh || b.surface != a.surface ||
-            b.material != a.material || b.layers != a.layers ||
+        if (b.instance_count > 0 || b.ranges_first >= 0 || b.mesh != a.mesh ||
+            b.surface != a.surface || b.material != a.material || b.layers != a.layers ||
             !std::equal(std::begin(a.lights), std::end(a.lights), std::begin(b.lights)))
             break;
     }
@@ -217,6 +223,9 @@ void Render3D::Impl::draw_surface(const RenderList::Item& it, size_t count) {
         constant_instance_attributes();
         stats.triangles += int64_t(s.count / 3) * n;
         stats.instances += n;
+    } else if (it.ranges_first >= 0 && !it.particles) {
+        stats.triangles += draw_ranges(&list.ranges[size_t(it.ranges_first)], it.ranges_size);
+        stats.instances += 1;
     } else {
         glDrawElements(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr);
         stats.triangles += s.count / 3;
@@ -225,11 +234,34 @@ void Render3D::Impl::draw_surface(const RenderList::Item& it, size_t count) {
     ++stats.draw_calls;
 }
 
+int64_t Render3D::Impl::draw_ranges(const RenderList::Range* ranges, int n) {
+    range_counts.clear();
+    range_offsets.clear();
+    int64_t triangles = 0;
+    for (int i = 0; i < n; ++i) {
+        range_counts.push_back(GLsizei(ranges[i].count));
+        range_offsets.push_back(
+            reinterpret_cast<const void*>(uintptr_t(ranges[i].first) * sizeof(uint32_t)));
+        triangles += ranges[i].count / 3;
+    }
+    glMultiDrawElements(GL_TRIANGLES, range_counts.data(), GL_UNSIGNED_INT, range_offsets.data(),
+                        GLsizei(n));
+    return triangles;
+}
+
 void Render3D::Impl::shadow_pass(float aspect) {
     shadow_active = false;
     const DirectionalLight3D* sun = list.sun;
     if (!sun || !sun->shadow_enabled || !depth_program || !list.camera) return;
-    const float dist = std::max(1.0f, std::min(sun->shadow_max_distance, list.camera->far));
+    // Only as far as anything drawn reaches, in steps of 10 m so that the shadow's texels keep
+    // their size (and its edges stay put) while the camera moves over uneven ground.
+    const float reach = std::ceil(std::max(list.view_depth_max, 1.0f) / 10.0f) * 10.0f;
+    const float dist =
+        std::max(1.0f, std::min({sun->shadow_max_distance, list.camera->far, reach}));
+    const int pick = dist <= SHADOW_NEAR_REACH ? 1 : 0;
+    shadow_map = shadow_maps[pick];
+    shadow_fbo = shadow_fbos[pick];
+    shadow_size = pick == 1 ? SHADOW_MAP_NEAR_SIZE : SHADOW_MAP_SIZE;
     const float tan_half = std::tan(glm::radians(list.camera->fov) * 0.5f);
     const float radius =
         dist * 0.5f * std::sqrt(1.0f + tan_half * tan_half * (1.0f + aspect * aspect));
@@ -241,7 +273,7 @@ void Render3D::Impl::shadow_pass(float aspect) {
     glm::mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.05f, radius * 4.0f);
     // Snap to whole texels so that the shadow's edges do not crawl as the camera moves.
     glm::vec4 origin = proj * view * glm::vec4(0, 0, 0, 1);
-    const float half = SHADOW_MAP_SIZE * 0.5f;
+    const float half = float(shadow_size) * 0.5f;
     glm::vec2 o{origin.x * half, origin.y * half};
     glm::vec2 off = (glm::round(o) - o) / half;
     proj[3][0] += off.x;
@@ -249,7 +281,7 @@ void Render3D::Impl::shadow_pass(float aspect) {
     const glm::mat4 vp = proj * view;
     const Frustum fr(vp);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
+    glViewport(0, 0, shadow_size, shadow_size);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -268,8 +300,11 @@ void Render3D::Impl::shadow_pass(float aspect) {
     for (size_t i = 0; i < casters.size();) {
         const RenderList::Item& it = casters[i];
         size_t run = 1;
-        if (it.instance_count == 0)
+        const Mesh::Surface& surface = it.mesh->get_surface(it.surface);
+        const bool clustered = it.instance_count == 0 && !surface.clusters.empty();
+        if (it.instance_count == 0 && !clustered)
             while (i + run < casters.size() && casters[i + run].instance_count == 0 &&
+                   casters[i + run].mesh->get_surface(casters[i + run].surface).clusters.empty() &&
                    casters[i + run].mesh == it.mesh && casters[i + run].surface == it.surface)
                 ++run;
         i += run;
@@ -286,6 +321,12 @@ void Render3D::Impl::shadow_pass(float aspect) {
             glDrawElementsInstanced(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr, n);
             unbind_instance_attributes();
             constant_instance_attributes();
+        } else if (clustered) {
+            // Only the ground's runs inside the shadow's volume cast into it.
+            shadow_ranges.clear();
+            RenderList::visible_ranges(surface, it.world, vp, shadow_ranges);
+            if (shadow_ranges.empty()) continue;
+            draw_ranges(shadow_ranges.data(), int(shadow_ranges.size()));
         } else {
             glDrawElements(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr);
         }
@@ -295,7 +336,7 @@ void Render3D::Impl::shadow_pass(float aspect) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     // From world to the map's 0..1 square is done in the shader (ndc * 0.5 + 0.5).
     shadow_matrix = vp;
-    shadow_texel_world = 2.0f * radius / float(SHADOW_MAP_SIZE);
+    shadow_texel_world = 2.0f * radius / float(shadow_size);
     shadow_active = true;
 }
 

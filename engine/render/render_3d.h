@@ -31,7 +31,12 @@ public:
         int64_t triangles = 0;
         int instances = 0;
     };
+    // The sun's shadow map: the smaller one serves views whose drawn surfaces end within
+    // SHADOW_NEAR_REACH metres (the game's close camera), where it is as sharp as the large one
+    // is over a far view and costs a quarter of the filling.
     static constexpr int SHADOW_MAP_SIZE = 2048;
+    static constexpr int SHADOW_MAP_NEAR_SIZE = 1024;
+    static constexpr float SHADOW_NEAR_REACH = 50.0f;
 
     // Needs the GL context current, here and until it is destroyed.
     Render3D();

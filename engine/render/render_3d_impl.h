@@ -138,10 +138,18 @@ struct Render3D::Impl {
     size_t instance_capacity = 0;
     r3d::Target hdr, depth_copy, glow_a, glow_b;
     bool hdr_float = true;
+    // Index 0: SHADOW_MAP_SIZE, 1: SHADOW_MAP_NEAR_SIZE; shadow_map/shadow_fbo/shadow_size are
+    // this frame's choice.
+    GLuint shadow_fbos[2] = {0, 0}, shadow_maps[2] = {0, 0};
     GLuint shadow_fbo = 0, shadow_map = 0;
+    int shadow_size = SHADOW_MAP_SIZE;
     glm::mat4 shadow_matrix{1.0f};
     bool shadow_active = false;
     std::vector<RenderList::Item> shadow_batch;  // the casters of this frame's shadow, reused
+    std::vector<RenderList::Range> shadow_ranges;
+    // The counts and offsets of one multi-range draw, reused.
+    std::vector<GLsizei> range_counts;
+    std::vector<const void*> range_offsets;
     float shadow_texel_world = 0.1f;
     GLuint white_array = 0, normal_array = 0;
     // Texture arrays and global textures uploaded, with what they were built from. Arrays are
@@ -228,6 +236,8 @@ struct Render3D::Impl {
     void draw_items(const std::vector<RenderList::Item>& items, bool transparent);
     // One item, or `count` plain instances of its mesh and material from it on.
     void draw_surface(const RenderList::Item& it, size_t count = 1);
+    // Runs of the bound surface's indices in one call; returns their triangles.
+    int64_t draw_ranges(const RenderList::Range* ranges, int n);
     void shadow_pass(float aspect);
     void fullscreen(GLuint program);
     void sky_pass();

@@ -358,9 +358,8 @@ namespace {
 
 // RGBA8 pixels of img (any format) at w x h, bilinear with wrap-around: the layers tile.
 std::vector<uint8_t> scaled_rgba(const Image& img, int w, int h) {
-    const Image src = img.get_format() == Image::FORMAT_RGBA8
-                          ? img
-                          : img.converted(Image::FORMAT_RGBA8);
+    const Image src =
+        img.get_format() == Image::FORMAT_RGBA8 ? img : img.converted(Image::FORMAT_RGBA8);
     const int sw = src.get_width(), sh = src.get_height();
     const uint8_t* s = src.get_data().data();
     std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
@@ -392,8 +391,8 @@ std::vector<uint8_t> scaled_rgba(const Image& img, int w, int h) {
 
 // A GL texture array of the layers (sized by the first present one), rebuilt when a layer
 // changes. Absent layers are white (a flat normal in "_nrm" arrays); others are scaled to fit.
-GLuint Render3D::Impl::texture_array(const std::string& name,
-                                     const std::vector<TextureRef>& layers, bool srgb) {
+GLuint Render3D::Impl::texture_array(const std::string& name, const std::vector<TextureRef>& layers,
+                                     bool srgb) {
     const bool is_normal = name.size() >= 4 && name.compare(name.size() - 4, 4, "_nrm") == 0;
     const TextureRef* first = nullptr;
     for (const auto& t : layers)
@@ -433,8 +432,8 @@ GLuint Render3D::Impl::texture_array(const std::string& name,
             px = t->get_image().get_data().data();
         } else if (present) {
             // Scaled to the array's size rather than lost: the picture still shows.
-            const std::string what = t->get_path().empty() ? "layer " + std::to_string(i)
-                                                          : t->get_path();
+            const std::string what =
+                t->get_path().empty() ? "layer " + std::to_string(i) : t->get_path();
             log_warning("[Render3D] " + name + ": " + what + " is " +
                         std::to_string(t->get_width()) + "x" + std::to_string(t->get_height()) +
                         ", not " + std::to_string(w) + "x" + std::to_string(h) +
@@ -594,7 +593,7 @@ void Render3D::Impl::apply_frame(Program& p) {
     }
     glUniform1i(p.loc("u_shadow_enabled"), shadow_active);
     glUniformMatrix4fv(p.loc("u_shadow_matrix"), 1, GL_FALSE, glm::value_ptr(shadow_matrix));
-    glUniform2f(p.loc("u_shadow_texel"), 1.0f / SHADOW_MAP_SIZE, 1.0f / SHADOW_MAP_SIZE);
+    glUniform2f(p.loc("u_shadow_texel"), 1.0f / float(shadow_size), 1.0f / float(shadow_size));
     glUniform1f(p.loc("u_shadow_normal_offset"), shadow_texel_world * 2.0f);
     glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(ambient));
     glUniform3fv(p.loc("u_ambient_sky_top"), 1, glm::value_ptr(sky_top));

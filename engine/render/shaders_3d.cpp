@@ -175,7 +175,11 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
     float d = ndh * ndh * (a2 - 1.0) + 1.0;
     float D = a2 / (_E_PI * d * d);
     vec3 F0 = mix(vec3(0.04), albedo, metal);
-    vec3 F = F0 + (1.0 - F0) * pow(1.0 - max(dot(V, H), 0.0), 5.0);
+    // Clamped: where the view meets the sun's glint dot(V, H) rounds above 1, and the power of
+    // a negative number is NaN (a black speck after tone mapping).
+    float fh = 1.0 - clamp(dot(V, H), 0.0, 1.0);
+    float fh2 = fh * fh;
+    vec3 F = F0 + (1.0 - F0) * (fh2 * fh2 * fh);
     float k = (rough + 1.0) * (rough + 1.0) / 8.0;
     float G = (ndl / (ndl * (1.0 - k) + k)) * (ndv / (ndv * (1.0 - k) + k));
     vec3 spec = D * F * G / (4.0 * ndl * ndv + 0.0001);
@@ -435,10 +439,11 @@ void main() {
     vec4 far_point = u_inv_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
     vec3 ray = normalize(far_point.xyz / far_point.w - u_camera_position);
     vec3 c;
+    // A normalised ray.y can round past +-1 straight up or down: the power's base stays >= 0.
     if (ray.y >= 0.0)
-        c = mix(u_horizon, u_top, clamp(1.0 - pow(1.0 - ray.y, 1.0 / max(u_curve, 0.01)), 0.0, 1.0));
+        c = mix(u_horizon, u_top, clamp(1.0 - pow(max(1.0 - ray.y, 0.0), 1.0 / max(u_curve, 0.01)), 0.0, 1.0));
     else
-        c = mix(u_ground_horizon, u_ground_bottom, clamp(1.0 - pow(1.0 + ray.y, 1.0 / max(u_curve, 0.01)), 0.0, 1.0));
+        c = mix(u_ground_horizon, u_ground_bottom, clamp(1.0 - pow(max(1.0 + ray.y, 0.0), 1.0 / max(u_curve, 0.01)), 0.0, 1.0));
     if (u_sun_enabled) {
         float d = dot(ray, -u_sun_direction);
         float glow = smoothstep(cos(radians(u_sun_angle)), 1.0, d);

@@ -55,4 +55,13 @@ void VistaSuelo::encuadrar(float distancia, float altura, float giro) {
     _camara->look_at({cx, h, cz});
 }
 
+void VistaSuelo::camara_de_juego(float x, float z) {
+    const float h = float(_terreno->altura(x, z));
+    const float pitch = glm::radians(52.0f);
+    _camara->fov = 38.0f;
+    _camara->far = 400.0f;
+    _camara->set_position({x, h + 18.0f * std::sin(pitch), z + 18.0f * std::cos(pitch)});
+    _camara->look_at({x, h, z});
+}
+
 }  // namespace tolvane

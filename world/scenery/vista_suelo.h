@@ -31,6 +31,9 @@ public:
     // The camera `distancia` metres from the zone's centre, `altura` above it, looking at it
     // from the heading `giro` (degrees).
     void encuadrar(float distancia, float altura, float giro = 0.0f);
+    // The world scene's camera over the ground point (x, z): 38 degrees, 18 m away, pitched
+    // down 52 degrees, facing -z; what a player sees of the zone.
+    void camara_de_juego(float x, float z);
 
     // The world scene's own environment and sun before the ambience preset.
     static void entorno_por_defecto(engine::Environment& e, engine::DirectionalLight3D& sol,

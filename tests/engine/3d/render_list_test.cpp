@@ -176,3 +176,60 @@ TEST_F(RenderListTest, TheFirstEnvironmentIsUsed) {
     _root.add_child<WorldEnvironment>("second")->set_environment(Environment::create());
     EXPECT_EQ(build().environment, env.get());
 }
+
+TEST_F(RenderListTest, ALargeSurfaceDrawsOnlyTheRunsOfItsTrianglesInView) {
+    // 200 x 200 m of 1 m cells under a camera 3 m up looking along -z: most of it is behind
+    // or beside the view.
+    const MeshArrays grid = PrimitiveMeshes::plane(Vector2(200.0f), 199, 199);
+    auto mesh = PrimitiveMeshes::mesh(grid);
+    const Mesh::Surface& surface = mesh->get_surface(0);
+    ASSERT_FALSE(surface.clusters.empty());
+    EXPECT_TRUE(_mesh->get_surface(0).clusters.empty()) << "a box is drawn whole";
+    auto* ground = _root.add_child<MeshInstance3D>("ground");
+    ground->set_mesh(mesh);
+    // Moved and turned: the runs' bounds are in the mesh's own space.
+    ground->set_position({30, -1, 0});
+    ground->set_rotation_degrees({0, 180, 0});
+    const glm::mat4 world = ground->get_global_transform();
+    _camera->set_position({0, 3, 0});
+    _camera->set_rotation_degrees({-10, 0, 0});
+    RenderList l = build();
+    ASSERT_EQ(l.opaque.size(), 1u);
+    const RenderList::Item& it = l.opaque[0];
+    ASSERT_GT(it.ranges_size, 0);
+    EXPECT_GT(l.stats.clusters_culled, int(surface.clusters.size()) / 2);
+
+    // Runs are in order, apart and merged; every triangle with a corner in view is in one.
+    std::vector<bool> kept(grid.triangle_count(), false);
+    uint32_t end = 0, drawn = 0;
+    for (int r = it.ranges_first; r < it.ranges_first + it.ranges_size; ++r) {
+        const RenderList::Range& range = l.ranges[size_t(r)];
+        EXPECT_TRUE(r == it.ranges_first || range.first > end) << "runs merged and in order";
+        for (uint32_t j = range.first; j < range.first + range.count; j += 3) kept[j / 3] = true;
+        end = range.first + range.count;
+        drawn += range.count / 3;
+    }
+    EXPECT_LT(drawn, grid.triangle_count() / 2);
+    const Frustum view(l.projection * l.view);
+    for (size_t t = 0; t < grid.triangle_count(); ++t) {
+        bool seen = false;
+        for (int c = 0; c < 3; ++c)
+            seen |= view.contains_point(
+                Vector3(world * glm::vec4(grid.positions[grid.indices[t * 3 + c]], 1.0f)));
+        if (seen) ASSERT_TRUE(kept[t]) << "triangle " << t << " is in view but not drawn";
+    }
+
+    // The item's bound shrinks to what is drawn, and so does the view's reach.
+    EXPECT_LT(it.world_aabb.size.x * it.world_aabb.size.z, 200.0f * 200.0f / 2.0f);
+    EXPECT_GT(l.view_depth_max, 10.0f);
+    EXPECT_LE(l.view_depth_max, 3.0f + 100.0f + 2.0f);
+    // Seen whole from high above, it is drawn whole in one run.
+    _camera->set_position({30, 400, 0});
+    _camera->set_rotation_degrees({-90, 0, 0});
+    _camera->far = 1000.0f;
+    RenderList whole = build();
+    ASSERT_EQ(whole.opaque.size(), 1u);
+    ASSERT_EQ(whole.opaque[0].ranges_size, 1);
+    EXPECT_EQ(whole.ranges[0].count, uint32_t(grid.index_count()));
+    EXPECT_EQ(whole.stats.clusters_culled, 0);
+}

@@ -1,12 +1,14 @@
 // vista_suelo: shows a zone's ground (its terrain, map, ambience and skirt) in a window, from a
 // camera that circles the zone slowly, before the world scene exists.
 //
-//   vista_suelo [engine arguments] -- [zona] [--captura=archivo.png]
+//   vista_suelo [engine arguments] -- [zona] [--juego] [--captura=archivo.png]
 //
-// The zone defaults to "campos". With --captura the third frame is saved as PNG (a user://,
-// res:// or relative path) and the program ends.
+// The zone defaults to "campos". With --juego the world scene's camera crosses the zone from
+// west to east along its middle, as a player walking it would see it. With --captura the third
+// frame is saved as PNG (a user://, res:// or relative path) and the program ends.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -26,14 +28,22 @@ namespace {
 
 class Vuelta : public tolvane::VistaSuelo {
 public:
-    Vuelta(const std::string& zona, std::string captura)
-        : VistaSuelo(zona), _captura(std::move(captura)) {}
+    Vuelta(const std::string& zona, std::string captura, bool juego)
+        : VistaSuelo(zona), _captura(std::move(captura)), _juego(juego) {}
 
 protected:
     void _process(double delta) override {
         _giro += float(delta) * 6.0f;
-        const float lado = std::max(terreno()->size().x, terreno()->size().y);
-        encuadrar(lado * 0.55f, lado * 0.3f, _giro);
+        const tolvane::Terreno& t = *terreno();
+        if (_juego) {
+            // Walking pace, back to the west edge at the east one.
+            const float ancho = std::max(1.0f, t.size().x);
+            const float x = t.ox() + std::fmod(_giro / 6.0f * 5.0f + ancho * 0.5f, ancho);
+            camara_de_juego(x, t.oz() + t.size().y * 0.5f);
+        } else {
+            const float lado = std::max(t.size().x, t.size().y);
+            encuadrar(lado * 0.55f, lado * 0.3f, _giro);
+        }
         if (_captura.empty() || ++_frames != 3) return;
         if (auto* d = engine::Display::get(); d && d->renderer()) {
             d->renderer()->request_screenshot(_captura);
@@ -46,6 +56,7 @@ protected:
 
 private:
     std::string _captura;
+    bool _juego = false;
     float _giro = 0.0f;
     int _frames = 0;
 };
@@ -58,9 +69,12 @@ int main(int argc, char** argv) {
     engine::Paths::set_res_root(TOLVANE_ASSETS_DIR);
     if (!args.user_dir.empty()) engine::Paths::set_user_root(args.user_dir);
     std::string zona = "campos", captura;
+    bool juego = false;
     for (const std::string& a : engine::OS::user_args()) {
         if (a.rfind("--captura=", 0) == 0)
             captura = a.substr(10);
+        else if (a == "--juego")
+            juego = true;
         else if (!a.empty() && a[0] != '-')
             zona = a;
     }
@@ -77,7 +91,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         engine::SceneTree tree;
-        tree.change_scene_to(std::make_unique<Vuelta>(zona, captura));
+        tree.change_scene_to(std::make_unique<Vuelta>(zona, captura, juego));
         code = engine::run_main_loop(tree, args);
     }
     engine::Display::set(nullptr);

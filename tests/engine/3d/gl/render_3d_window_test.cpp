@@ -219,3 +219,48 @@ TEST_F(Render3DWindowTest, TheSunsShadowFallsWhereTheLightIsBlocked) {
     EXPECT_LT(lit[1][0], lit[0][0] * 0.8f) << "the floor behind the box is in its shadow";
     EXPECT_NEAR(lit[1][1], lit[0][1], 0.09f) << "open floor is lit the same either way";
 }
+
+TEST_F(Render3DWindowTest, ALargeGroundSeenCloseIsWholeAndCostsOnlyWhatIsInView) {
+    auto* cam = Camera3D::find_current(_tree.root());
+    cam->set_position({0, 2, 0});
+    cam->set_rotation_degrees({-20, 0, 0});
+    auto grid = PrimitiveMeshes::plane(Vector2(200.0f), 199, 199);
+    const int64_t all = int64_t(grid.triangle_count());
+    auto* ground = _scene->add_child<MeshInstance3D>("ground");
+    ground->set_mesh(PrimitiveMeshes::mesh(std::move(grid), flat(Color(1, 0, 0))));
+    auto* sun = _scene->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-50, 30, 0});
+    Image shot = draw();
+    // The ground fills the lower half to the horizon without a hole of background.
+    int holes = 0;
+    for (int y = SIZE.y / 2 + 4; y < SIZE.y; ++y)
+        for (int x = 0; x < SIZE.x; ++x) holes += !near(shot.get_pixel(x, y), Color(1, 0, 0));
+    EXPECT_EQ(holes, 0);
+    const Render3D::Stats s = Render3D::last_frame_stats();
+    EXPECT_GT(s.triangles, 0);
+    EXPECT_LT(s.triangles, all / 2);
+}
+
+TEST_F(Render3DWindowTest, GroundSeenWithTheSunBehindTheCameraHasNoBlackSpeck) {
+    // Looking along the sunlight with a narrow view: many pixels see the half vector equal to
+    // the view, where rounding once gave NaN (black after tone mapping).
+    auto* floor = _scene->add_child<MeshInstance3D>("floor");
+    floor->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(40.0f)),
+                                          StandardMaterial3D::create()));
+    auto* sun = _scene->add_child<DirectionalLight3D>("sun");
+    sun->set_rotation_degrees({-50, 30, 0});
+    auto* cam = Camera3D::find_current(_tree.root());
+    cam->fov = 0.5f;
+    cam->set_position(-sun->get_direction() * 10.0f);
+    cam->look_at({0, 0, 0});
+    Image shot = draw();
+    int black = 0;
+    for (int y = 0; y < SIZE.y; ++y)
+        for (int x = 0; x < SIZE.x; ++x) {
+            const Color c = shot.get_pixel(x, y);
+            black += c.r + c.g + c.b < 0.02f;
+        }
+    EXPECT_EQ(black, 0);
+    EXPECT_GT(centre(shot).r, 0.3f) << "the sunlit floor is lit";
+}
