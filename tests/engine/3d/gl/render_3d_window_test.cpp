@@ -207,17 +207,29 @@ TEST_F(Render3DWindowTest, TheSunsShadowFallsWhereTheLightIsBlocked) {
     sun->set_rotation_degrees({-60, 0, 0});  // down and towards -z: the shadow lies at -z
     const Vector2 shade = cam->unproject_position({0, 0, -1.2f}, Vector2(SIZE));
     const Vector2 open = cam->unproject_position({2.5f, 0, 2.5f}, Vector2(SIZE));
-    float lit[2][2];
-    for (bool shadows : {false, true}) {
-        sun->shadow_enabled = shadows;
-        Image shot = draw();
-        const Color a = shot.get_pixel(int(shade.x), int(shade.y));
-        const Color b = shot.get_pixel(int(open.x), int(open.y));
-        lit[shadows][0] = a.r + a.g + a.b;
-        lit[shadows][1] = b.r + b.g + b.b;
+    // A view that ends at the floor takes the small close map; one that also sees a valley
+    // 80 m below takes the large far one. The shadow falls in both.
+    for (bool far_view : {false, true}) {
+        if (far_view) {
+            auto* valley = _scene->add_child<MeshInstance3D>("valley");
+            valley->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(400.0f)),
+                                                   flat(Color(0, 1, 0))));
+            valley->set_position({0, -80, 0});
+        }
+        float lit[2][2];
+        for (bool shadows : {false, true}) {
+            sun->shadow_enabled = shadows;
+            Image shot = draw();
+            const Color a = shot.get_pixel(int(shade.x), int(shade.y));
+            const Color b = shot.get_pixel(int(open.x), int(open.y));
+            lit[shadows][0] = a.r + a.g + a.b;
+            lit[shadows][1] = b.r + b.g + b.b;
+        }
+        EXPECT_LT(lit[1][0], lit[0][0] * 0.8f)
+            << "the floor behind the box is in its shadow; far view " << far_view;
+        EXPECT_NEAR(lit[1][1], lit[0][1], 0.09f)
+            << "open floor is lit the same either way; far view " << far_view;
     }
-    EXPECT_LT(lit[1][0], lit[0][0] * 0.8f) << "the floor behind the box is in its shadow";
-    EXPECT_NEAR(lit[1][1], lit[0][1], 0.09f) << "open floor is lit the same either way";
 }
 
 TEST_F(Render3DWindowTest, ALargeGroundSeenCloseIsWholeAndCostsOnlyWhatIsInView) {
