@@ -19,6 +19,7 @@ struct State {
     bool gles = false;
     int version = 0;
     int max_texture_size = 0;
+    bool software = false;
     uint32_t generation = 0;
 };
 
@@ -50,6 +51,7 @@ bool GlContext::init_current() {
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     s.max_texture_size = max_size;
+    s.software = is_software_renderer(gl_string(GL_RENDERER));
     ++s.generation;
     s.ready = true;
     log(vformat("GL: %s on %s", gl_string(GL_VERSION).c_str(), gl_string(GL_RENDERER).c_str()));
@@ -72,6 +74,17 @@ int GlContext::version() {
 int GlContext::max_texture_size() {
     return state().max_texture_size;
 }
+bool GlContext::is_software() {
+    return state().software;
+}
+
+bool GlContext::is_software_renderer(std::string_view renderer) {
+    for (std::string_view name :
+         {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
+        if (renderer.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
 uint32_t GlContext::generation() {
     return state().generation;
 }

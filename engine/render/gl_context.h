@@ -22,6 +22,10 @@ public:
     // Major * 10 + minor: 33, 45, 30.
     static int version();
     static int max_texture_size();
+    // A rasteriser on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): every extra texture
+    // tap costs CPU time there, so optional filtering is left out.
+    static bool is_software();
+    static bool is_software_renderer(std::string_view renderer);
     // Grows by one for every context made current, so GL names kept from an old context
     // can be recognised as dead.
     static uint32_t generation();

@@ -458,9 +458,11 @@ GLuint Render3D::Impl::texture_array(const std::string& name, const std::vector<
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    // Colour seen at a grazing angle (the ground toward the horizon) stays sharp.
-    if (srgb && (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
-                 epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))) {
+    // Colour seen at a grazing angle (the ground toward the horizon) stays sharp. Not on a
+    // software rasteriser, where it multiplies the cost of the textured ground several times.
+    if (srgb && !GlContext::is_software() &&
+        (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
+         epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))) {
         GLfloat most = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
         glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(most, 4.0f));

@@ -32,3 +32,20 @@ TEST(GlContext, ShaderHeaderBecomesGlesOnlyWhenItIsOurs) {
 }
 
 }  // namespace
+
+TEST(GlContext, SoftwareRasterisersAreToldFromGpus) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"SwiftShader Device (Subzero)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"Adreno (TM) 640", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GlContext::is_software_renderer(c.renderer), c.software) << c.renderer;
+}
