@@ -195,8 +195,9 @@ Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string&
             values.emplace_back(shader->specialized()[i], (variant >> i) & 1u);
         code = Shaders3D::specialize(code, values);
     }
-    e.program->id = GlShader::compile_program(name, Shaders3D::vertex_stage(code),
-                                              Shaders3D::fragment_stage(code));
+    e.program->id =
+        GlShader::compile_program(name, Shaders3D::vertex_stage(code),
+                                  Shaders3D::fragment_stage(code, GlContext::is_software()));
     if (!e.program->id) {
         e.program->failed = true;
         return e.program.get();

@@ -198,12 +198,17 @@ float _e_shadow(vec3 world, vec3 n, vec3 l) {
     // Four compared taps half a texel apart, each filtered 2 x 2 by the hardware: a tent over
     // 3 x 3 texels at less than half the cost of nine taps.
     float z = q.z - 0.002;
+#ifdef _E_SHADOW_ONE_TAP
+    // One compared tap, filtered 2 x 2 by the sampler: where taps are paid on the CPU.
+    return texture(u_shadow_map, vec3(q.xy, z));
+#else
     vec2 h = u_shadow_texel * 0.5;
     float sum = texture(u_shadow_map, vec3(q.xy + vec2(-h.x, -h.y), z)) +
                 texture(u_shadow_map, vec3(q.xy + vec2(h.x, -h.y), z)) +
                 texture(u_shadow_map, vec3(q.xy + vec2(-h.x, h.y), z)) +
                 texture(u_shadow_map, vec3(q.xy + vec2(h.x, h.y), z));
     return sum * 0.25;
+#endif
 }
 
 void main() {
@@ -323,11 +328,12 @@ std::string Shaders3D::vertex_stage(const std::string& game) {
     return std::string(VERTEX_PREAMBLE) + "#line 1\n" + body + "\n" + main;
 }
 
-std::string Shaders3D::fragment_stage(const std::string& game) {
+std::string Shaders3D::fragment_stage(const std::string& game, bool software) {
     std::string body = without_function(game, "vertex");
     std::string main = replace_all(FRAGMENT_MAIN, "_E_CALL_FRAGMENT",
                                    has_function(game, "fragment") ? "fragment();" : "");
-    return std::string(FRAGMENT_PREAMBLE) + "#line 1\n" + body + "\n" + main;
+    return std::string(FRAGMENT_PREAMBLE) + (software ? "#define _E_SHADOW_ONE_TAP\n" : "") +
+           "#line 1\n" + body + "\n" + main;
 }
 
 const char* const Shaders3D::STANDARD = R"GLSL(

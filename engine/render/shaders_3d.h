@@ -35,7 +35,9 @@ public:
     // The two stages of a game shader: the preamble, "#line 1", the game text with the other
     // stage's entry point cut out, and the engine's main().
     static std::string vertex_stage(const std::string& game_code);
-    static std::string fragment_stage(const std::string& game_code);
+    // `software`: the sun's shadow is read with one filtered tap instead of four (a software
+    // rasteriser pays every tap on the CPU).
+    static std::string fragment_stage(const std::string& game_code, bool software = false);
 
     // The standard material as a game shader (its uniforms are set from StandardMaterial3D).
     static const char* const STANDARD;

@@ -18,8 +18,10 @@
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/render/gl_shader.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shaders_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
 
@@ -275,4 +277,17 @@ TEST_F(Render3DWindowTest, GroundSeenWithTheSunBehindTheCameraHasNoBlackSpeck) {
         }
     EXPECT_EQ(black, 0);
     EXPECT_GT(centre(shot).r, 0.3f) << "the sunlit floor is lit";
+}
+
+TEST_F(Render3DWindowTest, BothWaysOfReadingTheShadowCompile) {
+    // This machine takes the one-tap reading; a GPU takes the four-tap one.
+    const std::string code = std::string("#define _E_ALPHA_SCISSOR\n") + Shaders3D::STANDARD;
+    for (bool software : {false, true}) {
+        LogCapture log;
+        const uint32_t id = GlShader::compile_program("standard", Shaders3D::vertex_stage(code),
+                                                      Shaders3D::fragment_stage(code, software));
+        EXPECT_NE(id, 0u) << "software " << software;
+        EXPECT_TRUE(log.warnings().empty()) << "software " << software;
+        if (id) GlShader::destroy_program(id);
+    }
 }
