@@ -33,6 +33,9 @@ Render3D::Impl::Impl() {
     decal_program = GlShader::compile_program("3d decal", Shaders3D::DECAL_VS, Shaders3D::DECAL_FS);
     glGenVertexArrays(1, &empty_vao);
     glGenBuffers(1, &instance_vbo);
+    if (GlContext::is_gles())
+        multi_draw =
+            epoxy_has_gl_extension("GL_EXT_multi_draw_arrays") ? MULTI_DRAW_EXT : MULTI_DRAW_NONE;
     // Shadow map with hardware depth comparison (filtered 2 x 2, then 3 x 3 in the shader).
     glGenTextures(2, shadow_maps);
     glGenFramebuffers(2, shadow_fbos);
@@ -244,8 +247,17 @@ int64_t Render3D::Impl::draw_ranges(const RenderList::Range* ranges, int n) {
             reinterpret_cast<const void*>(uintptr_t(ranges[i].first) * sizeof(uint32_t)));
         triangles += ranges[i].count / 3;
     }
-    glMultiDrawElements(GL_TRIANGLES, range_counts.data(), GL_UNSIGNED_INT, range_offsets.data(),
-                        GLsizei(n));
+    if (multi_draw == MULTI_DRAW_CORE) {
+        glMultiDrawElements(GL_TRIANGLES, range_counts.data(), GL_UNSIGNED_INT,
+                            range_offsets.data(), GLsizei(n));
+    } else if (multi_draw == MULTI_DRAW_EXT) {
+        glMultiDrawElementsEXT(GL_TRIANGLES, range_counts.data(), GL_UNSIGNED_INT,
+                               range_offsets.data(), GLsizei(n));
+    } else {
+        for (int i = 0; i < n; ++i)
+            glDrawElements(GL_TRIANGLES, range_counts[size_t(i)], GL_UNSIGNED_INT,
+                           range_offsets[size_t(i)]);
+    }
     return triangles;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/render/gl_context.h"
 #include "engine/render/gl_shader.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
@@ -290,4 +291,42 @@ TEST_F(Render3DWindowTest, BothWaysOfReadingTheShadowCompile) {
         EXPECT_TRUE(log.warnings().empty()) << "software " << software;
         if (id) GlShader::destroy_program(id);
     }
+}
+
+// The same pass on the API of phones: shaders, shadow and the ground's runs of triangles.
+TEST(Render3DGlesTest, DrawsALargeGroundOnAGles3Context) {
+    SdlDisplay::Options o;
+    o.size = SIZE;
+    o.vsync = false;
+    o.gles_first = true;
+    LogCapture log;
+    auto display = SdlDisplay::create(o);
+    if (!display) GTEST_SKIP() << "no display to open a window on";
+    if (!GlContext::is_gles()) GTEST_SKIP() << "the driver gave desktop GL";
+    Render3D::install();
+    SceneTree tree;
+    auto* scene = tree.root()->add_child<Node3D>("scene");
+    auto env = Environment::create();
+    env->background_mode = Environment::BG_COLOR;
+    env->background_color = Color(0, 0, 1);
+    scene->add_child<WorldEnvironment>("env")->set_environment(env);
+    auto* cam = scene->add_child<Camera3D>("cam");
+    cam->set_position({0, 2, 0});
+    cam->set_rotation_degrees({-20, 0, 0});
+    cam->make_current();
+    auto* ground = scene->add_child<MeshInstance3D>("ground");
+    ground->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(200.0f), 199, 199),
+                                           flat(Color(1, 0, 0))));
+    auto* sun = scene->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-50, 30, 0});
+    display->renderer()->render_frame(tree);
+    const Image shot = display->renderer()->capture_frame();
+    int holes = 0;
+    for (int y = SIZE.y / 2 + 4; y < SIZE.y; ++y)
+        for (int x = 0; x < SIZE.x; ++x) holes += !near(shot.get_pixel(x, y), Color(1, 0, 0));
+    EXPECT_EQ(holes, 0);
+    EXPECT_TRUE(near(shot.get_pixel(2, 2), Color(0, 0, 1)));
+    EXPECT_LT(Render3D::last_frame_stats().triangles, 199 * 199);
+    EXPECT_TRUE(log.warnings().empty()) << log.warnings().front();
 }
