@@ -34,12 +34,13 @@ std::vector<uint8_t> huecos(const Terreno& t, const Dictionary& mapa) {
         const engine::Array* a = e.as_array();
         if (!a || a->size() < 5) continue;
         bool numeros = true;
-        for (size_t j = 0; j < std::min<size_t>(a->size(), 6); ++j) numeros &= (*a)[j].is_number();
+        for (size_t j = 0; j < 5; ++j) numeros &= (*a)[j].is_number();
         if (!numeros) continue;
         const double ax = (*a)[0].to_float(), az = (*a)[1].to_float();
         const double bx = (*a)[2].to_float(), bz = (*a)[3].to_float();
         const double w = (*a)[4].to_float();
-        const bool con_tope = a->size() >= 6;
+        // Five numbers make a band; a sixth that is not a number gives it no top.
+        const bool con_tope = a->size() >= 6 && (*a)[5].is_number();
         const double tope = con_tope ? (*a)[5].to_float() : 0.0;
         const double r = w / 2.0;
         const double dx = bx - ax, dz = bz - az;

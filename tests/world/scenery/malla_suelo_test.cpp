@@ -118,6 +118,8 @@ TEST(MallaSuelo, HolesAndCullingLeaveCellsOut) {
         // With top 5 only the cells whose highest corner is >= 4 go: i = 3, 4, 5.
         {"top", Dictionary{{"sin_suelo", Array{Array{0, 1, 6, 1, 1.2, 5}}}}, 6},
         {"short entry", Dictionary{{"sin_suelo", Array{Array{0, 1, 6, 1}}}}, 12},
+        {"top not a number", Dictionary{{"sin_suelo", Array{Array{0, 1, 6, 1, 1.2, "alto"}}}}, 0},
+        {"width not a number", Dictionary{{"sin_suelo", Array{Array{0, 1, 6, 1, "ancho"}}}}, 12},
         {"oculto_bajo", Dictionary{{"oculto_bajo", 1.5}}, 10},
         {"abismo", Dictionary{{"abismo", Dictionary{{"nivel", 3.0}}}}, 8},
         {"abismo without nivel", Dictionary{{"abismo", Dictionary{}}, {"oculto_bajo", 9.0}}, 12},
