@@ -21,13 +21,15 @@ class GlWindowTest : public ::testing::Test {
 protected:
     // Opens the window and its renderer. Skips the test where there is no display at all; under
     // xvfb-run there is one, and a window that will not open there fails the test instead.
-    // Callers return from SetUp when this gives false.
-    bool open_window(const std::string& title, engine::Vector2i size) {
+    // Callers return from SetUp when this gives false. `gles_first`: a GLES 3 context where the
+    // driver offers one (the API of phones), desktop GL otherwise.
+    bool open_window(const std::string& title, engine::Vector2i size, bool gles_first = false) {
         engine::SdlDisplay::Options o;
         o.title = title;
         o.size = size;
         o.resizable = false;
         o.vsync = false;
+        o.gles_first = gles_first;
         _display = engine::SdlDisplay::create(o);
         if (!_display) {
             const char* x = std::getenv("DISPLAY");

@@ -46,8 +46,9 @@ std::shared_ptr<StandardMaterial3D> flat(Color c) {
 
 class Render3DWindowTest : public test_support::GlWindowTest {
 protected:
+    virtual bool gles() const { return false; }
     void SetUp() override {
-        if (!open_window("3d test", SIZE)) return;
+        if (!open_window("3d test", SIZE, gles())) return;
         Render3D::install();
         _scene = _tree.root()->add_child<Node3D>("scene");
         auto env = Environment::create();
@@ -70,6 +71,32 @@ protected:
         return shot;
     }
     Color centre(const Image& i) { return i.get_pixel(SIZE.x / 2, SIZE.y / 2); }
+
+    // A 200 m ground of 1 m cells, lit by a shadowing sun, seen from 2 m up: the lower half is
+    // ground to the horizon without a hole, and fewer than half its triangles are drawn.
+    void check_large_ground() {
+        auto* cam = Camera3D::find_current(_tree.root());
+        cam->set_position({0, 2, 0});
+        cam->set_rotation_degrees({-20, 0, 0});
+        auto grid = PrimitiveMeshes::plane(Vector2(200.0f), 199, 199);
+        const int64_t all = int64_t(grid.triangle_count());
+        auto* ground = _scene->add_child<MeshInstance3D>("ground");
+        ground->set_mesh(PrimitiveMeshes::mesh(std::move(grid), flat(Color(1, 0, 0))));
+        auto* sun = _scene->add_child<DirectionalLight3D>("sun");
+        sun->shadow_enabled = true;
+        sun->set_rotation_degrees({-50, 30, 0});
+        LogCapture log;
+        Image shot = draw();
+        int holes = 0;
+        for (int y = SIZE.y / 2 + 4; y < SIZE.y; ++y)
+            for (int x = 0; x < SIZE.x; ++x) holes += !near(shot.get_pixel(x, y), Color(1, 0, 0));
+        EXPECT_EQ(holes, 0);
+        EXPECT_TRUE(near(shot.get_pixel(2, 2), Color(0, 0, 1)));
+        const Render3D::Stats s = Render3D::last_frame_stats();
+        EXPECT_GT(s.triangles, 0);
+        EXPECT_LT(s.triangles, all / 2);
+        EXPECT_TRUE(log.warnings().empty()) << log.warnings().front();
+    }
 
     SceneTree _tree;
     Node3D* _scene = nullptr;
@@ -236,25 +263,7 @@ TEST_F(Render3DWindowTest, TheSunsShadowFallsWhereTheLightIsBlocked) {
 }
 
 TEST_F(Render3DWindowTest, ALargeGroundSeenCloseIsWholeAndCostsOnlyWhatIsInView) {
-    auto* cam = Camera3D::find_current(_tree.root());
-    cam->set_position({0, 2, 0});
-    cam->set_rotation_degrees({-20, 0, 0});
-    auto grid = PrimitiveMeshes::plane(Vector2(200.0f), 199, 199);
-    const int64_t all = int64_t(grid.triangle_count());
-    auto* ground = _scene->add_child<MeshInstance3D>("ground");
-    ground->set_mesh(PrimitiveMeshes::mesh(std::move(grid), flat(Color(1, 0, 0))));
-    auto* sun = _scene->add_child<DirectionalLight3D>("sun");
-    sun->shadow_enabled = true;
-    sun->set_rotation_degrees({-50, 30, 0});
-    Image shot = draw();
-    // The ground fills the lower half to the horizon without a hole of background.
-    int holes = 0;
-    for (int y = SIZE.y / 2 + 4; y < SIZE.y; ++y)
-        for (int x = 0; x < SIZE.x; ++x) holes += !near(shot.get_pixel(x, y), Color(1, 0, 0));
-    EXPECT_EQ(holes, 0);
-    const Render3D::Stats s = Render3D::last_frame_stats();
-    EXPECT_GT(s.triangles, 0);
-    EXPECT_LT(s.triangles, all / 2);
+    check_large_ground();
 }
 
 TEST_F(Render3DWindowTest, GroundSeenWithTheSunBehindTheCameraHasNoBlackSpeck) {
@@ -294,39 +303,12 @@ TEST_F(Render3DWindowTest, BothWaysOfReadingTheShadowCompile) {
 }
 
 // The same pass on the API of phones: shaders, shadow and the ground's runs of triangles.
-TEST(Render3DGlesTest, DrawsALargeGroundOnAGles3Context) {
-    SdlDisplay::Options o;
-    o.size = SIZE;
-    o.vsync = false;
-    o.gles_first = true;
-    LogCapture log;
-    auto display = SdlDisplay::create(o);
-    if (!display) GTEST_SKIP() << "no display to open a window on";
+class Render3DGlesTest : public Render3DWindowTest {
+protected:
+    bool gles() const override { return true; }
+};
+
+TEST_F(Render3DGlesTest, DrawsALargeGroundOnAGles3Context) {
     if (!GlContext::is_gles()) GTEST_SKIP() << "the driver gave desktop GL";
-    Render3D::install();
-    SceneTree tree;
-    auto* scene = tree.root()->add_child<Node3D>("scene");
-    auto env = Environment::create();
-    env->background_mode = Environment::BG_COLOR;
-    env->background_color = Color(0, 0, 1);
-    scene->add_child<WorldEnvironment>("env")->set_environment(env);
-    auto* cam = scene->add_child<Camera3D>("cam");
-    cam->set_position({0, 2, 0});
-    cam->set_rotation_degrees({-20, 0, 0});
-    cam->make_current();
-    auto* ground = scene->add_child<MeshInstance3D>("ground");
-    ground->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(200.0f), 199, 199),
-                                           flat(Color(1, 0, 0))));
-    auto* sun = scene->add_child<DirectionalLight3D>("sun");
-    sun->shadow_enabled = true;
-    sun->set_rotation_degrees({-50, 30, 0});
-    display->renderer()->render_frame(tree);
-    const Image shot = display->renderer()->capture_frame();
-    int holes = 0;
-    for (int y = SIZE.y / 2 + 4; y < SIZE.y; ++y)
-        for (int x = 0; x < SIZE.x; ++x) holes += !near(shot.get_pixel(x, y), Color(1, 0, 0));
-    EXPECT_EQ(holes, 0);
-    EXPECT_TRUE(near(shot.get_pixel(2, 2), Color(0, 0, 1)));
-    EXPECT_LT(Render3D::last_frame_stats().triangles, 199 * 199);
-    EXPECT_TRUE(log.warnings().empty()) << log.warnings().front();
+    check_large_ground();
 }
