@@ -138,7 +138,7 @@ struct Render3D::Impl {
     size_t instance_capacity = 0;
     r3d::Target hdr, depth_copy, glow_a, glow_b;
     bool hdr_float = true;
-    // Desktop GL has glMultiDrawElements; GLES only with GL_EXT_multi_draw_arrays (0: one draw
+    // Desktop GL has glMultiDrawElements; GLES only with GL_EXT_multi_draw_arrays (NONE: one draw
     // per range).
     enum { MULTI_DRAW_CORE, MULTI_DRAW_EXT, MULTI_DRAW_NONE } multi_draw = MULTI_DRAW_CORE;
     // Index 0: SHADOW_MAP_SIZE, 1: SHADOW_MAP_NEAR_SIZE; shadow_map/shadow_fbo/shadow_size are
