@@ -296,28 +296,27 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
     // Position of key, or -1; c is code(key).
     int64_t lookup(const Variant& key, size_t c) const {
         if (!slots) return (marks & c) ? scan(key) : -1;
-        const size_t h = c;
-        const uint64_t t = tag(h);
-        for (size_t s = h & mask;; s = (s + 1) & mask) {
-            const uint64_t slot = slots[s];
-            if (slot == 0) return -1;
-            if ((slot & ~uint64_t(0xFFFFFFFF)) == t) {
-                size_t i = size_t(slot & 0xFFFFFFFF) - 1;
-                if (rows[i].first == key) return int64_t(i);
-            }
-        }
+        return probe(c, [&](const Variant& k) { return k == key; });
     }
     // The same for a text key given by its bytes; c is text_code(key).
     int64_t lookup_text(std::string_view key, size_t c) const {
         if (!slots) return (marks & c) ? scan_text(key) : -1;
+        return probe(c, [&](const Variant& k) {
+            const std::string* text = k.as_string();
+            return text && *text == key;
+        });
+    }
+    // Walks the slots from hash c until an empty one; rows whose tag matches are offered to
+    // `same`.
+    template <typename Same>
+    int64_t probe(size_t c, Same same) const {
         const uint64_t t = tag(c);
         for (size_t s = c & mask;; s = (s + 1) & mask) {
             const uint64_t slot = slots[s];
             if (slot == 0) return -1;
             if ((slot & ~uint64_t(0xFFFFFFFF)) == t) {
                 size_t i = size_t(slot & 0xFFFFFFFF) - 1;
-                const std::string* k = rows[i].first.as_string();
-                if (k && *k == key) return int64_t(i);
+                if (same(rows[i].first)) return int64_t(i);
             }
         }
     }
