@@ -10,6 +10,8 @@
 namespace engine {
 
 class Camera3D : public Node3D {
+    ENGINE_NODE_KIND(Camera3D, CAMERA_3D)
+
 public:
     using Node3D::Node3D;
 

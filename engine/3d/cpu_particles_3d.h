@@ -14,6 +14,8 @@
 namespace engine {
 
 class CPUParticles3D : public GeometryInstance3D {
+    ENGINE_NODE_KIND(CPUParticles3D, CPU_PARTICLES_3D)
+
 public:
     struct Particle {
         Vector3 position{0.0f};  // world space, or the emitter's space when local_coords

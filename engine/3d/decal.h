@@ -8,6 +8,8 @@
 namespace engine {
 
 class Decal : public VisualInstance3D {
+    ENGINE_NODE_KIND(Decal, DECAL)
+
 public:
     using VisualInstance3D::VisualInstance3D;
 

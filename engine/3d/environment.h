@@ -60,6 +60,8 @@ public:
 using EnvironmentRef = std::shared_ptr<Environment>;
 
 class WorldEnvironment : public Node {
+    ENGINE_NODE_KIND(WorldEnvironment, WORLD_ENVIRONMENT)
+
 public:
     using Node::Node;
     void set_environment(EnvironmentRef env) { _env = std::move(env); }

@@ -13,6 +13,8 @@
 namespace engine {
 
 class Label3D : public GeometryInstance3D {
+    ENGINE_NODE_KIND(Label3D, LABEL_3D)
+
 public:
     using GeometryInstance3D::GeometryInstance3D;
 

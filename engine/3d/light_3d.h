@@ -11,6 +11,8 @@
 namespace engine {
 
 class Light3D : public VisualInstance3D {
+    ENGINE_NODE_KIND(Light3D, LIGHT_3D)
+
 public:
     using VisualInstance3D::VisualInstance3D;
 
@@ -21,6 +23,8 @@ public:
 };
 
 class DirectionalLight3D : public Light3D {
+    ENGINE_NODE_KIND(DirectionalLight3D, DIRECTIONAL_LIGHT_3D)
+
 public:
     using Light3D::Light3D;
     // The shadow covers this many metres around the camera's view.
@@ -30,6 +34,8 @@ public:
 };
 
 class OmniLight3D : public Light3D {
+    ENGINE_NODE_KIND(OmniLight3D, OMNI_LIGHT_3D)
+
 public:
     using Light3D::Light3D;
     float range = 5.0f;
@@ -39,6 +45,8 @@ public:
 };
 
 class SpotLight3D : public Light3D {
+    ENGINE_NODE_KIND(SpotLight3D, SPOT_LIGHT_3D)
+
 public:
     using Light3D::Light3D;
     float range = 5.0f;

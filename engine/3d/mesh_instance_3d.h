@@ -10,6 +10,8 @@
 namespace engine {
 
 class MeshInstance3D : public GeometryInstance3D {
+    ENGINE_NODE_KIND(MeshInstance3D, MESH_INSTANCE_3D)
+
 public:
     using GeometryInstance3D::GeometryInstance3D;
 

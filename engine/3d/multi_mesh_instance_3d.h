@@ -7,6 +7,8 @@
 namespace engine {
 
 class MultiMeshInstance3D : public GeometryInstance3D {
+    ENGINE_NODE_KIND(MultiMeshInstance3D, MULTI_MESH_INSTANCE_3D)
+
 public:
     using GeometryInstance3D::GeometryInstance3D;
 

@@ -12,6 +12,8 @@ namespace engine {
 using Transform3D = glm::mat4;
 
 class Node3D : public Node {
+    ENGINE_NODE_KIND(Node3D, NODE_3D)
+
 public:
     using Node::Node;
 

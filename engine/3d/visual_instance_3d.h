@@ -11,6 +11,8 @@
 namespace engine {
 
 class VisualInstance3D : public Node3D {
+    ENGINE_NODE_KIND(VisualInstance3D, VISUAL_INSTANCE_3D)
+
 public:
     using Node3D::Node3D;
 
@@ -29,6 +31,8 @@ private:
 
 // A drawn instance: an override material for every surface and its shadow casting.
 class GeometryInstance3D : public VisualInstance3D {
+    ENGINE_NODE_KIND(GeometryInstance3D, GEOMETRY_INSTANCE_3D)
+
 public:
     using VisualInstance3D::VisualInstance3D;
 

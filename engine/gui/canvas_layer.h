@@ -7,6 +7,8 @@
 namespace engine {
 
 class CanvasLayer : public Node {
+    ENGINE_NODE_KIND(CanvasLayer, CANVAS_LAYER)
+
 public:
     CanvasLayer() : Node("CanvasLayer") {}
     explicit CanvasLayer(int layer) : Node("CanvasLayer"), _layer(layer) {}

@@ -28,6 +28,8 @@ class StyleBox;
 class Theme;
 
 class Control : public Node {
+    ENGINE_NODE_KIND(Control, CONTROL)
+
 public:
     enum Side { SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM };
     // How a container gives a child its cell: FILL takes the cell's whole width (or height),

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/scene/flow.h"
+#include "engine/scene/node_kind.h"
 
 namespace engine {
 
@@ -24,6 +26,9 @@ class Tween;
 
 class Node : public Object {
 public:
+    using KindClass = Node;
+    static constexpr NodeKind KIND = NodeKind::NODE;
+
     // Who runs while the tree is paused. INHERIT takes the parent's mode (PAUSABLE at the root).
     enum ProcessMode {
         PROCESS_MODE_INHERIT,
@@ -92,6 +97,24 @@ public:
     // "/root/A/B" inside the tree; outside it, the path from the topmost ancestor ("A/B").
     std::string get_path() const;
 
+    // --- kind -----------------------------------------------------------------------------------
+    // Whether the node is a T, for the engine classes that name a kind (ENGINE_NODE_KIND); other
+    // classes are asked with dynamic_cast.
+    template <typename T>
+    bool is() const {
+        static_assert(std::is_same_v<typename T::KindClass, T>, "T names no kind of its own");
+        return (_kinds & kind_bit(T::KIND)) != 0;
+    }
+    template <typename T>
+    T* as() {
+        return is<T>() ? static_cast<T*>(this) : nullptr;
+    }
+    template <typename T>
+    const T* as() const {
+        return is<T>() ? static_cast<const T*>(this) : nullptr;
+    }
+    uint32_t kind_mask() const { return _kinds; }
+
     // --- tree -----------------------------------------------------------------------------------
     bool is_inside_tree() const { return _inside; }
     SceneTree* get_tree() const { return _tree; }
@@ -151,6 +174,13 @@ public:
     Signal<Node*> child_entered_tree;
     Signal<Node*> child_exiting_tree;
 
+    // The member that ENGINE_NODE_KIND adds: marks the node with its class's kind as it is built.
+    // One type per kind, so the empty marks of a class and its bases can share one address.
+    template <NodeKind K>
+    struct KindMark {
+        explicit KindMark(Node* node) { node->_kinds |= kind_bit(K); }
+    };
+
 protected:
     virtual void _enter_tree() {}
     // Once in the node's life, after its children are ready.
@@ -181,6 +211,7 @@ private:
     ProcessMode _effective_mode() const;
 
     std::string _name;
+    uint32_t _kinds = kind_bit(NodeKind::NODE);
     Node* _parent = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
     SceneTree* _tree = nullptr;

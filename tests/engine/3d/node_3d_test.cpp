@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/3d/camera_3d.h"
+#include "engine/3d/light_3d.h"
+#include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/node_3d.h"
 #include "engine/3d/visual_instance_3d.h"
 
@@ -74,4 +76,22 @@ TEST(Camera3D, ProjectsPointsAndTheLastMadeCurrentWins) {
     EXPECT_LT(a->unproject_position({0, 1, 0}, vp).y, 50.0f) << "up is up on screen (y down)";
     EXPECT_EQ(a->unproject_position({0, 0, 20}, vp), Vector2(-1, -1)) << "behind the camera";
     expect_vec(a->project_ray_normal({100, 50}, vp), {0, 0, -1});
+}
+
+TEST(NodeKind, AClassAnswersForItselfAndItsBasesOnly) {
+    Node root;
+    Node* spot = root.add_child<SpotLight3D>("spot");
+    Node* mesh = root.add_child<MeshInstance3D>("mesh");
+    Node* plain = root.add_child<Node>("plain");
+    EXPECT_TRUE(spot->is<SpotLight3D>());
+    EXPECT_TRUE(spot->is<Light3D>());
+    EXPECT_TRUE(spot->is<VisualInstance3D>());
+    EXPECT_TRUE(spot->is<Node3D>());
+    EXPECT_TRUE(spot->is<Node>());
+    EXPECT_FALSE(spot->is<OmniLight3D>());
+    EXPECT_FALSE(spot->is<GeometryInstance3D>());
+    EXPECT_EQ(mesh->as<GeometryInstance3D>(), static_cast<GeometryInstance3D*>(mesh));
+    EXPECT_EQ(mesh->as<Light3D>(), nullptr);
+    EXPECT_EQ(plain->as<Node3D>(), nullptr);
+    EXPECT_TRUE(plain->is<Node>());
 }
