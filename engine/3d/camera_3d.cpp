@@ -25,7 +25,7 @@ bool Camera3D::is_current() const {
 Camera3D* Camera3D::find_current(Node* root) {
     Camera3D *best = nullptr, *first = nullptr;
     std::function<void(Node*)> walk = [&](Node* n) {
-        if (auto* c = dynamic_cast<Camera3D*>(n)) {
+        if (auto* c = n->as<Camera3D>()) {
             if (!first) first = c;
             if (c->_current_stamp && (!best || c->_current_stamp > best->_current_stamp)) best = c;
         }

@@ -34,7 +34,7 @@ void Node3D::set_transform(const Transform3D& t) {
 
 Node3D* Node3D::get_parent_3d() const {
     for (Node* n = get_parent(); n; n = n->get_parent())
-        if (auto* p = dynamic_cast<Node3D*>(n)) return p;
+        if (auto* p = n->as<Node3D>()) return p;
     return nullptr;
 }
 

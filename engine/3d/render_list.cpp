@@ -68,30 +68,30 @@ void RenderList::build(Node* root, Vector2 viewport) {
 void RenderList::_walk(Node* node, const glm::mat4& parent) {
     ++stats.nodes_visited;
     glm::mat4 world = parent;
-    if (auto* n3 = dynamic_cast<Node3D*>(node)) {
+    if (auto* n3 = node->as<Node3D>()) {
         if (!n3->is_visible()) return;
         world = parent * n3->get_transform();
-        if (auto* g = dynamic_cast<GeometryInstance3D*>(node)) {
+        if (auto* g = node->as<GeometryInstance3D>()) {
             _add_geometry(g, world);
-        } else if (auto* l = dynamic_cast<Light3D*>(node)) {
-            if (auto* d = dynamic_cast<DirectionalLight3D*>(l)) {
+        } else if (auto* l = node->as<Light3D>()) {
+            if (auto* d = l->as<DirectionalLight3D>()) {
                 if (!sun) sun = d;
                 directionals.push_back(d);
             } else {
                 Light li;
                 li.node = l;
-                li.spot = dynamic_cast<SpotLight3D*>(l) != nullptr;
+                li.spot = l->is<SpotLight3D>();
                 li.position = Vector3(world[3]);
                 li.direction = glm::normalize(-Vector3(world[2]));
                 li.world_aabb = l->get_aabb().transformed(glm::mat4(1.0f));
                 li.world_aabb.position += li.position;
                 lights.push_back(li);
             }
-        } else if (auto* dc = dynamic_cast<Decal*>(node)) {
+        } else if (auto* dc = node->as<Decal>()) {
             DecalItem di{dc, world, dc->get_aabb().transformed(world)};
             if (camera && frustum.intersects(di.world_aabb)) decals.push_back(di);
         }
-    } else if (auto* we = dynamic_cast<WorldEnvironment*>(node)) {
+    } else if (auto* we = node->as<WorldEnvironment>()) {
         if (!environment && we->get_environment()) environment = we->get_environment().get();
     }
     for (int i = 0, n = node->get_child_count(); i < n; ++i) _walk(node->get_child(i), world);
@@ -101,7 +101,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     if (!camera) return;
     uint32_t layers = g->get_layers();
     bool seen = (layers & camera->cull_mask) != 0;
-    if (auto* lb = dynamic_cast<const Label3D*>(g)) {
+    if (auto* lb = g->as<Label3D>()) {
         if (seen && frustum.intersects(lb->get_aabb().transformed(world))) labels.push_back(lb);
         return;
     }
@@ -112,7 +112,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     base.cast_shadow = g->get_cast_shadows();
     const Mesh* mesh = nullptr;
     AABB local;
-    if (auto* mi = dynamic_cast<const MeshInstance3D*>(g)) {
+    if (auto* mi = g->as<MeshInstance3D>()) {
         mesh = mi->get_mesh().get();
         if (!mesh) return;
         local = mesh->get_aabb();
@@ -146,7 +146,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         ++stats.instances_culled;
         return;
     }
-    if (auto* mmi = dynamic_cast<const MultiMeshInstance3D*>(g)) {
+    if (auto* mmi = g->as<MultiMeshInstance3D>()) {
         const MultiMesh* mm = mmi->get_multimesh().get();
         if (!mm || !mm->get_mesh() || mm->get_visible_instance_count() == 0) return;
         base.world_aabb = mm->get_aabb().transformed(world);
@@ -169,7 +169,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         }
         return;
     }
-    if (auto* pe = dynamic_cast<const CPUParticles3D*>(g)) {
+    if (auto* pe = g->as<CPUParticles3D>()) {
         if (pe->get_alive_count() == 0) return;
         glm::mat4 box_space = pe->local_coords ? world : glm::mat4(1.0f);
         AABB box = pe->local_coords ? pe->get_aabb() : pe->get_aabb().transformed(world);

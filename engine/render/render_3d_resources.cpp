@@ -622,9 +622,9 @@ void Render3D::Impl::apply_lights(Program& p, const RenderList::Item& it) {
         const RenderList::Light& l = list.lights[size_t(it.lights[k])];
         Vector3 c = linear(l.node->color) * l.node->energy;
         float range = 1.0f, att = 1.0f, cone = -2.0f;
-        if (auto* o = dynamic_cast<const OmniLight3D*>(l.node))
+        if (auto* o = l.node->as<OmniLight3D>())
             range = o->range, att = o->attenuation;
-        if (auto* s = dynamic_cast<const SpotLight3D*>(l.node)) {
+        if (auto* s = l.node->as<SpotLight3D>()) {
             range = s->range;
             att = s->attenuation;
             cone = std::cos(glm::radians(std::clamp(s->spot_angle, 0.0f, 89.0f)));
