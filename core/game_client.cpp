@@ -7,6 +7,7 @@
 #include "core/protocol.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/record.h"
 #include "engine/core/text_format.h"
 #include "engine/net/web_socket.h"
 #include "engine/scene/scene_tree.h"
@@ -18,6 +19,7 @@ using engine::Bytes;
 using engine::Dictionary;
 using engine::Variant;
 using engine::WebSocket;
+namespace record = engine::record;
 
 namespace {
 
@@ -38,16 +40,6 @@ Variant enmascarado(const Variant& v) {
         return out;
     }
     return v;
-}
-
-int64_t entero(const Dictionary& d, const char* clave, int64_t def) {
-    Variant v = d.get(clave, Variant());
-    return v.is_int() ? v.to_int() : def;
-}
-
-std::string texto(const Dictionary& d, const char* clave, const std::string& def) {
-    Variant v = d.get(clave, Variant());
-    return v.is_string() ? *v.as_string() : def;
 }
 
 }  // namespace
@@ -214,7 +206,7 @@ void GameClient::_repartir(const Bytes& raw) {
     Variant message = _codec().unpack(raw);
     const Dictionary* map = message.as_dictionary();
     if (!map) return;
-    const std::string event = texto(*map, "event", "");
+    const std::string event = record::text(*map, "event");
     if (event.empty()) return;
     Variant data = map->get("data", Variant());
     const Dictionary payload = data.is_dictionary() ? data.to_dictionary() : Dictionary();
@@ -313,9 +305,9 @@ size_t GameClient::handler_count(const std::string& event) const {
 // ---------------------------------------------------------------- own handlers
 
 void GameClient::_on_welcome(const Dictionary& data) {
-    client_id = entero(data, "id", -1);
-    server_name = texto(data, "server_name", "");
-    const int64_t protocol = entero(data, "protocol", -1);
+    client_id = record::integer(data, "id", -1);
+    server_name = record::text(data, "server_name");
+    const int64_t protocol = record::integer(data, "protocol", -1);
     if (protocol != Protocol::VERSION) {
         engine::log_warning(
             engine::vformat("[GameClient] Protocolo incompatible: servidor=%d, cliente=%d",
@@ -331,7 +323,7 @@ void GameClient::_on_welcome(const Dictionary& data) {
 }
 
 void GameClient::_on_rejected(const Dictionary& data) {
-    const std::string reason = texto(data, "reason", "rejected");
+    const std::string reason = record::text(data, "reason", "rejected");
     engine::log_warning(
         engine::vformat("[GameClient] El servidor rechazó la conexión: %s", reason));
     _intentional = true;
