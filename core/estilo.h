@@ -14,7 +14,7 @@
 #include "engine/core/callback.h"
 #include "engine/core/math.h"
 #include "engine/core/variant.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 #include "engine/scene/node.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 // and emission onto the surfaces inside it whose layers meet its cull mask.
 
 #include "engine/3d/visual_instance_3d.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // ShaderMaterial: a material drawn by a game shader, with its own parameter values. A uniform
 // that the material does not set reads the shader's default, then the global shader parameter
-// of that name (engine/render/shader_globals.h), then zero.
+// of that name (engine/gfx/shader_globals.h), then zero.
 
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@
 #include "engine/3d/material.h"
 #include "engine/3d/shader.h"
 #include "engine/core/variant.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include "engine/3d/material.h"
 #include "engine/core/math.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

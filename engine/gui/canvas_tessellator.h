@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/gui/draw_record.h"
-#include "engine/render/draw_list.h"
+#include "engine/gfx/draw_list.h"
 
 namespace engine {
 

@@ -16,7 +16,7 @@
 #include "engine/gui/gui_enums.h"
 #include "engine/gui/rect2.h"
 #include "engine/input/input_event.h"
-#include "engine/render/draw_list.h"
+#include "engine/gfx/draw_list.h"
 #include "engine/scene/node.h"
 
 namespace engine {

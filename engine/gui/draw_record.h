@@ -10,7 +10,7 @@
 #include "engine/core/math.h"
 #include "engine/gui/gui_enums.h"
 #include "engine/gui/rect2.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

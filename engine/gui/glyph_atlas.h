@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

@@ -13,7 +13,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/gui/control.h"
-#include "engine/render/draw_list.h"
+#include "engine/gfx/draw_list.h"
 
 namespace engine {
 

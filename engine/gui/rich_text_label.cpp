@@ -9,7 +9,7 @@
 #include "engine/gui/style_box.h"
 #include "engine/gui/utf8.h"
 #include "engine/gui/texture_loader.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/render/draw_list.h"
+#include "engine/gfx/draw_list.h"
 #include "engine/render/gl_textures.h"
-#include "engine/render/render_viewport.h"
+#include "engine/gfx/render_viewport.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

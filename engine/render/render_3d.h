@@ -17,7 +17,7 @@
 
 #include "engine/3d/material.h"
 #include "engine/core/math.h"
-#include "engine/render/render_pass_3d.h"
+#include "engine/gfx/render_pass_3d.h"
 
 namespace engine {
 

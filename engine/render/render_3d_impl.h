@@ -21,7 +21,7 @@
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_textures.h"
 #include "engine/render/render_3d.h"
-#include "engine/render/shader_globals.h"
+#include "engine/gfx/shader_globals.h"
 #include "engine/render/shaders_3d.h"
 
 namespace engine {

@@ -9,9 +9,9 @@
 
 #include "engine/core/math.h"
 #include "engine/io/image.h"
-#include "engine/render/draw_list.h"
-#include "engine/render/render_pass_3d.h"
-#include "engine/render/render_viewport.h"
+#include "engine/gfx/draw_list.h"
+#include "engine/gfx/render_pass_3d.h"
+#include "engine/gfx/render_viewport.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/variant.h"
 #include "engine/io/image.h"
-#include "engine/render/shader_globals.h"
+#include "engine/gfx/shader_globals.h"
 
 namespace tolvane {
 

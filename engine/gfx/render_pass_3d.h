@@ -3,7 +3,7 @@
 // factory given to Renderer::set_pass_3d_factory) and destroyed while that context is still
 // current, so it may keep GL objects for its whole life.
 
-#include "engine/render/render_viewport.h"
+#include "engine/gfx/render_viewport.h"
 
 namespace engine {
 

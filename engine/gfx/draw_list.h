@@ -12,7 +12,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/variant.h"
-#include "engine/render/texture.h"
+#include "engine/gfx/texture.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/render/shader_globals.h"
+#include "engine/gfx/shader_globals.h"
 
 #include <cctype>
 #include <map>
