@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a folder its layer may not use, or a third-party header its
+folder does not own. The layers are in tools/check_layers.txt (its head says how to read it).
+
+    tools/check_layers.py [--root DIR] [--table FILE]
+
+Prints one line per offending include as FILE:LINE: why, and exits 1 when there is any. Standard
+library only, so it runs before anything is built.
+"""
+
+import argparse
+import fnmatch
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+class TableError(Exception):
+    pass
+
+
+class Table:
+    def __init__(self, path):
+        self.uses = {}  # folder -> the folders it uses directly, in file order
+        self.libraries = []  # (patterns, folders)
+        self.exceptions = {}  # (file, header) -> line of the table
+        for number, raw in enumerate(open(path, encoding="utf-8"), 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            where = f"{path}:{number}"
+            if line.startswith("allow "):
+                file, arrow, header = line[len("allow "):].partition("->")
+                if not arrow or not file.strip() or not header.strip():
+                    raise TableError(f"{where}: expected 'allow FILE -> HEADER'")
+                self.exceptions[(file.strip(), header.strip())] = number
+            elif line.startswith("<"):
+                patterns, colon, folders = line.partition(">:")
+                if not colon:
+                    raise TableError(f"{where}: expected '<PATTERN ...>: FOLDER ...'")
+                names = [p.strip("<> ") for p in (patterns + ">").split(">") if p.strip("<> ")]
+                self.libraries.append((names, folders.split()))
+            else:
+                folder, colon, uses = line.partition(":")
+                folder = folder.strip()
+                if not colon or not folder:
+                    raise TableError(f"{where}: expected 'FOLDER: USES ...'")
+                if folder in self.uses:
+                    raise TableError(f"{where}: {folder} has a rank already")
+                for used in uses.split():
+                    # Only ranks above: this is what keeps the layers from looping.
+                    if used not in self.uses:
+                        raise TableError(f"{where}: {folder} uses {used}, "
+                                         "which is not ranked above it")
+                self.uses[folder] = uses.split()
+        for _, folders in self.libraries:
+            for folder in folders:
+                if folder not in self.uses:
+                    raise TableError(f"{path}: library owner {folder} has no rank")
+        self.reach = {f: self._closure(f) for f in self.uses}
+
+    def _closure(self, folder):
+        seen, todo = {folder}, [folder]
+        while todo:
+            for used in self.uses[todo.pop()]:
+                if used not in seen:
+                    seen.add(used)
+                    todo.append(used)
+        return seen
+
+    def folder_of(self, path):
+        """The ranked folder a project path belongs to (the longest that starts it), or None."""
+        best = None
+        for folder in self.uses:
+            if path == folder or path.startswith(folder + "/"):
+                if best is None or len(folder) > len(best):
+                    best = folder
+        return best
+
+    def library_owners(self, header):
+        for patterns, folders in self.libraries:
+            if any(fnmatch.fnmatchcase(header, p) for p in patterns):
+                return folders
+        return None
+
+
+def source_files(root):
+    for here, dirs, files in os.walk(root):
+        # Skip hidden folders, npm trees and build folders (CMake's cache marks one, whatever its
+        # name); the generated headers in them are not the project's own layers.
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "node_modules"
+                         and not os.path.exists(os.path.join(here, d, "CMakeCache.txt")))
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.relpath(os.path.join(here, name), root).replace(os.sep, "/")
+
+
+def check(root, table):
+    problems, used_exceptions = [], set()
+    top_folders = {e for e in os.listdir(root) if os.path.isdir(os.path.join(root, e))}
+    for rel in source_files(root):
+        folder = table.folder_of(os.path.dirname(rel))
+        if folder is None:
+            problems.append(f"{rel}:1: its folder has no rank in the layer table")
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            lines = f.readlines()
+        for number, text in enumerate(lines, 1):
+            m = INCLUDE.match(text)
+            if not m:
+                continue
+            kind, header = m.groups()
+            if kind == "<":
+                owners = table.library_owners(header)
+                if owners is not None and folder not in owners:
+                    problems.append(f"{rel}:{number}: {folder} may not include <{header}> "
+                                    f"(only {', '.join(owners)})")
+                continue
+            beside = os.path.join(root, os.path.dirname(rel), header)
+            if "/" not in header and os.path.exists(beside):
+                continue  # its own folder
+            target = table.folder_of(os.path.dirname(header))
+            if target is None:
+                # Ours when it names one of the project's folders; otherwise a library's.
+                if header.split("/")[0] in top_folders:
+                    problems.append(f"{rel}:{number}: \"{header}\" is in a folder with no rank "
+                                    f"in the layer table")
+                continue
+            if target in table.reach[folder]:
+                continue
+            if (rel, header) in table.exceptions:
+                used_exceptions.add((rel, header))
+                continue
+            problems.append(f"{rel}:{number}: {folder} may not include \"{header}\" ({target} is "
+                            f"not among the folders it uses)")
+    stale = [k for k in table.exceptions if k not in used_exceptions]
+    return problems, stale
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--root", default=os.path.dirname(here), help="the project's root")
+    parser.add_argument("--table", help="the layer table (default: ROOT/tools/check_layers.txt)")
+    args = parser.parse_args()
+    table_path = args.table or os.path.join(args.root, "tools", "check_layers.txt")
+    try:
+        table = Table(table_path)
+    except (OSError, TableError) as e:
+        print(f"check_layers: {e}", file=sys.stderr)
+        return 2
+    problems, stale = check(args.root, table)
+    for file, header in stale:
+        # Not a failure: the exception's fix may have landed first; the table just wants a clean-up.
+        print(f"{table_path}:{table.exceptions[(file, header)]}: note: 'allow {file} -> {header}' "
+              f"matches no include any more", file=sys.stderr)
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"check_layers: {len(problems)} include(s) break the layers in {table_path}",
+              file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
