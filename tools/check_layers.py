@@ -25,7 +25,7 @@ class TableError(Exception):
 class Table:
     def __init__(self, path):
         self.uses = {}  # folder -> the folders it uses directly, in file order
-        self.libraries = []  # (patterns, folders)
+        self.owned = []  # (the include's opening mark, header patterns, owning folders)
         self.exceptions = {}  # (file, header) -> line of the table
         for number, raw in enumerate(open(path, encoding="utf-8"), 1):
             line = raw.split("#", 1)[0].strip()
@@ -37,12 +37,12 @@ class Table:
                 if not arrow or not file.strip() or not header.strip():
                     raise TableError(f"{where}: expected 'allow FILE -> HEADER'")
                 self.exceptions[(file.strip(), header.strip())] = number
-            elif line.startswith("<"):
-                patterns, colon, folders = line.partition(">:")
-                if not colon:
+            elif line[0] in '<"':
+                heads, colon, folders = line.rpartition(":")
+                names = re.findall(r"<([^>]+)>" if line[0] == "<" else r'"([^"]+)"', heads)
+                if not colon or not names:
                     raise TableError(f"{where}: expected '<PATTERN ...>: FOLDER ...'")
-                names = [p.strip("<> ") for p in (patterns + ">").split(">") if p.strip("<> ")]
-                self.libraries.append((names, folders.split()))
+                self.owned.append((line[0], names, folders.split()))
             else:
                 folder, colon, uses = line.partition(":")
                 folder = folder.strip()
@@ -56,10 +56,10 @@ class Table:
                         raise TableError(f"{where}: {folder} uses {used}, "
                                          "which is not ranked above it")
                 self.uses[folder] = uses.split()
-        for _, folders in self.libraries:
+        for _, _, folders in self.owned:
             for folder in folders:
                 if folder not in self.uses:
-                    raise TableError(f"{path}: library owner {folder} has no rank")
+                    raise TableError(f"{path}: header owner {folder} has no rank")
         self.reach = {f: self._closure(f) for f in self.uses}
 
     def _closure(self, folder):
@@ -80,9 +80,10 @@ class Table:
                     best = folder
         return best
 
-    def library_owners(self, header):
-        for patterns, folders in self.libraries:
-            if any(fnmatch.fnmatchcase(header, p) for p in patterns):
+    def owners(self, mark, header):
+        """The folders that alone may include this header, or None when any may."""
+        for owned_mark, patterns, folders in self.owned:
+            if owned_mark == mark and any(fnmatch.fnmatchcase(header, p) for p in patterns):
                 return folders
         return None
 
@@ -112,12 +113,14 @@ def check(root, table):
             m = INCLUDE.match(text)
             if not m:
                 continue
-            kind, header = m.groups()
-            if kind == "<":
-                owners = table.library_owners(header)
-                if owners is not None and folder not in owners:
-                    problems.append(f"{rel}:{number}: {folder} may not include <{header}> "
-                                    f"(only {', '.join(owners)})")
+            mark, header = m.groups()
+            owners = table.owners(mark, header)
+            if owners is not None and folder not in owners:
+                shown = f"<{header}>" if mark == "<" else f'"{header}"'
+                problems.append(f"{rel}:{number}: {folder} may not include {shown} "
+                                f"(only {', '.join(owners)})")
+                continue
+            if mark == "<":
                 continue
             beside = os.path.join(root, os.path.dirname(rel), header)
             if "/" not in header and os.path.exists(beside):

@@ -39,6 +39,8 @@ CASES = [
      "allow engine/core/a.h -> engine/io/b.h\n", 0, "matches no include"),
     ("a library's header outside its owners fails", {"core/e.cpp": "#include <SDL.h>\n"}, "", 1,
      "core/e.cpp:1: core may not include <SDL.h>"),
+    ("a header kept to its folder fails elsewhere", {"core/g.cpp": '#include "engine/io/b.h"\n'},
+     '"engine/io/b.h": engine/io\n', 1, 'core/g.cpp:1: core may not include "engine/io/b.h"'),
     ("a folder with no rank fails", {"ui/f.cpp": '#include "core/c.h"\n'}, "", 1, "ui/f.cpp:1:"),
     ("a rank naming a later one is refused", {}, "engine/gfx: core\n", 2, "not ranked above"),
 ]
