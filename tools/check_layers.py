@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a folder its layer may not use, or a third-party header its
-folder does not own. The layers are in tools/check_layers.txt (its head says how to read it).
+folder does not own. The layers are in tools/check_layers.txt (its head says how to read it); a
+rank that allows more than its folder's library links in the CMakeLists fails too.
 
     tools/check_layers.py [--root DIR] [--table FILE]
 
-Prints one line per offending include as FILE:LINE: why, and exits 1 when there is any. Standard
-library only, so it runs before anything is built.
+Prints one line per problem as FILE:LINE: why, and exits 1 when there is any. Standard library
+only, so it runs before anything is built.
 """
 
 import argparse
@@ -16,10 +17,24 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# The CMake calls that make a library of a folder or link one target to others.
+CMAKE_CALL = re.compile(r"\b(tolvane_module|add_library|target_link_libraries)\s*\(([^)]*)\)")
+CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT"}
 
 
 class TableError(Exception):
     pass
+
+
+def closure(start, edges):
+    """start and everything reached from it through edges (name -> names)."""
+    seen, todo = {start}, [start]
+    while todo:
+        for used in edges.get(todo.pop(), []):
+            if used not in seen:
+                seen.add(used)
+                todo.append(used)
+    return seen
 
 
 class Table:
@@ -27,6 +42,7 @@ class Table:
         self.uses = {}  # folder -> the folders it uses directly, in file order
         self.owned = []  # (the include's opening mark, header patterns, owning folders)
         self.exceptions = {}  # (file, header) -> line of the table
+        self.line_of = {}  # folder -> line of its rank
         for number, raw in enumerate(open(path, encoding="utf-8"), 1):
             line = raw.split("#", 1)[0].strip()
             if not line:
@@ -56,20 +72,12 @@ class Table:
                         raise TableError(f"{where}: {folder} uses {used}, "
                                          "which is not ranked above it")
                 self.uses[folder] = uses.split()
+                self.line_of[folder] = number
         for _, _, folders in self.owned:
             for folder in folders:
                 if folder not in self.uses:
                     raise TableError(f"{path}: header owner {folder} has no rank")
-        self.reach = {f: self._closure(f) for f in self.uses}
-
-    def _closure(self, folder):
-        seen, todo = {folder}, [folder]
-        while todo:
-            for used in self.uses[todo.pop()]:
-                if used not in seen:
-                    seen.add(used)
-                    todo.append(used)
-        return seen
+        self.reach = {f: closure(f, self.uses) for f in self.uses}
 
     def folder_of(self, path):
         """The ranked folder a project path belongs to (the longest that starts it), or None."""
@@ -88,21 +96,64 @@ class Table:
         return None
 
 
-def source_files(root):
+def project_files(root, wanted):
     for here, dirs, files in os.walk(root):
         # Skip hidden folders, npm trees and build folders (CMake's cache marks one, whatever its
         # name); the generated headers in them are not the project's own layers.
         dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "node_modules"
                          and not os.path.exists(os.path.join(here, d, "CMakeCache.txt")))
         for name in sorted(files):
-            if name.endswith(SOURCE_SUFFIXES):
+            if wanted(name):
                 yield os.path.relpath(os.path.join(here, name), root).replace(os.sep, "/")
+
+
+def cmake_folders(root):
+    """What the CMakeLists say: each library's folder, and the folders each folder's library
+    reaches through its links (directly or through the libraries it links)."""
+    folder_of, links = {}, {}
+    for rel in project_files(root, lambda name: name == "CMakeLists.txt"):
+        here = os.path.dirname(rel)
+        with open(os.path.join(root, rel), encoding="utf-8") as f:
+            text = re.sub(r"#.*", "", f.read())
+        for call, args in CMAKE_CALL.findall(text):
+            words = [w for w in args.split() if w not in CMAKE_KEYWORDS]
+            if not words or "$" in words[0]:
+                continue  # inside a function: not one library
+            name = words[0]
+            if call == "tolvane_module" and len(words) >= 2:
+                folder = os.path.normpath(os.path.join(here, words[1]))
+                folder_of[name] = folder.replace(os.sep, "/")
+                links.setdefault(name, []).extend(words[2:])
+            elif call == "add_library":
+                folder_of.setdefault(name, here)
+            else:
+                links.setdefault(name, []).extend(words[1:])
+    reach = {}
+    for name, folder in folder_of.items():
+        # Third-party targets (SDL2::SDL2 …) have no folder here and are left out.
+        reached = {folder_of[t] for t in closure(name, links) if t in folder_of}
+        reach.setdefault(folder, set()).update(reached)
+    return reach
+
+
+def check_against_cmake(root, table, table_path):
+    """A rank may use only what its folder's library links: the table is never looser than the
+    build (it may be stricter, as for a use on its way out)."""
+    problems = []
+    linked = cmake_folders(root)
+    for folder, reach in table.reach.items():
+        if folder not in linked:
+            continue  # no library of its own (tests, benchmarks)
+        for used in sorted(reach - linked[folder]):
+            problems.append(f"{table_path}:{table.line_of[folder]}: {folder} may use {used}, "
+                            f"but its library does not link it")
+    return problems
 
 
 def check(root, table):
     problems, used_exceptions = [], set()
     top_folders = {e for e in os.listdir(root) if os.path.isdir(os.path.join(root, e))}
-    for rel in source_files(root):
+    for rel in project_files(root, lambda name: name.endswith(SOURCE_SUFFIXES)):
         folder = table.folder_of(os.path.dirname(rel))
         if folder is None:
             problems.append(f"{rel}:1: its folder has no rank in the layer table")
@@ -156,6 +207,7 @@ def main():
         print(f"check_layers: {e}", file=sys.stderr)
         return 2
     problems, stale = check(args.root, table)
+    problems += check_against_cmake(args.root, table, table_path)
     for file, header in stale:
         # Not a failure: the exception's fix may have landed first; the table just wants a clean-up.
         print(f"{table_path}:{table.exceptions[(file, header)]}: note: 'allow {file} -> {header}' "
@@ -163,7 +215,7 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"check_layers: {len(problems)} include(s) break the layers in {table_path}",
+        print(f"check_layers: {len(problems)} break(s) of the layers in {table_path}",
               file=sys.stderr)
         return 1
     return 0

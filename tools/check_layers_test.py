@@ -42,6 +42,9 @@ CASES = [
     ("a header kept to its folder fails elsewhere", {"core/g.cpp": '#include "engine/io/b.h"\n'},
      '"engine/io/b.h": engine/io\n', 1, 'core/g.cpp:1: core may not include "engine/io/b.h"'),
     ("a folder with no rank fails", {"ui/f.cpp": '#include "core/c.h"\n'}, "", 1, "ui/f.cpp:1:"),
+    ("a rank looser than its library's links fails",
+     {"engine/CMakeLists.txt": "tolvane_module(engine_core core)\ntolvane_module(engine_io io)\n"},
+     "", 1, "engine/io may use engine/core, but its library does not link it"),
     ("a rank naming a later one is refused", {}, "engine/gfx: core\n", 2, "not ranked above"),
 ]
 
