@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh"
+# Which folder may include which (tools/check_layers.txt): cheap, so before the build.
+python3 "$root/tools/check_layers.py"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" --parallel "$(nproc)"
 cd "$root/build"

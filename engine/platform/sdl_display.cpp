@@ -1,7 +1,10 @@
 #include "engine/platform/sdl_display.h"
 
+#include <SDL.h>
+
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
+#include "engine/platform/sdl_event_mapper.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
 
@@ -127,9 +130,11 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const Options& options) {
         return RenderViewport{self->size(), self->drawable_size()};
     });
     if (!d->_renderer) return nullptr;
-    d->_mapper.set_window_size(d->size());
+    d->_mapper->set_window_size(d->size());
     return d;
 }
+
+SdlDisplay::SdlDisplay() : _mapper(std::make_unique<SdlEventMapper>()) {}
 
 SdlDisplay::~SdlDisplay() {
     if (_context && _window) SDL_GL_MakeCurrent(_window, _context);
@@ -162,7 +167,7 @@ void SdlDisplay::set_size(Vector2i size) {
         return;
     }
     SDL_SetWindowSize(_window, size.x, size.y);
-    _mapper.set_window_size(this->size());
+    _mapper->set_window_size(this->size());
 }
 
 bool SdlDisplay::is_resizable() const {
@@ -206,7 +211,7 @@ bool SdlDisplay::poll_events(std::vector<InputEventRef>& events) {
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (_mapper.map(e, events)) quit = true;
+        if (_mapper->map(e, events)) quit = true;
         // SDL hands long compositions over on the heap.
         if (e.type == SDL_TEXTEDITING_EXT) SDL_free(e.editExt.text);
     }

@@ -8,9 +8,15 @@
 #include <string>
 
 #include "engine/platform/display.h"
-#include "engine/platform/sdl_event_mapper.h"
+
+// SDL stays out of this header (the game includes it to open its window), so its types are
+// only named here.
+struct SDL_Window;
+struct SDL_Cursor;
 
 namespace engine {
+
+class SdlEventMapper;
 
 class SdlDisplay : public Display {
 public:
@@ -55,12 +61,12 @@ public:
     void set_cursor_shape(CursorShape shape) override;
 
 private:
-    SdlDisplay() = default;
+    SdlDisplay();
 
     SDL_Window* _window = nullptr;
-    SDL_GLContext _context = nullptr;
+    void* _context = nullptr;  // SDL_GLContext
     std::unique_ptr<Renderer> _renderer;
-    SdlEventMapper _mapper;
+    std::unique_ptr<SdlEventMapper> _mapper;
     bool _vsync = true;
     CursorShape _cursor_shape = CursorShape::ARROW;
     std::array<SDL_Cursor*, size_t(CursorShape::FDIAGSIZE) + 1> _cursors{};

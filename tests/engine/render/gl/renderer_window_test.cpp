@@ -1,6 +1,7 @@
 // Real windows on the GL backend: runs under Xvfb with Mesa's software renderer in CTest, and
 // skips where no display can be opened.
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
