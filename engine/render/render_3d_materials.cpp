@@ -320,8 +320,10 @@ std::vector<uint8_t> scaled_rgba(const Image& img, int w, int h) {
 
 // A GL texture array of the layers (sized by the first present one), rebuilt when a layer
 // changes. Absent layers are white (a flat normal in "_nrm" arrays); others are scaled to fit.
-GLuint MaterialPrograms::texture_array(const std::string& name,
-                                       const std::vector<TextureRef>& layers, bool srgb) {
+GLuint MaterialPrograms::texture_array(const Program::Uniform& slot,
+                                       const std::vector<TextureRef>& layers) {
+    const std::string& name = slot.name;
+    const bool srgb = slot.srgb;
     const bool is_normal = name.size() >= 4 && name.compare(name.size() - 4, 4, "_nrm") == 0;
     const TextureRef* first = nullptr;
     for (const auto& t : layers)
@@ -330,15 +332,27 @@ GLuint MaterialPrograms::texture_array(const std::string& name,
             break;
         }
     if (!first) return is_normal ? _normal_array : _white_array;
+    auto same = [&layers](const ArrayEntry& e) {
+        bool ok = e.tex && e.layers.size() == layers.size();
+        for (size_t i = 0; ok && i < layers.size(); ++i)
+            ok = e.layers[i].lock() == layers[i] &&
+                 (!layers[i] || e.versions[i] == layers[i]->version());
+        return ok;
+    };
+    // The array this sampler bound last time, while its layers stay the same: found again
+    // without making the key.
+    if (auto c = _array_of_slot.find(&slot); c != _array_of_slot.end()) {
+        const ArrayEntry& e = *c->second;
+        if (e.srgb == srgb && e.name == name && same(e)) return e.tex;
+    }
     std::string key = name + (srgb ? "|srgb" : "|");
     for (const auto& t : layers) key += "|" + std::to_string(reinterpret_cast<uintptr_t>(t.get()));
     ArrayEntry& e = _arrays[key];
-    bool same = e.tex && e.layers.size() == layers.size();
-    for (size_t i = 0; same && i < layers.size(); ++i)
-        same = e.layers[i].lock() == layers[i] &&
-               (!layers[i] || e.versions[i] == layers[i]->version());
-    if (same) return e.tex;
+    _array_of_slot[&slot] = &e;
+    if (same(e)) return e.tex;
     if (!e.tex) glGenTextures(1, &e.tex);
+    e.name = name;
+    e.srgb = srgb;
     e.layers.assign(layers.begin(), layers.end());
     e.versions.clear();
     e.present.clear();
@@ -406,6 +420,7 @@ void MaterialPrograms::drop_unused_arrays() {
         for (size_t i = 0; i < e.layers.size(); ++i) gone |= e.present[i] && e.layers[i].expired();
         if (gone) {
             glDeleteTextures(1, &e.tex);
+            _array_of_slot.clear();
             it = _arrays.erase(it);
         } else {
             ++it;
@@ -483,7 +498,7 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             for (const auto& [n, a] : sm->texture_arrays())
                 if (n == u.name) layers = &a;
             static const std::vector<TextureRef> none;
-            GLuint tex = texture_array(u.name, layers ? *layers : none, u.srgb);
+            GLuint tex = texture_array(u, layers ? *layers : none);
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
             glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
             glUniform1i(u.location, unit++);

@@ -98,6 +98,8 @@ private:
     // are gone is dropped.
     struct ArrayEntry {
         GLuint tex = 0;
+        std::string name;  // of the sampler, and whether it decodes sRGB: the key's first part
+        bool srgb = false;
         std::vector<std::weak_ptr<Texture>> layers;
         std::vector<uint64_t> versions;
         std::vector<bool> present;
@@ -118,7 +120,7 @@ private:
     // another size is scaled to the first one's, with a warning that names it.
     // Arrays of colour data (marked sRGB) are decoded by the sampler and filtered
     // anisotropically where the driver can.
-    GLuint texture_array(const std::string& name, const std::vector<TextureRef>& layers, bool srgb);
+    GLuint texture_array(const Program::Uniform& slot, const std::vector<TextureRef>& layers);
     static void bind_texture_or_white(GlTextures& textures, const TextureRef& t, int unit);
 
     std::map<std::pair<const Shader*, uint32_t>, ProgramEntry> _programs;
@@ -130,6 +132,9 @@ private:
     std::shared_ptr<StandardMaterial3D> _default_material = StandardMaterial3D::create();
     GLuint _white_array = 0, _normal_array = 0;
     std::map<std::string, ArrayEntry> _arrays;
+    // The array each program's sampler bound last (checked again before use: a program made
+    // again may reuse the address of an old one's sampler).
+    std::unordered_map<const Program::Uniform*, ArrayEntry*> _array_of_slot;
     std::unordered_map<std::string, GlobalTexture> _global_textures;
 };
 
