@@ -1,3 +1,5 @@
+// Render3D's frame: the targets the passes share, and render(), which runs the passes in order
+// with the state each one needs set between them.
 #include "engine/render/render_3d.h"
 
 #include <algorithm>
