@@ -1,6 +1,6 @@
-// Uploads (meshes, instances, texture arrays, global textures), programs and uniforms of the
-// 3D pass.
-#include "engine/render/render_3d_impl.h"
+// The material programs of the 3D pass: compiling them, their uniforms, and the textures
+// materials and shader globals bind (texture arrays, global textures).
+#include "engine/render/render_3d_materials.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,19 +10,82 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/3d/camera_3d.h"
-#include "engine/3d/primitive_meshes.h"
-#include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_context.h"
 #include "engine/render/gl_shader.h"
-#include "engine/render/renderer.h"
-#include "engine/render/shaders_3d.h"
-#include "engine/scene/scene_tree.h"
+#include "engine/render/gl_textures.h"
 
 namespace engine {
 
-using namespace r3d;
+namespace r3d {
 
-GLuint Render3D::Impl::make_solid_array(uint8_t r, uint8_t g, uint8_t b) {
+void EngineUniforms::resolve(GLuint program) {
+    auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
+    view = at("u_view");
+    inv_view = at("u_inv_view");
+    projection = at("u_projection");
+    view_projection = at("u_view_projection");
+    inv_projection = at("u_inv_projection");
+    camera_position = at("u_camera_position");
+    viewport = at("u_viewport");
+    time = at("u_time");
+    sun_enabled = at("u_sun_enabled");
+    sun_direction = at("u_sun_direction");
+    sun_color = at("u_sun_color");
+    shadow_enabled = at("u_shadow_enabled");
+    shadow_matrix = at("u_shadow_matrix");
+    shadow_texel = at("u_shadow_texel");
+    shadow_normal_offset = at("u_shadow_normal_offset");
+    ambient = at("u_ambient");
+    ambient_sky_top = at("u_ambient_sky_top");
+    ambient_sky_bottom = at("u_ambient_sky_bottom");
+    ambient_from_sky = at("u_ambient_from_sky");
+    fog_enabled = at("u_fog_enabled");
+    fog_color = at("u_fog_color");
+    fog_density = at("u_fog_density");
+    fog_height = at("u_fog_height");
+    fog_height_density = at("u_fog_height_density");
+    shadow_map = at("u_shadow_map");
+    depth_texture = at("u_depth_texture");
+    model = at("u_model");
+    light_count = at("u_light_count");
+    light_position = at("u_light_position");
+    light_color = at("u_light_color");
+    light_direction = at("u_light_direction");
+    unshaded = at("u_unshaded");
+    alpha_scissor = at("u_alpha_scissor");
+    billboard = at("u_billboard");
+    albedo_color = at("albedo_color");
+    vertex_color_use_as_albedo = at("vertex_color_use_as_albedo");
+    roughness = at("roughness");
+    metallic = at("metallic");
+    emission = at("emission");
+    normal_scale = at("normal_scale");
+    uv1_scale = at("uv1_scale");
+    uv1_offset = at("uv1_offset");
+    albedo_texture = at("albedo_texture");
+    use_albedo_texture = at("use_albedo_texture");
+    emission_texture = at("emission_texture");
+    use_emission_texture = at("use_emission_texture");
+    normal_texture = at("normal_texture");
+    use_normal_texture = at("use_normal_texture");
+}
+
+MaterialPrograms::MaterialPrograms() {
+    _white_array = make_solid_array(255, 255, 255);
+    _normal_array = make_solid_array(128, 128, 255);
+}
+
+MaterialPrograms::~MaterialPrograms() {
+    for (auto& [k, e] : _programs)
+        if (e.program && e.program->id) GlShader::destroy_program(e.program->id);
+    for (auto& [k, a] : _arrays) glDeleteTextures(1, &a.tex);
+    for (auto& [k, g] : _global_textures) glDeleteTextures(1, &g.tex);
+    glDeleteTextures(1, &_white_array);
+    glDeleteTextures(1, &_normal_array);
+}
+
+GLuint MaterialPrograms::make_solid_array(uint8_t r, uint8_t g, uint8_t b) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D_ARRAY, t);
@@ -33,144 +96,7 @@ GLuint Render3D::Impl::make_solid_array(uint8_t r, uint8_t g, uint8_t b) {
     return t;
 }
 
-GpuMesh* Render3D::Impl::gpu_mesh(const Mesh& mesh) {
-    auto* g = static_cast<GpuMesh*>(mesh.gpu.get());
-    if (g && g->generation == GlContext::generation() && g->version == mesh.version()) return g;
-    auto fresh = std::make_shared<GpuMesh>();
-    fresh->generation = GlContext::generation();
-    fresh->version = mesh.version();
-    std::vector<float> data;
-    for (int s = 0; s < mesh.get_surface_count(); ++s) {
-        const MeshArrays& a = mesh.get_surface(s).arrays;
-        const size_t n = a.positions.size();
-        data.assign(n * FLOATS_PER_VERTEX, 0.0f);
-        for (size_t v = 0; v < n; ++v) {
-            float* d = &data[v * FLOATS_PER_VERTEX];
-            std::memcpy(d, &a.positions[v], 12);
-            if (v < a.normals.size()) std::memcpy(d + 3, &a.normals[v], 12);
-            if (v < a.uvs.size()) std::memcpy(d + 6, &a.uvs[v], 8);
-            if (v < a.uv2s.size()) std::memcpy(d + 8, &a.uv2s[v], 8);
-            Color c = v < a.colors.size() ? a.colors[v] : Color(1, 1, 1, 1);
-            d[10] = c.r, d[11] = c.g, d[12] = c.b, d[13] = c.a;
-            if (v < a.tangents.size()) std::memcpy(d + 14, &a.tangents[v], 16);
-        }
-        GpuMesh::Surface gs;
-        glGenVertexArrays(1, &gs.vao);
-        glBindVertexArray(gs.vao);
-        glGenBuffers(1, &gs.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, gs.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
-                     GL_STATIC_DRAW);
-        const int sizes[6] = {3, 3, 2, 2, 4, 4};
-        size_t offset = 0;
-        for (int attr = 0; attr < 6; ++attr) {
-            glEnableVertexAttribArray(GLuint(attr));
-            glVertexAttribPointer(GLuint(attr), sizes[attr], GL_FLOAT, GL_FALSE,
-                                  FLOATS_PER_VERTEX * sizeof(float),
-                                  reinterpret_cast<void*>(offset * sizeof(float)));
-            offset += size_t(sizes[attr]);
-        }
-        std::vector<uint32_t> idx = a.indices;
-        if (idx.empty())
-            for (uint32_t v = 0; v < uint32_t(n); ++v) idx.push_back(v);
-        glGenBuffers(1, &gs.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gs.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(),
-                     GL_STATIC_DRAW);
-        gs.count = GLsizei(idx.size());
-        fresh->surfaces.push_back(gs);
-    }
-    glBindVertexArray(0);
-    mesh.gpu = fresh;
-    return fresh.get();
-}
-
-void Render3D::Impl::constant_instance_attributes() {
-    for (GLuint a = 6; a <= 11; ++a) glDisableVertexAttribArray(a);
-    glVertexAttrib4f(6, 1, 0, 0, 0);
-    glVertexAttrib4f(7, 0, 1, 0, 0);
-    glVertexAttrib4f(8, 0, 0, 1, 0);
-    glVertexAttrib4f(9, 0, 0, 0, 1);
-    glVertexAttrib4f(10, 1, 1, 1, 1);
-    glVertexAttrib4f(11, 0, 0, 0, 0);
-}
-
-void Render3D::Impl::bind_instance_attributes(GLuint vbo) {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    for (GLuint a = 0; a < 6; ++a) {
-        glEnableVertexAttribArray(6 + a);
-        glVertexAttribPointer(6 + a, 4, GL_FLOAT, GL_FALSE, FLOATS_PER_INSTANCE * sizeof(float),
-                              reinterpret_cast<void*>(size_t(a) * 4 * sizeof(float)));
-        glVertexAttribDivisor(6 + a, 1);
-    }
-}
-
-void Render3D::Impl::unbind_instance_attributes() {
-    for (GLuint a = 6; a <= 11; ++a) {
-        glVertexAttribDivisor(a, 0);
-        glDisableVertexAttribArray(a);
-    }
-}
-
-// The instance buffer of an item, or 0 when it is not instanced.
-GLuint Render3D::Impl::instances_for(const RenderList::Item& it) {
-    if (it.instance_count <= 0) return 0;
-    static thread_local std::vector<float> data;
-    if (it.multimesh) {
-        const MultiMesh& mm = *it.multimesh;
-        auto* g = static_cast<GpuInstances*>(mm.gpu.get());
-        if (g && g->generation == GlContext::generation() && g->version == mm.version())
-            return g->vbo;
-        auto fresh = std::make_shared<GpuInstances>();
-        fresh->generation = GlContext::generation();
-        fresh->version = mm.version();
-        fill(data, mm.transforms().data(), mm.colors().data(), mm.custom_data().data(),
-             mm.get_instance_count());
-        glGenBuffers(1, &fresh->vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, fresh->vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * 4), data.data(), GL_STATIC_DRAW);
-        mm.gpu = fresh;
-        return fresh->vbo;
-    }
-    fill(data, &list.particle_transforms[size_t(it.instance_offset)],
-         &list.particle_colors[size_t(it.instance_offset)], nullptr, it.instance_count);
-    return stream_instances(data);
-}
-
-GLuint Render3D::Impl::stream_instances(const std::vector<float>& data) {
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    const size_t bytes = data.size() * 4;
-    if (bytes > instance_capacity) instance_capacity = bytes * 2;
-    // A fresh store each time: the draw before may still read the old one.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data.data());
-    return instance_vbo;
-}
-
-GLuint Render3D::Impl::batch_instances(const RenderList::Item* items, size_t n) {
-    static thread_local std::vector<float> data;
-    data.assign(n * FLOATS_PER_INSTANCE, 0.0f);
-    for (size_t i = 0; i < n; ++i) {
-        float* d = &data[i * FLOATS_PER_INSTANCE];
-        std::memcpy(d, glm::value_ptr(items[i].world), 64);
-        d[16] = d[17] = d[18] = d[19] = 1.0f;  // white: the colour a lone instance has
-    }
-    return stream_instances(data);
-}
-
-void Render3D::Impl::fill(std::vector<float>& out, const glm::mat4* t, const Color* c,
-                          const glm::vec4* custom, int n) {
-    out.resize(size_t(n) * FLOATS_PER_INSTANCE);
-    for (int i = 0; i < n; ++i) {
-        float* d = &out[size_t(i) * FLOATS_PER_INSTANCE];
-        std::memcpy(d, glm::value_ptr(t[i]), 64);
-        d[16] = c[i].r, d[17] = c[i].g, d[18] = c[i].b, d[19] = c[i].a;
-        glm::vec4 k = custom ? custom[i] : glm::vec4(0.0f);
-        d[20] = k.x, d[21] = k.y, d[22] = k.z, d[23] = k.w;
-    }
-}
-
-uint32_t Render3D::Impl::variant_of(const ShaderMaterial& m) {
+uint32_t MaterialPrograms::variant_of(const ShaderMaterial& m) {
     uint32_t bits = 0;
     const auto& names = m.get_shader()->specialized();
     for (size_t i = 0; i < names.size(); ++i)
@@ -178,9 +104,9 @@ uint32_t Render3D::Impl::variant_of(const ShaderMaterial& m) {
     return bits;
 }
 
-Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string& material_name,
-                                     uint32_t variant) {
-    ProgramEntry& e = programs[{shader.get(), variant}];
+Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::string& material_name,
+                                       uint32_t variant) {
+    ProgramEntry& e = _programs[{shader.get(), variant}];
     if (e.program && !e.shader.expired() && e.version == shader->version()) return e.program.get();
     if (e.program && e.program->id) GlShader::destroy_program(e.program->id);
     e.shader = shader;
@@ -202,6 +128,7 @@ Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string&
         e.program->failed = true;
         return e.program.get();
     }
+    e.program->u.resolve(e.program->id);
     GLint count = 0;
     glGetProgramiv(e.program->id, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -218,28 +145,28 @@ Program* Render3D::Impl::program_for(const ShaderRef& shader, const std::string&
     }
     // Engine samplers keep their units.
     glUseProgram(e.program->id);
-    glUniform1i(e.program->loc("u_shadow_map"), UNIT_SHADOW);
-    glUniform1i(e.program->loc("u_depth_texture"), UNIT_DEPTH);
+    glUniform1i(e.program->u.shadow_map, UNIT_SHADOW);
+    glUniform1i(e.program->u.depth_texture, UNIT_DEPTH);
     return e.program.get();
 }
 
 // The program a material draws with (the fallback when its own fails).
-Program* Render3D::Impl::program_of(const Material* m) {
+Program* MaterialPrograms::program_of(const Material* m) {
     if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
         if (sm->get_shader()) {
             Program* p = program_for(sm->get_shader(), sm->name, variant_of(*sm));
             if (!p->failed) return p;
         }
-        return program_for(fallback_shader, "fallback");
+        return program_for(_fallback_shader, "fallback");
     }
     auto* std_m = dynamic_cast<const StandardMaterial3D*>(m);
     if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR)
-        return program_for(standard_scissor_shader, "standard");
-    return program_for(standard_shader, "standard");
+        return program_for(_standard_scissor_shader, "standard");
+    return program_for(_standard_shader, "standard");
 }
 
 // A scalar or vector uniform of the program's declared type, from four floats.
-void Render3D::Impl::uniform(GLint loc, GLenum type, const glm::vec4& f) {
+void MaterialPrograms::uniform(GLint loc, GLenum type, const glm::vec4& f) {
     switch (type) {
         case GL_BOOL:
             glUniform1i(loc, f.x != 0.0f);
@@ -264,7 +191,7 @@ void Render3D::Impl::uniform(GLint loc, GLenum type, const glm::vec4& f) {
     }
 }
 
-void Render3D::Impl::set_value(GLint loc, GLenum type, const Variant& v, bool srgb) {
+void MaterialPrograms::set_value(GLint loc, GLenum type, const Variant& v, bool srgb) {
     if (loc < 0) return;
     glm::vec4 f{0.0f};
     switch (v.type()) {
@@ -297,8 +224,8 @@ void Render3D::Impl::set_value(GLint loc, GLenum type, const Variant& v, bool sr
     uniform(loc, type, f);
 }
 
-void Render3D::Impl::set_global(GLint loc, GLenum type, const ShaderGlobals::Parameter& p,
-                                int& unit, const std::string& name) {
+void MaterialPrograms::set_global(GLint loc, GLenum type, const ShaderGlobals::Parameter& p,
+                                  int& unit, const std::string& name) {
     if (type == GL_SAMPLER_2D) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, global_texture(name, p));
@@ -312,8 +239,9 @@ void Render3D::Impl::set_global(GLint loc, GLenum type, const ShaderGlobals::Par
     uniform(loc, type, p.value);
 }
 
-GLuint Render3D::Impl::global_texture(const std::string& name, const ShaderGlobals::Parameter& p) {
-    GlobalTexture& g = global_textures[name];
+GLuint MaterialPrograms::global_texture(const std::string& name,
+                                        const ShaderGlobals::Parameter& p) {
+    GlobalTexture& g = _global_textures[name];
     if (g.tex && g.version == p.version) return g.tex;
     if (!g.tex) glGenTextures(1, &g.tex);
     g.version = p.version;
@@ -392,8 +320,10 @@ std::vector<uint8_t> scaled_rgba(const Image& img, int w, int h) {
 
 // A GL texture array of the layers (sized by the first present one), rebuilt when a layer
 // changes. Absent layers are white (a flat normal in "_nrm" arrays); others are scaled to fit.
-GLuint Render3D::Impl::texture_array(const std::string& name, const std::vector<TextureRef>& layers,
-                                     bool srgb) {
+GLuint MaterialPrograms::texture_array(const Program::Uniform& slot,
+                                       const std::vector<TextureRef>& layers) {
+    const std::string& name = slot.name;
+    const bool srgb = slot.srgb;
     const bool is_normal = name.size() >= 4 && name.compare(name.size() - 4, 4, "_nrm") == 0;
     const TextureRef* first = nullptr;
     for (const auto& t : layers)
@@ -401,16 +331,28 @@ GLuint Render3D::Impl::texture_array(const std::string& name, const std::vector<
             first = &t;
             break;
         }
-    if (!first) return is_normal ? normal_array : white_array;
+    if (!first) return is_normal ? _normal_array : _white_array;
+    auto same = [&layers](const ArrayEntry& e) {
+        bool ok = e.tex && e.layers.size() == layers.size();
+        for (size_t i = 0; ok && i < layers.size(); ++i)
+            ok = e.layers[i].lock() == layers[i] &&
+                 (!layers[i] || e.versions[i] == layers[i]->version());
+        return ok;
+    };
+    // The array this sampler bound last time, while its layers stay the same: found again
+    // without making the key.
+    if (auto c = _array_of_slot.find(&slot); c != _array_of_slot.end()) {
+        const ArrayEntry& e = *c->second;
+        if (e.srgb == srgb && e.name == name && same(e)) return e.tex;
+    }
     std::string key = name + (srgb ? "|srgb" : "|");
     for (const auto& t : layers) key += "|" + std::to_string(reinterpret_cast<uintptr_t>(t.get()));
-    ArrayEntry& e = arrays[key];
-    bool same = e.tex && e.layers.size() == layers.size();
-    for (size_t i = 0; same && i < layers.size(); ++i)
-        same = e.layers[i].lock() == layers[i] &&
-               (!layers[i] || e.versions[i] == layers[i]->version());
-    if (same) return e.tex;
+    ArrayEntry& e = _arrays[key];
+    _array_of_slot[&slot] = &e;
+    if (same(e)) return e.tex;
     if (!e.tex) glGenTextures(1, &e.tex);
+    e.name = name;
+    e.srgb = srgb;
     e.layers.assign(layers.begin(), layers.end());
     e.versions.clear();
     e.present.clear();
@@ -471,67 +413,68 @@ GLuint Render3D::Impl::texture_array(const std::string& name, const std::vector<
     return e.tex;
 }
 
-void Render3D::Impl::drop_unused_arrays() {
-    for (auto it = arrays.begin(); it != arrays.end();) {
+void MaterialPrograms::drop_unused_arrays() {
+    for (auto it = _arrays.begin(); it != _arrays.end();) {
         bool gone = false;
         const ArrayEntry& e = it->second;
         for (size_t i = 0; i < e.layers.size(); ++i) gone |= e.present[i] && e.layers[i].expired();
         if (gone) {
             glDeleteTextures(1, &e.tex);
-            it = arrays.erase(it);
+            _array_of_slot.clear();
+            it = _arrays.erase(it);
         } else {
             ++it;
         }
     }
 }
 
-void Render3D::Impl::bind_texture_or_white(const TextureRef& t, int unit) {
-    if (!t || !textures->bind(t, unit)) textures->bind_white(unit);
+void MaterialPrograms::bind_texture_or_white(GlTextures& textures, const TextureRef& t, int unit) {
+    if (!t || !textures.bind(t, unit)) textures.bind_white(unit);
 }
 
 // Uniforms a material sets; returns nothing, binds its textures from UNIT_FIRST_MATERIAL.
-void Render3D::Impl::apply_material(Program& p, const Material* m) {
+void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures& textures) {
     int unit = UNIT_FIRST_MATERIAL;
-    glUniform1i(p.loc("u_unshaded"), m->unshaded);
+    glUniform1i(p.u.unshaded, m->unshaded);
     if (auto* sm = dynamic_cast<const StandardMaterial3D*>(m)) {
-        glUniform1f(p.loc("u_alpha_scissor"),
+        glUniform1f(p.u.alpha_scissor,
                     sm->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR
                         ? sm->alpha_scissor_threshold
                         : -1.0f);
         const Vector3 a = linear(sm->albedo_color);
-        glUniform4f(p.loc("albedo_color"), a.x, a.y, a.z, sm->albedo_color.a);
-        glUniform1i(p.loc("vertex_color_use_as_albedo"), sm->vertex_color_use_as_albedo);
-        glUniform1f(p.loc("roughness"), sm->roughness);
-        glUniform1f(p.loc("metallic"), sm->metallic);
+        glUniform4f(p.u.albedo_color, a.x, a.y, a.z, sm->albedo_color.a);
+        glUniform1i(p.u.vertex_color_use_as_albedo, sm->vertex_color_use_as_albedo);
+        glUniform1f(p.u.roughness, sm->roughness);
+        glUniform1f(p.u.metallic, sm->metallic);
         const Vector3 e =
             sm->emission_enabled ? linear(sm->emission) * sm->emission_energy : Vector3(0.0f);
-        glUniform3f(p.loc("emission"), e.x, e.y, e.z);
-        glUniform1f(p.loc("normal_scale"), sm->normal_scale);
-        glUniform3fv(p.loc("uv1_scale"), 1, glm::value_ptr(sm->uv1_scale));
-        glUniform3fv(p.loc("uv1_offset"), 1, glm::value_ptr(sm->uv1_offset));
+        glUniform3f(p.u.emission, e.x, e.y, e.z);
+        glUniform1f(p.u.normal_scale, sm->normal_scale);
+        glUniform3fv(p.u.uv1_scale, 1, glm::value_ptr(sm->uv1_scale));
+        glUniform3fv(p.u.uv1_offset, 1, glm::value_ptr(sm->uv1_offset));
         struct Slot {
-            const char* sampler;
-            const char* flag;
+            GLint sampler;
+            GLint flag;
             const TextureRef& tex;
             bool on;
         };
         const Slot slots[] = {
-            {"albedo_texture", "use_albedo_texture", sm->albedo_texture, true},
-            {"emission_texture", "use_emission_texture", sm->emission_texture,
+            {p.u.albedo_texture, p.u.use_albedo_texture, sm->albedo_texture, true},
+            {p.u.emission_texture, p.u.use_emission_texture, sm->emission_texture,
              sm->emission_enabled},
-            {"normal_texture", "use_normal_texture", sm->normal_texture, sm->normal_enabled},
+            {p.u.normal_texture, p.u.use_normal_texture, sm->normal_texture, sm->normal_enabled},
         };
         for (const auto& s : slots) {
             const bool use = s.on && s.tex && !s.tex->is_empty();
-            glUniform1i(p.loc(s.flag), use);
-            bind_texture_or_white(use ? s.tex : nullptr, unit);
-            glUniform1i(p.loc(s.sampler), unit++);
+            glUniform1i(s.flag, use);
+            bind_texture_or_white(textures, use ? s.tex : nullptr, unit);
+            glUniform1i(s.sampler, unit++);
         }
-        glUniform1i(p.loc("u_billboard"), int(sm->billboard));
+        glUniform1i(p.u.billboard, int(sm->billboard));
         return;
     }
-    glUniform1f(p.loc("u_alpha_scissor"), -1.0f);
-    glUniform1i(p.loc("u_billboard"), 0);
+    glUniform1f(p.u.alpha_scissor, -1.0f);
+    glUniform1i(p.u.billboard, 0);
     auto* sm = dynamic_cast<const ShaderMaterial*>(m);
     if (!sm) return;
     for (const auto& u : p.game_uniforms) {
@@ -539,13 +482,13 @@ void Render3D::Impl::apply_material(Program& p, const Material* m) {
         if (u.type == GL_SAMPLER_2D) {
             TextureRef t = sm->get_shader_texture(u.name);
             if (t) {
-                bind_texture_or_white(t, unit);
+                bind_texture_or_white(textures, t, unit);
             } else if (auto* g = ShaderGlobals::find(u.name);
                        g && g->kind == ShaderGlobals::Kind::TEXTURE2D) {
                 glActiveTexture(GLenum(GL_TEXTURE0 + unit));
                 glBindTexture(GL_TEXTURE_2D, global_texture(u.name, *g));
             } else {
-                textures->bind_white(unit);
+                textures.bind_white(unit);
             }
             glUniform1i(u.location, unit++);
             continue;
@@ -555,7 +498,7 @@ void Render3D::Impl::apply_material(Program& p, const Material* m) {
             for (const auto& [n, a] : sm->texture_arrays())
                 if (n == u.name) layers = &a;
             static const std::vector<TextureRef> none;
-            GLuint tex = texture_array(u.name, layers ? *layers : none, u.srgb);
+            GLuint tex = texture_array(u, layers ? *layers : none);
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
             glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
             glUniform1i(u.location, unit++);
@@ -572,49 +515,51 @@ void Render3D::Impl::apply_material(Program& p, const Material* m) {
     }
 }
 
-void Render3D::Impl::apply_frame(Program& p) {
-    if (p.frame == frame) return;
-    p.frame = frame;
+void MaterialPrograms::apply_frame(Program& p, const Frame& f) {
+    if (p.frame == f.number) return;
+    p.frame = f.number;
+    const RenderList& list = *f.list;
     const glm::mat4 inv_view = glm::inverse(list.view);
-    glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(list.view));
-    glUniformMatrix4fv(p.loc("u_inv_view"), 1, GL_FALSE, glm::value_ptr(inv_view));
-    glUniformMatrix4fv(p.loc("u_projection"), 1, GL_FALSE, glm::value_ptr(list.projection));
+    glUniformMatrix4fv(p.u.view, 1, GL_FALSE, glm::value_ptr(list.view));
+    glUniformMatrix4fv(p.u.inv_view, 1, GL_FALSE, glm::value_ptr(inv_view));
+    glUniformMatrix4fv(p.u.projection, 1, GL_FALSE, glm::value_ptr(list.projection));
     const glm::mat4 view_projection = list.projection * list.view;
-    glUniformMatrix4fv(p.loc("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
-    glUniformMatrix4fv(p.loc("u_inv_projection"), 1, GL_FALSE,
+    glUniformMatrix4fv(p.u.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+    glUniformMatrix4fv(p.u.inv_projection, 1, GL_FALSE,
                        glm::value_ptr(glm::inverse(list.projection)));
-    glUniform3fv(p.loc("u_camera_position"), 1, glm::value_ptr(list.camera_position));
-    glUniform2f(p.loc("u_viewport"), float(size.x), float(size.y));
-    glUniform1f(p.loc("u_time"), time);
+    glUniform3fv(p.u.camera_position, 1, glm::value_ptr(list.camera_position));
+    glUniform2f(p.u.viewport, float(f.size.x), float(f.size.y));
+    glUniform1f(p.u.time, f.time);
     const DirectionalLight3D* sun = list.sun;
-    glUniform1i(p.loc("u_sun_enabled"), sun != nullptr);
+    glUniform1i(p.u.sun_enabled, sun != nullptr);
     if (sun) {
         Vector3 d = sun->get_direction();
         Vector3 c = linear(sun->color) * sun->energy;
-        glUniform3fv(p.loc("u_sun_direction"), 1, glm::value_ptr(d));
-        glUniform3fv(p.loc("u_sun_color"), 1, glm::value_ptr(c));
+        glUniform3fv(p.u.sun_direction, 1, glm::value_ptr(d));
+        glUniform3fv(p.u.sun_color, 1, glm::value_ptr(c));
     }
-    glUniform1i(p.loc("u_shadow_enabled"), shadow_active);
-    glUniformMatrix4fv(p.loc("u_shadow_matrix"), 1, GL_FALSE, glm::value_ptr(shadow_matrix));
-    glUniform2f(p.loc("u_shadow_texel"), 1.0f / float(shadow_size), 1.0f / float(shadow_size));
-    glUniform1f(p.loc("u_shadow_normal_offset"), shadow_texel_world * 2.0f);
-    glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(ambient));
-    glUniform3fv(p.loc("u_ambient_sky_top"), 1, glm::value_ptr(sky_top));
-    glUniform3fv(p.loc("u_ambient_sky_bottom"), 1, glm::value_ptr(sky_bottom));
-    glUniform1i(p.loc("u_ambient_from_sky"), ambient_from_sky);
+    glUniform1i(p.u.shadow_enabled, f.shadow.active);
+    glUniformMatrix4fv(p.u.shadow_matrix, 1, GL_FALSE, glm::value_ptr(f.shadow.matrix));
+    glUniform2f(p.u.shadow_texel, 1.0f / float(f.shadow.size), 1.0f / float(f.shadow.size));
+    glUniform1f(p.u.shadow_normal_offset, f.shadow.texel_world * 2.0f);
+    glUniform3fv(p.u.ambient, 1, glm::value_ptr(f.ambient));
+    glUniform3fv(p.u.ambient_sky_top, 1, glm::value_ptr(f.sky_top));
+    glUniform3fv(p.u.ambient_sky_bottom, 1, glm::value_ptr(f.sky_bottom));
+    glUniform1i(p.u.ambient_from_sky, f.ambient_from_sky);
     const Environment* env = list.environment;
     const bool fog = env && env->fog_enabled;
-    glUniform1i(p.loc("u_fog_enabled"), fog);
+    glUniform1i(p.u.fog_enabled, fog);
     if (fog) {
         Vector3 fc = linear(env->fog_light_color);
-        glUniform3fv(p.loc("u_fog_color"), 1, glm::value_ptr(fc));
-        glUniform1f(p.loc("u_fog_density"), env->fog_density);
-        glUniform1f(p.loc("u_fog_height"), env->fog_height);
-        glUniform1f(p.loc("u_fog_height_density"), env->fog_height_density);
+        glUniform3fv(p.u.fog_color, 1, glm::value_ptr(fc));
+        glUniform1f(p.u.fog_density, env->fog_density);
+        glUniform1f(p.u.fog_height, env->fog_height);
+        glUniform1f(p.u.fog_height_density, env->fog_height_density);
     }
 }
 
-void Render3D::Impl::apply_lights(Program& p, const RenderList::Item& it) {
+void MaterialPrograms::apply_lights(Program& p, const RenderList& list,
+                                    const RenderList::Item& it) {
     glm::vec4 pos[4], col[4], dir[4];
     int n = 0;
     for (int k = 0; k < RenderList::MAX_LIGHTS_PER_ITEM; ++k) {
@@ -634,12 +579,14 @@ void Render3D::Impl::apply_lights(Program& p, const RenderList::Item& it) {
         dir[n] = glm::vec4(l.direction, cone);
         ++n;
     }
-    glUniform1i(p.loc("u_light_count"), n);
+    glUniform1i(p.u.light_count, n);
     if (n) {
-        glUniform4fv(p.loc("u_light_position"), n, glm::value_ptr(pos[0]));
-        glUniform4fv(p.loc("u_light_color"), n, glm::value_ptr(col[0]));
-        glUniform4fv(p.loc("u_light_direction"), n, glm::value_ptr(dir[0]));
+        glUniform4fv(p.u.light_position, n, glm::value_ptr(pos[0]));
+        glUniform4fv(p.u.light_color, n, glm::value_ptr(col[0]));
+        glUniform4fv(p.u.light_direction, n, glm::value_ptr(dir[0]));
     }
 }
+
+}  // namespace r3d
 
 }  // namespace engine

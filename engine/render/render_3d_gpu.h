@@ -1,0 +1,115 @@
+#pragma once
+// GL objects the passes of Render3D share: meshes and instance buffers on the GPU, render
+// targets, and the one way a surface is drawn (whole, by runs of its indices, or instanced).
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/3d/mesh.h"
+#include "engine/3d/render_list.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/render_3d.h"
+
+namespace engine {
+
+namespace r3d {
+
+// GL objects of one mesh, made on the context of `generation`.
+struct GpuMesh {
+    struct Surface {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    uint32_t generation = 0;
+    uint64_t version = 0;
+    std::vector<Surface> surfaces;
+    ~GpuMesh() {
+        if (!GlContext::is_ready() || GlContext::generation() != generation) return;
+        for (auto& s : surfaces) {
+            glDeleteVertexArrays(1, &s.vao);
+            glDeleteBuffers(1, &s.vbo);
+            glDeleteBuffers(1, &s.ibo);
+        }
+    }
+};
+
+struct GpuInstances {
+    uint32_t generation = 0;
+    uint64_t version = 0;
+    GLuint vbo = 0;
+    ~GpuInstances() {
+        if (GlContext::is_ready() && GlContext::generation() == generation)
+            glDeleteBuffers(1, &vbo);
+    }
+};
+
+// The mesh on the GPU, uploaded again when its version moves on.
+GpuMesh* gpu_mesh(const Mesh& mesh);
+
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    Vector2i size{0, 0};
+};
+
+void make_texture(GLuint& tex, GLenum internal, GLenum format, GLenum type, Vector2i size,
+                  GLenum filter);
+void destroy(Target& t);
+
+// The triangle that covers the viewport, for the passes that shade every pixel.
+class FullscreenTriangle {
+public:
+    FullscreenTriangle();
+    ~FullscreenTriangle();
+    FullscreenTriangle(const FullscreenTriangle&) = delete;
+    FullscreenTriangle& operator=(const FullscreenTriangle&) = delete;
+    void draw(GLuint program, Render3D::Stats& stats) const;
+
+private:
+    GLuint _vao = 0;
+};
+
+// Draw calls of mesh surfaces, for every pass that draws them: the per-instance attributes
+// (locations 6 to 11: the world matrix's columns, colour, custom data), the instance buffers
+// and the multi-range draw with its fallback.
+class SurfaceDraw {
+public:
+    SurfaceDraw();
+    ~SurfaceDraw();
+    SurfaceDraw(const SurfaceDraw&) = delete;
+    SurfaceDraw& operator=(const SurfaceDraw&) = delete;
+
+    // What a draw without instances reads per instance: identity, white, zero.
+    static void constant_instance_attributes();
+    // The instance buffer of an item (its multimesh's, or its particles streamed now), or 0
+    // when it is not instanced.
+    GLuint instances_for(const RenderList& list, const RenderList::Item& it);
+    // Plain mesh instances drawn as one instanced call: their world matrices, white colour.
+    GLuint batch_instances(const RenderList::Item* items, size_t n);
+    // Draws the surface: `count` instances from the buffer `instances` when it is not 0, else
+    // the `n_ranges` runs of its indices when `ranges` is given, else all of it. Returns the
+    // triangles drawn.
+    int64_t draw(const GpuMesh::Surface& s, GLuint instances, int count,
+                 const RenderList::Range* ranges = nullptr, int n_ranges = 0);
+
+private:
+    // The per-frame instance buffer, filled with data (FLOATS_PER_INSTANCE floats each).
+    GLuint stream_instances(const std::vector<float>& data);
+    static void fill(std::vector<float>& out, const glm::mat4* t, const Color* c,
+                     const glm::vec4* custom, int n);
+
+    GLuint _instance_vbo = 0;
+    size_t _instance_capacity = 0;
+    // Desktop GL has glMultiDrawElements; GLES only with GL_EXT_multi_draw_arrays (NONE: one
+    // draw per range).
+    enum { MULTI_DRAW_CORE, MULTI_DRAW_EXT, MULTI_DRAW_NONE } _multi_draw = MULTI_DRAW_CORE;
+    // The counts and offsets of one multi-range draw, reused.
+    std::vector<GLsizei> _range_counts;
+    std::vector<const void*> _range_offsets;
+    std::vector<float> _data;  // instance floats being filled, reused
+};
+
+}  // namespace r3d
+
+}  // namespace engine
