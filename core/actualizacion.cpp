@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -60,10 +58,6 @@ Dictionary version_actual() {
     GameConfig* config = GameConfig::get();
     return config ? config->version() : Dictionary{{"version", "?"}, {"build", 0}, {"base", 0}};
 }
-
-struct Cerrar {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -267,17 +261,16 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
     FileAccess::make_dirs(CARPETA);
     const std::string archivo = engine::Paths::globalize(parte);
     if (archivo.empty()) co_return false;
-    std::error_code ec;
-    const auto largo = std::filesystem::file_size(archivo, ec);
+    const std::optional<uint64_t> largo = FileAccess::size(parte);
     int64_t pos = 0;
     {
-        std::unique_ptr<std::FILE, Cerrar> f;
-        if (!ec && int64_t(largo) <= tamano) {
-            f.reset(std::fopen(archivo.c_str(), "ab"));
-            if (f) pos = int64_t(largo);
+        engine::AppendFile f;
+        if (largo && int64_t(*largo) <= tamano) {
+            f = FileAccess::open_append(parte);
+            if (f.is_open()) pos = int64_t(*largo);
         }
-        if (!f) f.reset(std::fopen(archivo.c_str(), "wb"));
-        if (!f) {
+        if (!f.is_open()) f = FileAccess::open_append(parte, true);
+        if (!f.is_open()) {
             engine::log_warning("[Arranque] No se puede escribir " + parte);
             co_return false;
         }
@@ -306,8 +299,7 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
         if (!bueno) {
             // A complete answer of the wrong kind was appended all the same: take it back off.
             if (r.body_size > 0) {
-                std::filesystem::resize_file(archivo, std::uintmax_t(pos), ec);
-                if (ec) {
+                if (!FileAccess::truncate(parte, uint64_t(pos))) {
                     engine::log_warning("[Arranque] No se puede escribir " + parte);
                     break;
                 }
@@ -336,9 +328,8 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
         FileAccess::remove(parte);
         co_return false;
     }
-    std::filesystem::rename(archivo, engine::Paths::globalize(destino), ec);
-    if (ec) {
-        engine::log_warning("[Arranque] No se puede guardar " + destino + ": " + ec.message());
+    if (!FileAccess::rename(parte, destino)) {
+        engine::log_warning("[Arranque] No se puede guardar " + destino + ".");
         co_return false;
     }
     co_return true;
