@@ -38,13 +38,6 @@ std::map<std::string, std::shared_ptr<engine::Pack>>& montados() {
     return m;
 }
 
-bool empieza(const std::string& s, const std::string& prefijo) {
-    return s.compare(0, prefijo.size(), prefijo) == 0;
-}
-bool termina(const std::string& s, const std::string& fin) {
-    return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
-}
-
 int64_t entero(const Variant& v, int64_t def = 0) {
     return v.is_number() ? v.to_int() : def;
 }
@@ -103,7 +96,7 @@ std::string Actualizacion::pagina_descarga() const {
     GameConfig* config = GameConfig::get();
     std::string url = config ? config->actualizaciones_url() : "";
     const std::string final_ = "actualizaciones/";
-    if (termina(url, final_)) return url.substr(0, url.size() - final_.size()) + "descargar/";
+    if (url.ends_with(final_)) return url.substr(0, url.size() - final_.size()) + "descargar/";
     // The last "/" of the path, not one of the scheme's ("https://host" has no path yet).
     const size_t autoridad = url.find("://");
     const size_t ruta = url.find('/', autoridad == std::string::npos ? 0 : autoridad + 3);
@@ -348,7 +341,7 @@ bool Actualizacion::_aplicar(const std::string& pck, int64_t build) {
                 ++i;
                 continue;
             }
-            if (empieza(motor[i], "--main-pack=")) continue;
+            if (motor[i].starts_with("--main-pack=")) continue;
             args.push_back(motor[i]);
         }
         args.push_back("--main-pack");
@@ -562,11 +555,12 @@ void Actualizacion::_limpiar(const std::string& prefijo,
         return std::find(conservar.begin(), conservar.end(), ruta) != conservar.end();
     };
     for (const std::string& nombre : FileAccess::list_dir(CARPETA)) {
-        if (!empieza(nombre, prefijo) || !(termina(nombre, ".pck") || termina(nombre, ".part")))
+        if (!nombre.starts_with(prefijo) ||
+            !(nombre.ends_with(".pck") || nombre.ends_with(".part")))
             continue;
         const std::string ruta = std::string(CARPETA) + nombre;
         if (guardado(ruta)) continue;
-        if (termina(ruta, ".part") && guardado(ruta.substr(0, ruta.size() - 5))) continue;
+        if (ruta.ends_with(".part") && guardado(ruta.substr(0, ruta.size() - 5))) continue;
         FileAccess::remove(ruta);
     }
 }
@@ -603,7 +597,7 @@ std::string Actualizacion::_ruta_guardada(const Variant& v) {
     if (!s || s->empty()) return "";
     const std::string ruta = engine::Paths::normalize(*s);
     const std::string carpeta = CARPETA;
-    if (!empieza(ruta, carpeta) || ruta.size() == carpeta.size() ||
+    if (!ruta.starts_with(carpeta) || ruta.size() == carpeta.size() ||
         ruta.find('/', carpeta.size()) != std::string::npos) {
         engine::log_warning(
             "[Arranque] Un paquete guardado está fuera de la carpeta de "

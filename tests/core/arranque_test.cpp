@@ -117,7 +117,7 @@ protected:
     std::vector<std::string> pasos() const {
         std::vector<std::string> out;
         for (const std::string& t : textos)
-            if (t.rfind("Descargando… ", 0) != 0 && t.rfind("Downloading… ", 0) != 0)
+            if (!t.starts_with("Descargando… ") && !t.starts_with("Downloading… "))
                 out.push_back(t);
         return out;
     }
