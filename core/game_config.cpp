@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/record.h"
 #include "engine/core/text_format.h"
 #include "engine/input/input_map.h"
 #include "engine/io/config_file.h"
@@ -57,8 +58,7 @@ std::optional<Dictionary> leer_objeto(const std::string& ruta, bool avisar_si_fa
 std::string url_de(const std::string& ruta) {
     auto obj = leer_objeto(ruta, false);
     if (!obj) return "";
-    Variant url = obj->get("server_url", "");
-    return url.is_string() ? *url.as_string() : "";
+    return engine::record::text(*obj, "server_url");
 }
 
 // The host of a bare address ("host", "host:port", "[v6]:port", with or without a path).
@@ -198,11 +198,9 @@ Dictionary GameConfig::version() {
         if (auto obj = leer_objeto("res://version.json", true)) d = *obj;
         // Readers rely on these three keys with these kinds.
         Variant v = d.get("version", "?");
-        Variant build = d.get("build", 0);
-        Variant base = d.get("base", 0);
         d["version"] = v.is_string() ? v : Variant(v.to_string());
-        d["build"] = build.is_number() ? Variant(build.to_int()) : Variant(0);
-        d["base"] = base.is_number() ? Variant(base.to_int()) : Variant(0);
+        d["build"] = engine::record::integer(d, "build");
+        d["base"] = engine::record::integer(d, "base");
         _version_cache = d;
     }
     return *_version_cache;
