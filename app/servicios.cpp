@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/actualizacion.h"
-#include "core/arranque.h"
 #include "core/estilo.h"
 #include "core/game_client.h"
 #include "core/game_config.h"
@@ -17,6 +16,7 @@
 #include "core/teclado.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene_registry.h"
+#include "screens/arranque.h"
 #include "screens/login.h"
 
 namespace tolvane {

@@ -1,4 +1,4 @@
-#include "core/arranque.h"
+#include "screens/arranque.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // shows at each step, the notices, the missing-resources state and its button, and the switch to
 // the login screen's scene.
 
-#include "core/arranque.h"
+#include "screens/arranque.h"
 
 #include "core/estilo.h"
 #include "engine/gui/button.h"
