@@ -68,7 +68,8 @@ std::vector<std::string> servicios_que_reinician() {
 }
 
 void abrir_primera_escena(engine::SceneTree& tree) {
-    Arranque::registrar();
+    // The boot flow goes on to the login screen once the game is up to date.
+    Arranque::registrar(Login::ESCENA);
     Login::registrar();
     // Development and tests: --conectar opens the connection at once and shows no screen, so the
     // connection can be tried on its own.

@@ -483,7 +483,8 @@ void Actualizacion::_falta_recursos() {
 void Actualizacion::_seguir() {
     _fase = Fase::HECHO;
     cambiado.emit();
-    if (engine::SceneTree* tree = get_tree()) tree->change_scene(LOGIN);
+    engine::SceneTree* tree = get_tree();
+    if (tree && !siguiente.empty()) tree->change_scene(siguiente);
 }
 
 // ----------------------------------------------------------------------------------- requests

@@ -30,7 +30,7 @@ protected:
         engine::Theme::reset_default();
         // Every instance the registry builds (the first, and each "Reintentar") is set up alike.
         engine::SceneRegistry::register_scene(Arranque::ESCENA, [this] {
-            auto a = std::make_unique<Arranque>();
+            auto a = std::make_unique<Arranque>(SIGUIENTE);
             a->actualizacion()->tiempo_limite = 2.0;
             a->actualizacion()->lanzar = [this](const std::vector<std::string>& args) {
                 lanzados.push_back(args);
@@ -105,7 +105,7 @@ protected:
         return true;
     }
     bool hasta_login() {
-        return hasta([this] { return tree->current_scene_name() == Actualizacion::LOGIN; });
+        return hasta([this] { return tree->current_scene_name() == SIGUIENTE; });
     }
     bool hasta_texto(const std::string& t) {
         return hasta([this, t] { return pantalla() && pantalla()->estado()->get_text() == t; });
