@@ -77,8 +77,7 @@ void abrir_primera_escena(engine::SceneTree& tree) {
         GameClient::get()->connect_to_server();
         return;
     }
-    const char* arranque = "scenes/ui/Arranque";
-    if (engine::SceneRegistry::has(arranque)) tree.change_scene(arranque);
+    if (engine::SceneRegistry::has(Arranque::ESCENA)) tree.change_scene(Arranque::ESCENA);
 }
 
 }  // namespace tolvane
