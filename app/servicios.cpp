@@ -1,9 +1,10 @@
 #include "app/servicios.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/actualizacion.h"
-#include "core/arranque.h"
 #include "core/estilo.h"
 #include "core/game_client.h"
 #include "core/game_config.h"
@@ -15,36 +16,60 @@
 #include "core/teclado.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene_registry.h"
+#include "screens/arranque.h"
 #include "screens/login.h"
 
 namespace tolvane {
 
+namespace {
+
+template <typename T>
+std::unique_ptr<engine::Node> crear() {
+    return std::make_unique<T>();
+}
+
+struct Servicio {
+    const char* nombre;  // the node's name under the root
+    std::unique_ptr<engine::Node> (*crear)();
+    // Started again when a code pack is mounted in place (phones).
+    bool reinicia;
+};
+
+// The one list of services, in their order of start. Carga and Fondo follow Teclado as they are
+// built, in this order.
+const Servicio SERVICIOS[] = {
+    {"GameConfig", crear<GameConfig>, true}, {"I18n", crear<I18n>, false},
+    {"Protocol", crear<Protocol>, true},     {"MsgPack", crear<MsgPack>, true},
+    {"GameClient", crear<GameClient>, true}, {"Session", crear<Session>, true},
+    {"Estilo", crear<Estilo>, false},        {"Sonido", crear<Sonido>, false},
+    {"Teclado", crear<Teclado>, false},
+};
+
+}  // namespace
+
 void crear_servicios(engine::SceneTree& tree) {
     engine::Node* root = tree.root();
-    root->add_child(std::make_unique<GameConfig>());
-    root->add_child(std::make_unique<I18n>());
-    root->add_child(std::make_unique<Protocol>());
-    root->add_child(std::make_unique<MsgPack>());
-    root->add_child(std::make_unique<GameClient>());
-    root->add_child(std::make_unique<Session>());
-    root->add_child(std::make_unique<Estilo>());
-    root->add_child(std::make_unique<Sonido>());
-    root->add_child(std::make_unique<Teclado>());
-    // Carga and Fondo follow here as they are built, in this order.
-    engine::log("[App] Servicios: GameConfig, I18n, Protocol, MsgPack, GameClient, Session, Estilo, "
-                "Sonido, Teclado.");
+    std::string nombres;
+    for (const Servicio& s : SERVICIOS) {
+        root->add_child(s.crear());
+        nombres += (nombres.empty() ? "" : ", ") + std::string(s.nombre);
+    }
+    engine::log("[App] Servicios: " + nombres + ".");
 
-    // A code pack mounted in place (phones) starts these again, in this order.
-    using A = Actualizacion;
-    A::registrar_servicio("GameConfig", [] { return std::make_unique<GameConfig>(); });
-    A::registrar_servicio("Protocol", [] { return std::make_unique<Protocol>(); });
-    A::registrar_servicio("MsgPack", [] { return std::make_unique<MsgPack>(); });
-    A::registrar_servicio("GameClient", [] { return std::make_unique<GameClient>(); });
-    A::registrar_servicio("Session", [] { return std::make_unique<Session>(); });
+    for (const Servicio& s : SERVICIOS)
+        if (s.reinicia) Actualizacion::registrar_servicio(s.nombre, s.crear);
+}
+
+std::vector<std::string> servicios_que_reinician() {
+    std::vector<std::string> nombres;
+    for (const Servicio& s : SERVICIOS)
+        if (s.reinicia) nombres.push_back(s.nombre);
+    return nombres;
 }
 
 void abrir_primera_escena(engine::SceneTree& tree) {
-    Arranque::registrar();
+    // The boot flow goes on to the login screen once the game is up to date.
+    Arranque::registrar(Login::ESCENA);
     Login::registrar();
     // Development and tests: --conectar opens the connection at once and shows no screen, so the
     // connection can be tried on its own.
@@ -52,8 +77,7 @@ void abrir_primera_escena(engine::SceneTree& tree) {
         GameClient::get()->connect_to_server();
         return;
     }
-    const char* arranque = "scenes/ui/Arranque";
-    if (engine::SceneRegistry::has(arranque)) tree.change_scene(arranque);
+    if (engine::SceneRegistry::has(Arranque::ESCENA)) tree.change_scene(Arranque::ESCENA);
 }
 
 }  // namespace tolvane

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -11,6 +9,7 @@
 #include "core/game_config.h"
 #include "core/i18n.h"
 #include "engine/core/log.h"
+#include "engine/core/record.h"
 #include "engine/core/text_format.h"
 #include "engine/crypto/crypto.h"
 #include "engine/io/file_access.h"
@@ -28,6 +27,8 @@ using engine::FileAccess;
 using engine::HttpResponse;
 using engine::Variant;
 
+namespace record = engine::record;
+
 namespace {
 
 std::map<std::string, Actualizacion::Fabrica>& fabricas() {
@@ -40,30 +41,10 @@ std::map<std::string, std::shared_ptr<engine::Pack>>& montados() {
     return m;
 }
 
-bool empieza(const std::string& s, const std::string& prefijo) {
-    return s.compare(0, prefijo.size(), prefijo) == 0;
-}
-bool termina(const std::string& s, const std::string& fin) {
-    return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
-}
-
-int64_t entero(const Variant& v, int64_t def = 0) {
-    return v.is_number() ? v.to_int() : def;
-}
-
-std::string texto(const Variant& v) {
-    const std::string* s = v.as_string();
-    return s ? *s : "";
-}
-
 Dictionary version_actual() {
     GameConfig* config = GameConfig::get();
     return config ? config->version() : Dictionary{{"version", "?"}, {"build", 0}, {"base", 0}};
 }
-
-struct Cerrar {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -109,7 +90,7 @@ std::string Actualizacion::pagina_descarga() const {
     GameConfig* config = GameConfig::get();
     std::string url = config ? config->actualizaciones_url() : "";
     const std::string final_ = "actualizaciones/";
-    if (termina(url, final_)) return url.substr(0, url.size() - final_.size()) + "descargar/";
+    if (url.ends_with(final_)) return url.substr(0, url.size() - final_.size()) + "descargar/";
     // The last "/" of the path, not one of the scheme's ("https://host" has no path yet).
     const size_t autoridad = url.find("://");
     const size_t ruta = url.find('/', autoridad == std::string::npos ? 0 : autoridad + 3);
@@ -146,9 +127,9 @@ void Actualizacion::_poner(Fase fase, const std::string& estado) {
 engine::Flow Actualizacion::_flujo() {
     Dictionary local = version_actual();
     _pie = engine::vformat("v%s · build %d", local.get("version", "?").to_string(),
-                           entero(local.get("build", 0)));
+                           record::integer(local, "build"));
     cambiado.emit();
-    engine::log(engine::vformat("[Arranque] build %d", entero(local.get("build", 0))));
+    engine::log(engine::vformat("[Arranque] build %d", record::integer(local, "build")));
 
     GameConfig* config = GameConfig::get();
     if (engine::OS::has_feature("editor") && (!config || config->arg("actualizar").empty())) {
@@ -163,18 +144,18 @@ engine::Flow Actualizacion::_flujo() {
 
 engine::Task<bool> Actualizacion::_aplicar_descargada(Dictionary local) {
     const Dictionary estado = _leer(ESTADO);
-    const int64_t build = entero(estado.get("build", 0));
+    const int64_t build = record::integer(estado, "build");
     const std::string pck = _ruta_guardada(estado.get("pck", ""));
-    if (build <= entero(local.get("build", 0)) || pck.empty() || !FileAccess::exists(pck))
+    if (build <= record::integer(local, "build") || pck.empty() || !FileAccess::exists(pck))
         co_return false;
-    if (_es_movil() && entero(local.get("base", 0)) < entero(estado.get("base_minima", 0)))
+    if (_es_movil() && record::integer(local, "base") < record::integer(estado, "base_minima"))
         co_return false;
     // Already restarted into a pack and still not above it: applying it again would loop.
     if (_reiniciado()) {
         engine::log_warning(engine::vformat(
             "[Arranque] El paquete de código guardado (build %d) no cambió la build en ejecución "
             "(%d); no se aplica otra vez.",
-            build, entero(local.get("build", 0))));
+            build, record::integer(local, "build")));
         co_return false;
     }
     if (_aplicar(pck, build)) co_return true;
@@ -218,38 +199,38 @@ engine::Task<void> Actualizacion::_consultar() {
     }
 
     const Dictionary local = version_actual();  // a code pack applied in place changed it
-    const int64_t build = entero(m.get("build", 0));
-    if (build > entero(local.get("build", 0))) {
+    const int64_t build = record::integer(m, "build");
+    if (build > record::integer(local, "build")) {
         const std::string version = m.get("version", "").to_string();
-        if (_es_movil() && entero(local.get("base", 0)) < entero(m.get("base_minima", 0))) {
+        if (_es_movil() && record::integer(local, "base") < record::integer(m, "base_minima")) {
             _boton = Boton::DESCARGAR_VERSION;
             _poner(Fase::MOVIL_ANTIGUO, engine::vformat(t(TXT_VERSION_COMPLETA), version));
             co_return;
         }
         // Restarted into this very build and still below it: the pack is broken; fetching and
         // applying it again would restart for ever.
-        if (_reiniciado() && build <= entero(_leer(ESTADO).get("build", 0))) {
+        if (_reiniciado() && build <= record::integer(_leer(ESTADO), "build")) {
             engine::log_warning(engine::vformat(
                 "[Arranque] La build %d ya se aplicó y no cambió la build en ejecución (%d); no "
                 "se aplica otra vez.",
-                build, entero(local.get("build", 0))));
+                build, record::integer(local, "build")));
             co_await _recursos(paquetes);
             co_return;
         }
         const Dictionary codigo = paquetes.get(CODIGO, Dictionary()).to_dictionary();
-        const std::string pck = texto(codigo.get("pck", ""));
+        const std::string pck = record::text(codigo, "pck");
         const std::string destino = _destino(pck);
-        _total = entero(codigo.get("tamano", 0));
+        _total = record::integer(codigo, "tamano");
         _hecho = 0;
         _poner(Fase::DESCARGANDO, engine::vformat(t(TXT_DESCARGANDO_VERSION), version));
-        const bool bajado = co_await _bajar(pck, destino, _total, texto(codigo.get("sha256", "")));
+        const bool bajado = co_await _bajar(pck, destino, _total, record::text(codigo, "sha256"));
         if (!bajado) {
             co_await _sin_servidor(TXT_DESCARGA_FALLO);
             co_return;
         }
         _guardar(ESTADO, Dictionary{{"build", build},
                                     {"pck", destino},
-                                    {"base_minima", entero(m.get("base_minima", 0))}});
+                                    {"base_minima", record::integer(m, "base_minima")}});
         _limpiar("codigo-", {destino});
         if (_aplicar(destino, build)) co_return;
         if (_lanzamiento_fallido) {
@@ -267,17 +248,16 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
     FileAccess::make_dirs(CARPETA);
     const std::string archivo = engine::Paths::globalize(parte);
     if (archivo.empty()) co_return false;
-    std::error_code ec;
-    const auto largo = std::filesystem::file_size(archivo, ec);
+    const std::optional<uint64_t> largo = FileAccess::size(parte);
     int64_t pos = 0;
     {
-        std::unique_ptr<std::FILE, Cerrar> f;
-        if (!ec && int64_t(largo) <= tamano) {
-            f.reset(std::fopen(archivo.c_str(), "ab"));
-            if (f) pos = int64_t(largo);
+        engine::AppendFile f;
+        if (largo && int64_t(*largo) <= tamano) {
+            f = FileAccess::open_append(parte);
+            if (f.is_open()) pos = int64_t(*largo);
         }
-        if (!f) f.reset(std::fopen(archivo.c_str(), "wb"));
-        if (!f) {
+        if (!f.is_open()) f = FileAccess::open_append(parte, true);
+        if (!f.is_open()) {
             engine::log_warning("[Arranque] No se puede escribir " + parte);
             co_return false;
         }
@@ -306,8 +286,7 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
         if (!bueno) {
             // A complete answer of the wrong kind was appended all the same: take it back off.
             if (r.body_size > 0) {
-                std::filesystem::resize_file(archivo, std::uintmax_t(pos), ec);
-                if (ec) {
+                if (!FileAccess::truncate(parte, uint64_t(pos))) {
                     engine::log_warning("[Arranque] No se puede escribir " + parte);
                     break;
                 }
@@ -336,9 +315,8 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
         FileAccess::remove(parte);
         co_return false;
     }
-    std::filesystem::rename(archivo, engine::Paths::globalize(destino), ec);
-    if (ec) {
-        engine::log_warning("[Arranque] No se puede guardar " + destino + ": " + ec.message());
+    if (!FileAccess::rename(parte, destino)) {
+        engine::log_warning("[Arranque] No se puede guardar " + destino + ".");
         co_return false;
     }
     co_return true;
@@ -357,7 +335,7 @@ bool Actualizacion::_aplicar(const std::string& pck, int64_t build) {
                 ++i;
                 continue;
             }
-            if (empieza(motor[i], "--main-pack=")) continue;
+            if (motor[i].starts_with("--main-pack=")) continue;
             args.push_back(motor[i]);
         }
         args.push_back("--main-pack");
@@ -421,12 +399,12 @@ engine::Task<void> Actualizacion::_recursos(Dictionary paquetes) {
     std::vector<std::string> faltan;
     for (const char* g : GRUPOS) {
         const Dictionary e = paquetes.get(g, Dictionary()).to_dictionary();
-        const std::string id = texto(e.get("id", ""));
+        const std::string id = record::text(e, "id");
         const std::string marca = _cargado(g);
         const Dictionary guardado = estado.get(g, Dictionary()).to_dictionary();
         const bool actual = (!marca.empty() && marca == id) ||
-                            (guardado.has("id") && texto(guardado.get("id", "")) == id &&
-                             FileAccess::exists(_destino(texto(e.get("pck", "")))));
+                            (guardado.has("id") && record::text(guardado, "id") == id &&
+                             FileAccess::exists(_destino(record::text(e, "pck"))));
         if (!actual) faltan.push_back(g);
     }
     if (!faltan.empty()) {
@@ -435,16 +413,16 @@ engine::Task<void> Actualizacion::_recursos(Dictionary paquetes) {
         for (const std::string& g : faltan) {
             // Sizes come from outside: the sum saturates instead of overflowing.
             const int64_t t =
-                entero(paquetes.get(g, Dictionary()).to_dictionary().get("tamano", 0));
+                record::integer(paquetes.get(g, Dictionary()).to_dictionary(), "tamano");
             _total = _total > INT64_MAX - t ? INT64_MAX : _total + t;
         }
         for (const std::string& g : faltan) {
             const Dictionary e = paquetes.get(g, Dictionary()).to_dictionary();
-            const std::string pck = texto(e.get("pck", ""));
+            const std::string pck = record::text(e, "pck");
             const std::string destino = _destino(pck);
-            const int64_t tamano = entero(e.get("tamano", 0));
+            const int64_t tamano = record::integer(e, "tamano");
             _poner(Fase::DESCARGANDO, t(TXT_DESCARGANDO_RECURSOS));
-            const bool bajado = co_await _bajar(pck, destino, tamano, texto(e.get("sha256", "")));
+            const bool bajado = co_await _bajar(pck, destino, tamano, record::text(e, "sha256"));
             if (!bajado) {
                 co_await _sin_servidor(TXT_CORTADA);
                 co_return;
@@ -505,7 +483,8 @@ void Actualizacion::_falta_recursos() {
 void Actualizacion::_seguir() {
     _fase = Fase::HECHO;
     cambiado.emit();
-    if (engine::SceneTree* tree = get_tree()) tree->change_scene(LOGIN);
+    engine::SceneTree* tree = get_tree();
+    if (tree && !siguiente.empty()) tree->change_scene(siguiente);
 }
 
 // ----------------------------------------------------------------------------------- requests
@@ -571,11 +550,12 @@ void Actualizacion::_limpiar(const std::string& prefijo,
         return std::find(conservar.begin(), conservar.end(), ruta) != conservar.end();
     };
     for (const std::string& nombre : FileAccess::list_dir(CARPETA)) {
-        if (!empieza(nombre, prefijo) || !(termina(nombre, ".pck") || termina(nombre, ".part")))
+        if (!nombre.starts_with(prefijo) ||
+            !(nombre.ends_with(".pck") || nombre.ends_with(".part")))
             continue;
         const std::string ruta = std::string(CARPETA) + nombre;
         if (guardado(ruta)) continue;
-        if (termina(ruta, ".part") && guardado(ruta.substr(0, ruta.size() - 5))) continue;
+        if (ruta.ends_with(".part") && guardado(ruta.substr(0, ruta.size() - 5))) continue;
         FileAccess::remove(ruta);
     }
 }
@@ -612,7 +592,7 @@ std::string Actualizacion::_ruta_guardada(const Variant& v) {
     if (!s || s->empty()) return "";
     const std::string ruta = engine::Paths::normalize(*s);
     const std::string carpeta = CARPETA;
-    if (!empieza(ruta, carpeta) || ruta.size() == carpeta.size() ||
+    if (!ruta.starts_with(carpeta) || ruta.size() == carpeta.size() ||
         ruta.find('/', carpeta.size()) != std::string::npos) {
         engine::log_warning(
             "[Arranque] Un paquete guardado está fuera de la carpeta de "

@@ -2,8 +2,9 @@
 // Actualizacion: the boot flow's update work and the state the boot screen shows. Started under
 // the boot screen, it applies a stored newer code pack, asks the update service for the signed
 // manifest, downloads and applies a newer code pack and the resource groups the build lacks,
-// mounts them and switches to the login screen. The screen only draws what it reads here
-// (status line, bar, button, footer) whenever `cambiado` fires, and forwards its button.
+// mounts them and switches to the scene that follows, which the program names. The screen only
+// draws what it reads here (status line, bar, button, footer) whenever `cambiado` fires, and
+// forwards its button.
 
 #include <array>
 #include <cstdint>
@@ -102,6 +103,8 @@ public:
     std::function<int(const std::vector<std::string>&)> lanzar;
     // Per request, body included.
     double tiempo_limite = TIEMPO_LIMITE;
+    // The scene to switch to when the flow is done; with none, the flow stays where it is.
+    std::string siguiente;
 
     // How to build each core service again after a code pack is mounted in place.
     using Fabrica = std::function<std::unique_ptr<engine::Node>()>;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/record.h"
 #include "engine/core/text_format.h"
 #include "engine/input/input_map.h"
 #include "engine/io/config_file.h"
@@ -35,11 +36,6 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-bool starts_with(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
-bool ends_with(const std::string& s, const std::string& p) {
-    return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
-}
-
 // A JSON file as an object, or nothing when it is missing (silently) or not an object (warning).
 std::optional<Dictionary> leer_objeto(const std::string& ruta, bool avisar_si_falta) {
     bool ok = false;
@@ -62,14 +58,13 @@ std::optional<Dictionary> leer_objeto(const std::string& ruta, bool avisar_si_fa
 std::string url_de(const std::string& ruta) {
     auto obj = leer_objeto(ruta, false);
     if (!obj) return "";
-    Variant url = obj->get("server_url", "");
-    return url.is_string() ? *url.as_string() : "";
+    return engine::record::text(*obj, "server_url");
 }
 
 // The host of a bare address ("host", "host:port", "[v6]:port", with or without a path).
 std::string host_de(const std::string& direccion) {
     std::string h = direccion.substr(0, direccion.find('/'));
-    if (starts_with(h, "[")) {
+    if (h.starts_with("[")) {
         size_t fin = h.find(']');
         return fin == std::string::npos ? h.substr(1) : h.substr(1, fin - 1);
     }
@@ -80,7 +75,7 @@ std::string host_de(const std::string& direccion) {
 bool es_loopback(const std::string& host) {
     std::string h = host;
     std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
-    return h == "localhost" || starts_with(h, "127.") || h == "::1";
+    return h == "localhost" || h.starts_with("127.") || h == "::1";
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ GameConfig::GameConfig() {
 
 void GameConfig::_avisar_opciones_desconocidas() {
     for (const std::string& a : engine::OS::user_args()) {
-        const std::string nombre = starts_with(a, "--") ? a.substr(2, a.find('=') - 2) : "";
+        const std::string nombre = a.starts_with("--") ? a.substr(2, a.find('=') - 2) : "";
         const bool conocida =
             std::find_if(OPCIONES.begin(), OPCIONES.end(), [&](const char* o) {
                 return nombre == o;
@@ -133,7 +128,7 @@ std::string GameConfig::arg(const std::string& clave) const {
     const std::string con_valor = exacta + "=";
     for (const std::string& a : engine::OS::user_args()) {
         if (a == exacta) return "1";
-        if (starts_with(a, con_valor)) return a.substr(con_valor.size());
+        if (a.starts_with(con_valor)) return a.substr(con_valor.size());
     }
     return "";
 }
@@ -144,7 +139,7 @@ std::string GameConfig::server_url() {
     if (_server_url_cache) return *_server_url_cache;
     std::string url;
     for (const std::string& a : engine::OS::user_args()) {
-        if (starts_with(a, "--servidor=")) {
+        if (a.starts_with("--servidor=")) {
             url = a.substr(11);
             break;
         }
@@ -159,7 +154,7 @@ std::string GameConfig::server_url() {
 
 void GameConfig::elegir_servidor(const std::string& entrada) {
     std::string url = trim(entrada);
-    if (!url.empty() && !starts_with(url, "ws://") && !starts_with(url, "wss://")) {
+    if (!url.empty() && !url.starts_with("ws://") && !url.starts_with("wss://")) {
         // A bare address travels in the clear only to this machine: the password and the token
         // must not cross a network unencrypted.
         if (es_loopback(host_de(url))) {
@@ -183,14 +178,14 @@ void GameConfig::elegir_servidor(const std::string& entrada) {
 
 std::string GameConfig::actualizaciones_url() {
     for (const std::string& a : engine::OS::user_args())
-        if (starts_with(a, "--actualizaciones=")) return a.substr(18);
+        if (a.starts_with("--actualizaciones=")) return a.substr(18);
     std::string url = server_url();
-    bool segura = starts_with(url, "wss://");
+    bool segura = url.starts_with("wss://");
     size_t inicio = url.find("://");
     std::string resto = inicio == std::string::npos ? url : url.substr(inicio + 3);
     std::string host = resto.substr(0, resto.find('/'));
     const std::string puerto_dev = ":" + std::to_string(PUERTO_DESARROLLO);
-    if (ends_with(host, puerto_dev)) {
+    if (host.ends_with(puerto_dev)) {
         host = host.substr(0, host.size() - puerto_dev.size()) + ":" + std::to_string(PUERTO_ACTUALIZACIONES);
         return "http://" + host + "/";
     }
@@ -203,11 +198,9 @@ Dictionary GameConfig::version() {
         if (auto obj = leer_objeto("res://version.json", true)) d = *obj;
         // Readers rely on these three keys with these kinds.
         Variant v = d.get("version", "?");
-        Variant build = d.get("build", 0);
-        Variant base = d.get("base", 0);
         d["version"] = v.is_string() ? v : Variant(v.to_string());
-        d["build"] = build.is_number() ? Variant(build.to_int()) : Variant(0);
-        d["base"] = base.is_number() ? Variant(base.to_int()) : Variant(0);
+        d["build"] = engine::record::integer(d, "build");
+        d["base"] = engine::record::integer(d, "base");
         _version_cache = d;
     }
     return *_version_cache;

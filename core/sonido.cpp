@@ -18,14 +18,6 @@
 
 namespace tolvane {
 
-namespace {
-
-bool termina_en(const std::string& s, const std::string& fin) {
-    return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
-}
-
-}  // namespace
-
 Sonido::Sonido() : _rng(engine::global_rng().randi()) {
     set_name("Sonido");
     // Fades finish and effects play while the game is paused.
@@ -33,7 +25,7 @@ Sonido::Sonido() : _rng(engine::global_rng().randi()) {
 }
 
 std::string Sonido::nombre_efecto(const std::string& archivo) {
-    if (!termina_en(archivo, ".ogg")) return "";
+    if (!archivo.ends_with(".ogg")) return "";
     std::string base = archivo.substr(0, archivo.size() - 4);
     const size_t raya = base.rfind('_');
     if (raya == std::string::npos || raya + 1 == base.size() || raya == 0) return base;
@@ -49,7 +41,7 @@ std::vector<std::string> Sonido::archivos_ogg(const std::string& carpeta) {
         // A packed build may list "clic.ogg.import" (or similar) for "clic.ogg".
         const size_t ogg = nombre.find(".ogg.");
         if (ogg != std::string::npos) nombre.resize(ogg + 4);
-        if (!termina_en(nombre, ".ogg") || !vistos.insert(nombre).second) continue;
+        if (!nombre.ends_with(".ogg") || !vistos.insert(nombre).second) continue;
         archivos.push_back(nombre);
     }
     return archivos;

@@ -8,6 +8,7 @@
 #include "core/i18n.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/core/record.h"
 #include "engine/core/text_format.h"
 #include "engine/gui/box_container.h"
 #include "engine/gui/button.h"
@@ -108,10 +109,8 @@ void Login::_construir() {
 
     GameConfig* config = GameConfig::get();
     const Dictionary v = config ? config->version() : Dictionary();
-    const engine::Variant build = v.get("build", 0);
-    _pie = add_child<engine::Label>(engine::vformat("v%s · build %d",
-                                                    v.get("version", "?").to_string(),
-                                                    build.is_number() ? build.to_int() : 0));
+    _pie = add_child<engine::Label>(engine::vformat(
+        "v%s · build %d", v.get("version", "?").to_string(), engine::record::integer(v, "build")));
     _pie->set_anchors_preset(PRESET_BOTTOM_RIGHT);
     _pie->set_offset(SIDE_LEFT, -ESQUINA_PIE_X);
     _pie->set_offset(SIDE_TOP, -ESQUINA_PIE_Y);
@@ -144,8 +143,7 @@ void Login::_on_auth_ok(const Dictionary&) {
 
 void Login::_on_auth_error(const Dictionary& data) {
     // The whole screen maps each reason to its own text; until then the code is shown as sent.
-    const engine::Variant v = data.get("reason", "");
-    _poner_estado(t(TXT_ERROR) + (v.is_string() ? *v.as_string() : ""));
+    _poner_estado(t(TXT_ERROR) + engine::record::text(data, "reason"));
 }
 
 void Login::_enviar() {

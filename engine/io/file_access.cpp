@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -82,6 +83,19 @@ bool write_all(int fd, const void* data, size_t size) {
         size -= size_t(n);
     }
     return true;
+}
+
+// A rename reaches the disk only with its folder.
+void sync_dir(const fs::path& dir) {
+    int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+}
+
+bool missing(int error) {
+    return error == ENOENT || error == ENOTDIR;
 }
 
 std::string temp_suffix() {
@@ -245,13 +259,107 @@ bool FileAccess::write_data(std::string_view path, const void* data, size_t size
         warn("cannot write", path, std::strerror(saved));
         return false;
     }
-    // The rename itself reaches the disk only with the folder.
-    int dir_fd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
+    sync_dir(target.parent_path());
+    return true;
+}
+
+std::optional<uint64_t> FileAccess::size(std::string_view path) {
+    auto split = Paths::split(path);
+    if (!split) return std::nullopt;
+    if (split->root == Paths::Root::RES) {
+        for (const auto& source : Paths::sources()) {
+            if (!source->has_file(split->rel)) continue;
+            Bytes data;
+            if (!source->read(split->rel, data)) return std::nullopt;
+            return data.size();
+        }
+    }
+    struct stat st {};
+    if (::stat(Paths::globalize(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return uint64_t(st.st_size);
+}
+
+AppendFile FileAccess::open_append(std::string_view path, bool from_empty) {
+    std::string file_text = Paths::globalize(path);
+    if (file_text.empty()) return {};
+    fs::path file(file_text);
+    if (!file.has_filename()) {
+        warn("cannot write", path, "not a file path");
+        return {};
+    }
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+        warn("cannot write", path, ec.message());
+        return {};
+    }
+    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (from_empty ? O_TRUNC : 0);
+    int fd = ::open(file.c_str(), flags, 0666);
+    if (fd < 0) {
+        warn("cannot write", path, std::strerror(errno));
+        return {};
+    }
+    return AppendFile(fd);
+}
+
+bool FileAccess::truncate(std::string_view path, uint64_t length) {
+    std::string file = Paths::globalize(path);
+    if (file.empty()) return false;
+    if (length > uint64_t(INT64_MAX)) {
+        warn("cannot truncate", path, "length out of range");
+        return false;
+    }
+    if (::truncate(file.c_str(), off_t(length)) != 0) {
+        if (!missing(errno)) warn("cannot truncate", path, std::strerror(errno));
+        return false;
     }
     return true;
+}
+
+bool FileAccess::rename(std::string_view from, std::string_view to) {
+    auto from_split = Paths::split(from);
+    auto to_split = Paths::split(to);
+    if (!from_split || !to_split) return false;
+    if (from_split->root != Paths::Root::USER || to_split->root != Paths::Root::USER) {
+        warn("cannot rename", from, "both paths must be in user://");
+        return false;
+    }
+    fs::path target(Paths::globalize(to));
+    if (::rename(Paths::globalize(from).c_str(), target.c_str()) != 0) {
+        if (!missing(errno)) warn("cannot rename", from, std::strerror(errno));
+        return false;
+    }
+    sync_dir(target.parent_path());
+    return true;
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept : _fd(other._fd) {
+    other._fd = -1;
+}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        _fd = other._fd;
+        other._fd = -1;
+    }
+    return *this;
+}
+
+AppendFile::~AppendFile() {
+    close();
+}
+
+bool AppendFile::write(const void* data, size_t size) {
+    return _fd >= 0 && write_all(_fd, data, size);
+}
+
+bool AppendFile::close() {
+    if (_fd < 0) return true;
+    bool ok = ::close(_fd) == 0;
+    _fd = -1;
+    return ok;
 }
 
 }  // namespace engine

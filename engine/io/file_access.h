@@ -3,7 +3,9 @@
 // sources first. A write goes to a temporary file beside the target and is renamed over it, so a
 // failed write leaves what was on disk.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,25 @@ namespace engine {
 struct WriteOptions {
     // Secrets: the file is created readable by its owner only (0600) before any byte is written.
     bool owner_only = false;
+};
+
+// A file open for writing at its end; closed when it goes.
+class AppendFile {
+public:
+    AppendFile() = default;
+    AppendFile(AppendFile&& other) noexcept;
+    AppendFile& operator=(AppendFile&& other) noexcept;
+    ~AppendFile();
+
+    bool is_open() const { return _fd >= 0; }
+    bool write(const void* data, size_t size);
+    // False when the last bytes could not be written out.
+    bool close();
+
+private:
+    friend class FileAccess;
+    explicit AppendFile(int fd) : _fd(fd) {}
+    int _fd = -1;
 };
 
 class FileAccess {
@@ -34,6 +55,18 @@ public:
     // Names of the entries in a folder, sorted; empty when it is not a folder.
     static std::vector<std::string> list_dir(std::string_view path);
     static bool make_dirs(std::string_view path);
+    // The size in bytes, as read_bytes() would give it; none for a missing file or a folder.
+    static std::optional<uint64_t> size(std::string_view path);
+
+    // In-place changes, for a file that grows over several runs (a download resumed): no
+    // temporary copy. A missing file makes them fail quietly, like a read; other failures warn.
+    // Opens for writes at the end, creating the file and its folders when missing; with
+    // from_empty the file is cut to zero bytes first.
+    static AppendFile open_append(std::string_view path, bool from_empty = false);
+    // Cuts a file to length bytes; a length past its end grows it with zero bytes.
+    static bool truncate(std::string_view path, uint64_t length);
+    // Within user:// only; replaces an existing file at `to` in one step.
+    static bool rename(std::string_view from, std::string_view to);
 
     // Missing parent folders are created. False, with a warning, when anything fails.
     static bool write_text(std::string_view path, std::string_view text, WriteOptions options = {});

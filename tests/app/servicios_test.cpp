@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/actualizacion.h"
 #include "core/estilo.h"
 #include "core/game_config.h"
 #include "core/i18n.h"
@@ -36,6 +37,12 @@ TEST(Servicios, StartInTheirOrderAndApplyTheLanguage) {
     EXPECT_EQ(tolvane::GameConfig::get()->idioma, "en");
     EXPECT_EQ(tolvane::t("Clérigo"), "Cleric");
     engine::OS::set_args_for_test({});
+}
+
+TEST(Servicios, TheUpdaterRestartsTheCoreOnesInTheirOrderOfStart) {
+    const auto& nucleo = tolvane::Actualizacion::SERVICIOS_NUCLEO;
+    EXPECT_EQ(tolvane::servicios_que_reinician(),
+              std::vector<std::string>(nucleo.begin(), nucleo.end()));
 }
 
 // The interface the program makes before the services: its scale follows the interface-scale

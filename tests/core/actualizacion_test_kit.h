@@ -66,6 +66,10 @@ struct Paquete {
 
 class UpdateTest : public ::testing::Test {
 protected:
+    // The scene the flow is told to open when done: the login screen's in the program, a bare
+    // node here.
+    static constexpr const char* SIGUIENTE = "scenes/ui/Login";
+
     void SetUp() override {
         engine::Clock::use_manual();
         engine::Paths::set_user_root(dir.path() / "user");
@@ -78,14 +82,14 @@ protected:
         engine::TranslationServer::set_locale("es");
         tolvane::FirmaPublica::usar_en_pruebas(clave().public_pem());
         engine::SceneRegistry::register_scene(
-            Actualizacion::LOGIN, [] { return std::make_unique<engine::Node>("Login"); });
+            SIGUIENTE, [] { return std::make_unique<engine::Node>("Login"); });
         put_res("version.json", "{\"version\": \"0.1.0\", \"build\": 5, \"base\": 3}");
         options({});
     }
     void TearDown() override {
         tree.reset();
         tolvane::FirmaPublica::usar_en_pruebas("");
-        engine::SceneRegistry::unregister_scene(Actualizacion::LOGIN);
+        engine::SceneRegistry::unregister_scene(SIGUIENTE);
         engine::Paths::unmount_all();
         Actualizacion::olvidar_servicios();
         engine::OS::set_args_for_test({});
@@ -197,6 +201,7 @@ protected:
         auto pantalla = std::make_unique<engine::Node>("Arranque");
         auto act = std::make_unique<Prueba>();
         act->tiempo_limite = 2.0;
+        act->siguiente = SIGUIENTE;
         act->lanzar = [this](const std::vector<std::string>& args) {
             lanzados.push_back(args);
             return lanza_ok ? 4242 : -1;
@@ -235,7 +240,7 @@ protected:
         }
         return true;
     }
-    bool en_login() const { return tree && tree->current_scene_name() == Actualizacion::LOGIN; }
+    bool en_login() const { return tree && tree->current_scene_name() == SIGUIENTE; }
     bool hasta_login() {
         return correr([this] { return en_login(); });
     }

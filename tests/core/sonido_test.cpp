@@ -165,7 +165,7 @@ TEST_F(SonidoTest, ANameRestartsOnlyAfterTheRepeatGuard) {
         s->efecto("golpe", p.donde);
         if (p.suena) ++sonados;
         size_t lineas = 0;
-        for (const auto& l : log.texts()) lineas += l.rfind("[Sonido] golpe ", 0) == 0;
+        for (const auto& l : log.texts()) lineas += l.starts_with("[Sonido] golpe ");
         EXPECT_EQ(lineas, sonados) << "at " << p.ms << " ms";
     }
 }

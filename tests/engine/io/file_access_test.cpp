@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "tests/engine/io/io_test_env.h"
 
@@ -193,4 +195,83 @@ TEST_F(FileAccessTest, MountedSourcesOverlayTheAssetsFolder) {
     EXPECT_TRUE(engine::Paths::unmount(pack));
     EXPECT_EQ(FileAccess::read_text("res://version.json"), "folder");
     EXPECT_FALSE(FileAccess::exists("res://shaders/water.txt"));
+}
+
+TEST_F(FileAccessTest, SizeOfFiles) {
+    put(user_dir() / "empty.part", "");
+    put(user_dir() / "five.part", "12345");
+    put(res_dir() / "on_disk.pck", "disk");
+    auto pack = std::make_shared<MemorySource>();
+    pack->files = {{"on_disk.pck", "from the pack"}};
+    engine::Paths::mount(pack);
+    ASSERT_TRUE(FileAccess::make_dirs("user://folder"));
+
+    const std::pair<const char*, std::optional<uint64_t>> cases[] = {
+        {"user://empty.part", 0},
+        {"user://five.part", 5},
+        {"res://on_disk.pck", 13},  // the pack answers first, as for a read
+        {"user://none.part", std::nullopt},
+        {"user://folder", std::nullopt},
+        {"user://../five.part", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(FileAccess::size(path), expected) << path;
+}
+
+TEST_F(FileAccessTest, InPlaceChangesOfAGrowingFile) {
+    const std::string part = "user://d/f.part";
+    auto append = [&](bool from_empty) {
+        return [=] {
+            engine::AppendFile f = FileAccess::open_append(part, from_empty);
+            return f.is_open() && f.write("ab", 2) && f.close();
+        };
+    };
+    auto cut = [](std::string path, uint64_t length) {
+        return [=] { return FileAccess::truncate(path, length); };
+    };
+    auto move_to = [&](std::string to) { return [=] { return FileAccess::rename(part, to); }; };
+    const std::string pck = "user://d/f.pck", outside = "user://../user/d/f.part";
+    auto open_outside = [&] { return FileAccess::open_append(outside, true).is_open(); };
+    const std::string padded("12\0\0", 4);
+
+    using Content = std::optional<std::string>;  // none: no file
+    struct Case {
+        const char* name;
+        Content part_before, pck_before;
+        std::function<bool()> change;
+        bool result;
+        Content part_after, pck_after;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"append creates a missing file", {}, {}, append(false), true, "ab", {}, 0},
+        {"append to an empty file", "", {}, append(false), true, "ab", {}, 0},
+        {"append keeps what is there", "12", {}, append(false), true, "12ab", {}, 0},
+        {"from empty starts over", "12", {}, append(true), true, "ab", {}, 0},
+        {"truncate shortens", "12345", {}, cut(part, 2), true, "12", {}, 0},
+        {"truncate to zero", "12", {}, cut(part, 0), true, "", {}, 0},
+        {"truncate past the end pads with zeros", "12", {}, cut(part, 4), true, padded, {}, 0},
+        {"truncate a missing file", {}, {}, cut(part, 0), false, {}, {}, 0},
+        {"rename over an existing file", "new", "old", move_to(pck), true, {}, "new", 0},
+        {"rename a missing file", {}, "old", move_to(pck), false, {}, "old", 0},
+        {"rename out of user://", "new", {}, move_to("res://f.pck"), false, "new", {}, 1},
+        {"rename out of its root", "new", {}, move_to("user://d/../../f.pck"), false, "new", {}, 1},
+        {"truncate out of its root", "12", {}, cut(outside, 0), false, "12", {}, 1},
+        {"append out of its root", "12", {}, open_outside, false, "12", {}, 1},
+    };
+    auto content = [](const fs::path& file) -> Content {
+        if (!fs::exists(file)) return std::nullopt;
+        return slurp(file);
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(user_dir());
+        fs::create_directories(user_dir() / "d");
+        if (c.part_before) put(user_dir() / "d" / "f.part", *c.part_before);
+        if (c.pck_before) put(user_dir() / "d" / "f.pck", *c.pck_before);
+        log.clear();
+        EXPECT_EQ(c.change(), c.result) << c.name;
+        EXPECT_EQ(content(user_dir() / "d" / "f.part"), c.part_after) << c.name;
+        EXPECT_EQ(content(user_dir() / "d" / "f.pck"), c.pck_after) << c.name;
+        EXPECT_EQ(log.warnings().size(), c.warnings) << c.name;
+        EXPECT_FALSE(fs::exists(tmp() / "f.pck")) << c.name;
+    }
 }

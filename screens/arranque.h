@@ -1,7 +1,9 @@
 #pragma once
 // Arranque: the program's first screen. It shows the title, a status line, the download bar and
 // a button over a flat background, and draws whatever its update flow (Actualizacion) reports;
-// the flow ends by switching to the login screen.
+// the flow ends by switching to the scene the program names.
+
+#include <string>
 
 #include "core/actualizacion.h"
 #include "engine/core/math.h"
@@ -31,10 +33,11 @@ public:
     static constexpr engine::Vector2 ESQUINA_PIE{200.0f, 32.0f};
     static constexpr float OPACIDAD_PIE = 0.4f;
 
-    Arranque();
+    // siguiente: the scene the flow opens when it is done.
+    explicit Arranque(std::string siguiente);
 
-    // Registers the screen under ESCENA.
-    static void registrar();
+    // Registers the screen under ESCENA, each instance going on to siguiente.
+    static void registrar(std::string siguiente);
 
     // The flow it shows; set it up (restart launcher, time limit) before the screen is shown.
     Actualizacion* actualizacion() const { return _act; }

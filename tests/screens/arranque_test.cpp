@@ -2,7 +2,7 @@
 // shows at each step, the notices, the missing-resources state and its button, and the switch to
 // the login screen's scene.
 
-#include "core/arranque.h"
+#include "screens/arranque.h"
 
 #include "core/estilo.h"
 #include "engine/gui/button.h"
@@ -30,7 +30,7 @@ protected:
         engine::Theme::reset_default();
         // Every instance the registry builds (the first, and each "Reintentar") is set up alike.
         engine::SceneRegistry::register_scene(Arranque::ESCENA, [this] {
-            auto a = std::make_unique<Arranque>();
+            auto a = std::make_unique<Arranque>(SIGUIENTE);
             a->actualizacion()->tiempo_limite = 2.0;
             a->actualizacion()->lanzar = [this](const std::vector<std::string>& args) {
                 lanzados.push_back(args);
@@ -105,7 +105,7 @@ protected:
         return true;
     }
     bool hasta_login() {
-        return hasta([this] { return tree->current_scene_name() == Actualizacion::LOGIN; });
+        return hasta([this] { return tree->current_scene_name() == SIGUIENTE; });
     }
     bool hasta_texto(const std::string& t) {
         return hasta([this, t] { return pantalla() && pantalla()->estado()->get_text() == t; });
@@ -117,7 +117,7 @@ protected:
     std::vector<std::string> pasos() const {
         std::vector<std::string> out;
         for (const std::string& t : textos)
-            if (t.rfind("Descargando… ", 0) != 0 && t.rfind("Downloading… ", 0) != 0)
+            if (!t.starts_with("Descargando… ") && !t.starts_with("Downloading… "))
                 out.push_back(t);
         return out;
     }

@@ -1,6 +1,7 @@
-#include "core/arranque.h"
+#include "screens/arranque.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/estilo.h"
 #include "engine/gui/box_container.h"
@@ -15,14 +16,16 @@ namespace tolvane {
 
 using engine::Control;
 
-Arranque::Arranque() : engine::Control("Arranque") {
+Arranque::Arranque(std::string siguiente) : engine::Control("Arranque") {
     // Made now so whoever shows the screen can set the flow up before it starts.
     _act = add_child<Actualizacion>();
+    _act->siguiente = std::move(siguiente);
     _act->cambiado.connect(this, [this] { _mostrar(); });
 }
 
-void Arranque::registrar() {
-    engine::SceneRegistry::register_scene(ESCENA, [] { return std::make_unique<Arranque>(); });
+void Arranque::registrar(std::string siguiente) {
+    engine::SceneRegistry::register_scene(
+        ESCENA, [siguiente] { return std::make_unique<Arranque>(siguiente); });
 }
 
 void Arranque::_enter_tree() {
