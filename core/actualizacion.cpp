@@ -526,10 +526,10 @@ bool Actualizacion::_validos(const Dictionary& paquetes) {
         const Variant sha_v = e->get("sha256", Variant());
         const std::string* pck = pck_v.as_string();
         const std::string* sha = sha_v.as_string();
-        const Variant tamano = e->get("tamano", Variant());
         if (!pck || !std::regex_search(*pck, patron)) return false;
         if (!sha || sha->size() != 64) return false;
-        if (!tamano.is_number() || tamano.to_int() <= 0) return false;
+        // Read as the download reads it: a size with a fraction is no size.
+        if (record::integer(*e, "tamano") <= 0) return false;
     }
     return true;
 }

@@ -104,6 +104,8 @@ TEST_F(UpdateTest, UnusableEntriesAreRefusedWhole) {
         {"upper-case digest", "mundo", con("mundo", "sha256", mayusculas), true},
         {"tamano 0", "mundo", con("mundo", "tamano", int64_t(0)), false},
         {"tamano a text", "mundo", con("mundo", "tamano", "12"), false},
+        {"tamano with a fraction", "mundo", con("mundo", "tamano", 12.5), false},
+        {"tamano a whole real", "mundo", con("mundo", "tamano", 12.0), true},
         {"short digest", "mundo", con("mundo", "sha256", sha.substr(1)), false},
         {"climbing path", "mundo", con("mundo", "pck", "windows/../mundo-0123456789abcdef.pck"),
          false},
