@@ -62,6 +62,8 @@ void give(void* mem, unsigned k) noexcept {
     c.kept[k] += class_bytes(k);
 }
 
-size_t kept(unsigned k) { return k < CLASSES ? cache.kept[k] : 0; }
+size_t kept(unsigned k) {
+    return k < CLASSES ? cache.kept[k] : 0;
+}
 
 }  // namespace engine::block_cache

@@ -14,7 +14,9 @@ inline constexpr unsigned NO_CLASS = CLASSES;
 // Bytes of free blocks a thread keeps per class; blocks freed beyond it go back at once.
 inline constexpr size_t KEPT_PER_CLASS = size_t(1) << 20;
 
-constexpr size_t class_bytes(unsigned k) { return size_t(64) << k; }
+constexpr size_t class_bytes(unsigned k) {
+    return size_t(64) << k;
+}
 // The smallest class whose blocks hold `bytes`, or NO_CLASS.
 constexpr unsigned size_class(size_t bytes) {
     if (bytes <= class_bytes(0)) return 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,7 +25,8 @@ static size_t text_hash(std::string_view s) {
 
 // The block behind an Array or a Dictionary: its count of holders, then its rows. Rows asked for
 // when the block is made live in the block itself, so a decoded array or map costs one
-// allocation; rows that outgrow that room move to a buffer of their own.
+// allocation; rows that outgrow that room move to a buffer of their own. Both come from the
+// thread's block cache.
 template <typename Row, typename Self>
 struct SharedRows {
     std::atomic<uint32_t> refs{1};
@@ -72,7 +72,8 @@ struct SharedRows {
     }
     // Frees the rows' own buffer, if they have outgrown the block.
     void drop_rows() noexcept {
-        if (rows != inline_room()) block_cache::give(rows, block_cache::size_class(capacity * sizeof(Row)));
+        if (rows != inline_room())
+            block_cache::give(rows, block_cache::size_class(capacity * sizeof(Row)));
     }
     void grow(size_t room) {
         const size_t bytes = room * sizeof(Row);
