@@ -428,6 +428,7 @@ const char* Variant::type_name(Type t) {
     static const char* names[] = {"nil",        "bool",  "int",       "float",   "String",
                                   "Bytes",      "Array", "Dictionary", "Vector2", "Vector3",
                                   "Quaternion", "Color", "Object"};
+    static_assert(std::size(names) == OBJECT + 1, "a name for every kind");
     return (t >= NIL && t <= OBJECT) ? names[t] : "?";
 }
 
