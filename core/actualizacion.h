@@ -26,8 +26,8 @@ namespace tolvane {
 class Actualizacion : public engine::Node {
 public:
     static constexpr const char* CODIGO = "codigo";
-    static constexpr std::array<const char*, 4> GRUPOS = {"criaturas", "equipo", "personajes",
-                                                          "mundo"};
+    static constexpr auto GRUPOS =
+        std::to_array<const char*>({"criaturas", "equipo", "personajes", "mundo"});
     static constexpr const char* PAQUETE_VALIDO = R"(^(windows|android)/[a-z]+-[0-9a-f]{16}\.pck$)";
     static constexpr const char* CARPETA = "user://actualizacion/";
     static constexpr const char* ESTADO = "user://actualizacion/actual.json";
@@ -41,8 +41,8 @@ public:
     static constexpr int64_t LIMITE_FIRMA = 64 * 1024;
     static constexpr const char* LOGIN = "scenes/ui/Login";
     // Restarted in this order after a code pack is mounted in place (phones).
-    static constexpr std::array<const char*, 5> SERVICIOS_NUCLEO = {
-        "GameConfig", "Protocol", "MsgPack", "GameClient", "Session"};
+    static constexpr auto SERVICIOS_NUCLEO =
+        std::to_array<const char*>({"GameConfig", "Protocol", "MsgPack", "GameClient", "Session"});
 
     static constexpr const char* TXT_BUSCANDO = "Buscando actualizaciones…";
     static constexpr const char* TXT_SIN_FIRMA =

@@ -52,18 +52,18 @@ public:
     static constexpr Color VELO{0.03f, 0.02f, 0.015f, 0.62f};
 
     // Class key → interface accent colour and one-line role (shown through t()).
-    static constexpr std::array<std::pair<const char*, Color>, 4> COLOR_CLASE = {{
+    static constexpr auto COLOR_CLASE = std::to_array<std::pair<const char*, Color>>({
         {"guardian", {0.86f, 0.36f, 0.26f}},
         {"tirador", {0.42f, 0.78f, 0.36f}},
         {"arcanista", {0.5f, 0.52f, 1.0f}},
         {"clerigo", {1.0f, 0.86f, 0.45f}},
-    }};
-    static constexpr std::array<std::pair<const char*, const char*>, 4> ROL_CLASE = {{
+    });
+    static constexpr auto ROL_CLASE = std::to_array<std::pair<const char*, const char*>>({
         {"guardian", "Cuerpo a cuerpo · aguante"},
         {"tirador", "A distancia · rapidez"},
         {"arcanista", "Magia de área · daño"},
         {"clerigo", "Apoyo · curación"},
-    }};
+    });
     // The class's colour, or otro for a key outside the table.
     static Color color_clase(const std::string& clase, const Color& otro = ORO_OSCURO);
     // The class's role text (untranslated), or "" for a key outside the table.

@@ -250,7 +250,7 @@ void GameConfig::cargar_ajustes() {
         if (cfg.has_section_key(TAMANO.seccion, TAMANO.clave)) {
             Variant v = cfg.get_value(TAMANO.seccion, TAMANO.clave, Variant());
             if (v.is_int() || (v.is_float() && std::isfinite(v.to_float()))) {
-                tamano_ui = int(std::clamp<int64_t>(v.to_int(), 0, 2));
+                tamano_ui = int(std::clamp<int64_t>(v.to_int(), 0, int64_t(TAMANOS_UI.size()) - 1));
             } else {
                 aviso_tipo(TAMANO, v);
             }
@@ -309,7 +309,7 @@ double GameConfig::escala_ui() const {
             engine::log_warning(engine::vformat("[GameConfig] --escala-ui=%s no es un número válido; se usa %.2f.", dada, base));
         }
     }
-    return base * TAMANOS_UI[size_t(std::clamp(tamano_ui, 0, 2))];
+    return base * TAMANOS_UI[size_t(std::clamp(tamano_ui, 0, int(TAMANOS_UI.size()) - 1))];
 }
 
 void GameConfig::aplicar_escala() {

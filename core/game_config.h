@@ -23,7 +23,7 @@ public:
     static constexpr int INPUT_HZ = 60;
     static constexpr double RETARDO_INTERPOLACION = 75.0;
     static constexpr double ESCALA_UI_MOVIL = 1.45;
-    static constexpr std::array<double, 3> TAMANOS_UI = {0.86, 1.0, 1.15};
+    static constexpr auto TAMANOS_UI = std::to_array({0.86, 1.0, 1.15});
     static constexpr const char* CONFIG_FILE = "config.json";
     static constexpr const char* ARCHIVO_SERVIDOR = "user://servidor.json";
     static constexpr const char* ARCHIVO_AJUSTES = "user://ajustes.cfg";
@@ -32,23 +32,70 @@ public:
     static constexpr int PUERTO_ACTUALIZACIONES = 27011;
     // Every name of the client's own options; "conectar" opens the connection without the
     // screens (the end-to-end tests).
-    static constexpr std::array<const char*, 53> OPCIONES = {
-        "servidor", "actualizaciones", "idioma", "escala-ui", "tactil", "sin-tope", "actualizar",
-        "diag-sonido", "diag-vecinos", "camdist", "postal", "escribir", "user", "auto", "clase",
-        "quieto", "shot", "shot-delay", "rafaga", "rafaga-paso", "diag", "perf", "demo-salto",
-        "demo-fx", "cambiar", "picar", "arrastrar", "arrastrar-objeto", "abrir", "hablar", "lfg",
-        "aceptar-grupo", "viajar", "mapa", "lanzar", "ir", "ir-tras", "andar", "toques",
-        "invitar", "aceptar", "libro", "inv", "portal", "tocar-minimapa", "mundo", "menu",
-        "cazar", "equipar", "herrero-refinar", "herrero-arma", "aceptar-mision", "conectar"};
+    static constexpr auto OPCIONES = std::to_array<const char*>({
+        "servidor",
+        "actualizaciones",
+        "idioma",
+        "escala-ui",
+        "tactil",
+        "sin-tope",
+        "actualizar",
+        "diag-sonido",
+        "diag-vecinos",
+        "camdist",
+        "postal",
+        "escribir",
+        "user",
+        "auto",
+        "clase",
+        "quieto",
+        "shot",
+        "shot-delay",
+        "rafaga",
+        "rafaga-paso",
+        "diag",
+        "perf",
+        "demo-salto",
+        "demo-fx",
+        "cambiar",
+        "picar",
+        "arrastrar",
+        "arrastrar-objeto",
+        "abrir",
+        "hablar",
+        "lfg",
+        "aceptar-grupo",
+        "viajar",
+        "mapa",
+        "lanzar",
+        "ir",
+        "ir-tras",
+        "andar",
+        "toques",
+        "invitar",
+        "aceptar",
+        "libro",
+        "inv",
+        "portal",
+        "tocar-minimapa",
+        "mundo",
+        "menu",
+        "cazar",
+        "equipar",
+        "herrero-refinar",
+        "herrero-arma",
+        "aceptar-mision",
+        "conectar",
+    });
 
     // Class key → display name (translated by its readers) and description, in display order.
-    static constexpr std::array<std::pair<const char*, const char*>, 4> NOMBRE_CLASE = {{
+    static constexpr auto NOMBRE_CLASE = std::to_array<std::pair<const char*, const char*>>({
         {"guardian", "Guerrero"},
         {"tirador", "Tirador"},
         {"arcanista", "Arcanista"},
         {"clerigo", "Clérigo"},
-    }};
-    static constexpr std::array<std::pair<const char*, const char*>, 4> DESCRIPCION_CLASE = {{
+    });
+    static constexpr auto DESCRIPCION_CLASE = std::to_array<std::pair<const char*, const char*>>({
         {"guardian", "Cuerpo a cuerpo y mucha vida. Aguanta en primera línea y golpea en área."},
         {"tirador", "A distancia con rifle o arco. Rápido, frágil, letal desde lejos."},
         {"arcanista",
@@ -56,7 +103,7 @@ public:
         {"clerigo",
          "Apoyo: golpea con maza y luz sagrada, cura al grupo y lo bendice. Imprescindible en "
          "mazmorra."},
-    }};
+    });
     // The Spanish name of a class key, or the key itself when unknown.
     static std::string nombre_clase(const std::string& clave);
     static std::string descripcion_clase(const std::string& clave);

@@ -17,10 +17,10 @@ namespace tolvane {
 
 class I18n : public engine::Node, public Service<I18n> {
 public:
-    static constexpr std::array<std::pair<const char*, const char*>, 2> IDIOMAS = {{
+    static constexpr auto IDIOMAS = std::to_array<std::pair<const char*, const char*>>({
         {"es", "Español"},
         {"en", "English"},
-    }};
+    });
     // Where the catalog of a language lives: res://traducciones/<code>.json.
     static std::string ruta_catalogo(const std::string& idioma);
 

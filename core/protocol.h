@@ -161,7 +161,7 @@ public:
     static constexpr const char* PARTY_KICK = "party_kick";
     static constexpr const char* ERROR = "error";
 
-    static constexpr std::array<const char*, 140> ALL = {
+    static constexpr auto ALL = std::to_array<const char*>({
         REGISTER,
         LOGIN,
         LOGIN_TOKEN,
@@ -302,7 +302,7 @@ public:
         GATHER,
         PARTY_KICK,
         ERROR,
-    };
+    });
 
     Protocol() { set_name("Protocol"); }
 };

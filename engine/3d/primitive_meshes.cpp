@@ -51,7 +51,7 @@ MeshArrays PrimitiveMeshes::box(Vector3 size) {
     Builder b;
     Vector3 h = size * 0.5f;
     // Each face: normal, and two axes u, v with u x v = normal.
-    const Vector3 faces[6][3] = {
+    const Vector3 faces[][3] = {
         {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
         {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
         {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},

@@ -41,6 +41,7 @@ public:
         bool cast_shadow = true;
         // Indices into `lights`, -1 for none.
         int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1};
+        static_assert(MAX_LIGHTS_PER_ITEM == 4, "every slot of lights starts at -1, not 0");
         // A clustered surface draws only its runs in view: `ranges[ranges_first ...]`, -1 for
         // the whole surface.
         int ranges_first = -1;

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
+
+#include "engine/core/block_cache.h"
+#include "engine/core/dictionary_index.h"
 
 namespace engine {
 
@@ -21,86 +23,14 @@ static size_t text_hash(std::string_view s) {
 
 // ---------------------------------------------------------------- shared storage
 
-// Freed array and map blocks of the commoner sizes are kept per thread for the next ones: a
-// decoded frame makes and drops hundreds of them at once, a pattern the general allocator is
-// slow at. A block may be freed on another thread than the one that made it; it then joins that
-// thread's cache, which is as good, since every block comes from plain operator new.
-namespace {
-
-constexpr unsigned BLOCK_CLASSES = 12;  // 64 bytes to 128 KB, doubling
-constexpr unsigned NO_CLASS = BLOCK_CLASSES;
-constexpr size_t KEPT_PER_CLASS = size_t(1) << 20;
-
-constexpr size_t class_bytes(unsigned k) { return size_t(64) << k; }
-unsigned block_class(size_t bytes) {
-    if (bytes <= class_bytes(0)) return 0;
-    const unsigned k = unsigned(std::bit_width(bytes - 1)) - 6;
-    return k < BLOCK_CLASSES ? k : NO_CLASS;
-}
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-// Trivially destructible, so that it stays usable while the thread's other objects go: blocks
-// freed after the drain below are handed back to the allocator.
-struct BlockCache {
-    FreeBlock* head[BLOCK_CLASSES];
-    size_t kept[BLOCK_CLASSES];
-    bool draining_registered;
-    bool drained;
-};
-thread_local BlockCache block_cache;
-
-struct BlockCacheDrain {
-    ~BlockCacheDrain() {
-        BlockCache& c = block_cache;
-        c.drained = true;
-        for (unsigned k = 0; k < BLOCK_CLASSES; ++k) {
-            while (FreeBlock* b = c.head[k]) {
-                c.head[k] = b->next;
-                ::operator delete(static_cast<void*>(b));
-            }
-            c.kept[k] = 0;
-        }
-    }
-};
-thread_local BlockCacheDrain block_cache_drain;
-
-void* take_block(unsigned k, size_t bytes) {
-    if (k == NO_CLASS) return ::operator new(bytes);
-    BlockCache& c = block_cache;
-    if (FreeBlock* b = c.head[k]) {
-        c.head[k] = b->next;
-        c.kept[k] -= class_bytes(k);
-        return b;
-    }
-    return ::operator new(class_bytes(k));
-}
-
-void give_block(void* mem, unsigned k) noexcept {
-    BlockCache& c = block_cache;
-    if (k == NO_CLASS || c.drained || c.kept[k] + class_bytes(k) > KEPT_PER_CLASS) {
-        ::operator delete(mem);
-        return;
-    }
-    if (!c.draining_registered) {
-        c.draining_registered = true;
-        (void)&block_cache_drain;  // its first use registers the drain at thread exit
-    }
-    FreeBlock* b = ::new (mem) FreeBlock{c.head[k]};
-    c.head[k] = b;
-    c.kept[k] += class_bytes(k);
-}
-
-}  // namespace
-
 // The block behind an Array or a Dictionary: its count of holders, then its rows. Rows asked for
 // when the block is made live in the block itself, so a decoded array or map costs one
-// allocation; rows that outgrow that room move to a buffer of their own.
+// allocation; rows that outgrow that room move to a buffer of their own. Both come from the
+// thread's block cache.
 template <typename Row, typename Self>
 struct SharedRows {
     std::atomic<uint32_t> refs{1};
-    uint32_t block = NO_CLASS;  // size class of the block, for its return to the cache
+    uint32_t block = block_cache::NO_CLASS;  // size class of the block, for its return to the cache
     Row* rows;
     size_t size = 0;
     size_t capacity;
@@ -111,8 +41,8 @@ struct SharedRows {
     static Self* create(size_t room) {
         static_assert(sizeof(Self) % alignof(Row) == 0);
         const size_t bytes = sizeof(Self) + room * sizeof(Row);
-        const unsigned k = block_class(bytes);
-        Self* d = ::new (take_block(k, bytes)) Self(room);
+        const unsigned k = block_cache::size_class(bytes);
+        Self* d = ::new (block_cache::take(k, bytes)) Self(room);
         d->block = k;
         return d;
     }
@@ -124,7 +54,7 @@ struct SharedRows {
             d->drop_rows();
             const unsigned k = d->block;
             d->~Self();
-            give_block(static_cast<void*>(d), k);
+            block_cache::give(static_cast<void*>(d), k);
         }
     }
     static void destroy_rows(Variant* r, size_t n) noexcept {
@@ -142,11 +72,12 @@ struct SharedRows {
     }
     // Frees the rows' own buffer, if they have outgrown the block.
     void drop_rows() noexcept {
-        if (rows != inline_room()) give_block(rows, block_class(capacity * sizeof(Row)));
+        if (rows != inline_room())
+            block_cache::give(rows, block_cache::size_class(capacity * sizeof(Row)));
     }
     void grow(size_t room) {
         const size_t bytes = room * sizeof(Row);
-        Row* moved = static_cast<Row*>(take_block(block_class(bytes), bytes));
+        Row* moved = static_cast<Row*>(block_cache::take(block_cache::size_class(bytes), bytes));
         std::uninitialized_move_n(rows, size, moved);
         std::destroy_n(rows, size);
         drop_rows();
@@ -256,25 +187,12 @@ bool Array::operator==(const Array& o) const {
 struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
     static constexpr size_t INDEX_FROM = 12;
 
-    // The index: open addressing with linear probing, never more than half full. A slot holds
-    // the entry's position + 1 (0: empty) in its low 32 bits and the key hash's high 32 bits in
-    // the rest, so most probes are rejected without comparing keys.
-    uint64_t* slots = nullptr;
-    size_t mask = 0;  // slot count - 1
+    DictionaryIndex index;
     // Without the index: the union of the keys' marks (see mark), so that a key whose mark is
     // not in it is known absent without a scan. Decoding a map asks that for every key.
     uint64_t marks = 0;
 
     using SharedRows::SharedRows;
-    ~Data() { drop_index(); }
-
-    // The index comes from the block cache too: freeing it to the allocator as a big chunk
-    // would make it merge all the small freed texts around it.
-    void drop_index() noexcept {
-        if (slots) give_block(slots, block_class((mask + 1) * sizeof(uint64_t)));
-    }
-
-    static uint64_t tag(size_t h) { return uint64_t(h) >> 32 << 32; }
 
     // One of 64 bits, from a text key's length and end bytes or an integer key's value; other
     // kinds share one bit per kind. Equal keys always get the same bit.
@@ -291,36 +209,24 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
     }
     static uint64_t bit(uint64_t h) { return uint64_t(1) << ((h * 0x9E3779B97F4A7C15ULL) >> 58); }
     // What lookup and add need to know of a key: its hash while indexed, its mark otherwise.
-    size_t code(const Variant& key) const { return slots ? key.hash() : mark(key); }
+    size_t code(const Variant& key) const { return index.active() ? key.hash() : mark(key); }
 
     // Position of key, or -1; c is code(key).
     int64_t lookup(const Variant& key, size_t c) const {
-        if (!slots) return (marks & c) ? scan(key) : -1;
-        return probe(c, [&](const Variant& k) { return k == key; });
+        if (!index.active()) return (marks & c) ? scan(key) : -1;
+        return index.find(c, [&](size_t i) { return rows[i].first == key; });
     }
     // The same for a text key given by its bytes; c is text_code(key).
     int64_t lookup_text(std::string_view key, size_t c) const {
-        if (!slots) return (marks & c) ? scan_text(key) : -1;
-        return probe(c, [&](const Variant& k) {
-            const std::string* text = k.as_string();
+        if (!index.active()) return (marks & c) ? scan_text(key) : -1;
+        return index.find(c, [&](size_t i) {
+            const std::string* text = rows[i].first.as_string();
             return text && *text == key;
         });
     }
-    // Walks the slots from hash c until an empty one; rows whose tag matches are offered to
-    // `same`.
-    template <typename Same>
-    int64_t probe(size_t c, Same same) const {
-        const uint64_t t = tag(c);
-        for (size_t s = c & mask;; s = (s + 1) & mask) {
-            const uint64_t slot = slots[s];
-            if (slot == 0) return -1;
-            if ((slot & ~uint64_t(0xFFFFFFFF)) == t) {
-                size_t i = size_t(slot & 0xFFFFFFFF) - 1;
-                if (same(rows[i].first)) return int64_t(i);
-            }
-        }
+    size_t text_code(std::string_view key) const {
+        return index.active() ? text_hash(key) : text_mark(key);
     }
-    size_t text_code(std::string_view key) const { return slots ? text_hash(key) : text_mark(key); }
 
     // The linear search.
     int64_t scan(const Variant& key) const {
@@ -342,28 +248,16 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
         return -1;
     }
 
-    void place(size_t i, size_t h) {
-        size_t s = h & mask;
-        while (slots[s] != 0) s = (s + 1) & mask;
-        slots[s] = tag(h) | (uint64_t(i) + 1);
-    }
     // Builds the index afresh, with room for at least `room` entries; none below INDEX_FROM.
     [[gnu::noinline]] void reindex(size_t room) {
-        drop_index();
-        slots = nullptr;
-        mask = 0;
+        index.reset();
         if (size < INDEX_FROM) {
             marks = 0;
             for (size_t i = 0; i < size; ++i) marks |= mark(rows[i].first);
             return;
         }
-        size_t n = 32;
-        while (n < room * 2) n *= 2;
-        const size_t bytes = n * sizeof(uint64_t);
-        slots = static_cast<uint64_t*>(take_block(block_class(bytes), bytes));
-        std::memset(slots, 0, bytes);
-        mask = n - 1;
-        for (size_t i = 0; i < size; ++i) place(i, rows[i].first.hash());
+        index.build(room);
+        for (size_t i = 0; i < size; ++i) index.place(i, rows[i].first.hash());
     }
 
     // Appends an entry whose key (a Variant, or a text's bytes) is known to be absent; c is its
@@ -378,10 +272,10 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
             e = add_growing(Variant(std::forward<Key>(key)));
         }
         ++size;
-        if (!slots && size < INDEX_FROM) {
+        if (!index.active() && size < INDEX_FROM) {
             marks |= c;
-        } else if (slots && size * 2 <= mask + 1) {
-            place(size - 1, c);
+        } else if (index.active() && index.fits(size)) {
+            index.place(size - 1, c);
         } else {
             reindex(capacity);
         }
@@ -451,7 +345,7 @@ Variant& Dictionary::operator[](Variant&& key) { return _d->slot(std::move(key))
 Variant& Dictionary::entry_for_text(std::string_view key) {
     // A small map with room and no key of the same mark, as in decoding: placed at once.
     Data& d = *_d;
-    if (!d.slots) {
+    if (!d.index.active()) {
         const uint64_t c = Data::text_mark(key);
         if (!(d.marks & c) && d.size < d.capacity && d.size + 1 < Data::INDEX_FROM) {
             Entry* e = ::new (d.rows + d.size)
@@ -482,7 +376,7 @@ void Dictionary::clear() {
 void Dictionary::reserve(size_t n) {
     if (n <= _d->capacity) return;
     _d->grow(n);
-    if (_d->slots && n * 2 > _d->mask + 1) _d->reindex(n);
+    if (_d->index.active() && !_d->index.fits(n)) _d->reindex(n);
 }
 Array Dictionary::keys() const {
     Array out;
@@ -534,6 +428,7 @@ const char* Variant::type_name(Type t) {
     static const char* names[] = {"nil",        "bool",  "int",       "float",   "String",
                                   "Bytes",      "Array", "Dictionary", "Vector2", "Vector3",
                                   "Quaternion", "Color", "Object"};
+    static_assert(std::size(names) == OBJECT + 1, "a name for every kind");
     return (t >= NIL && t <= OBJECT) ? names[t] : "?";
 }
 

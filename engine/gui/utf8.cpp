@@ -36,7 +36,7 @@ char32_t next(std::string_view s, size_t& pos) {
         cp = (cp << 6) | (b & 0x3F);
     }
     // Overlong forms, surrogates and values past Unicode are invalid too.
-    static constexpr char32_t MIN[5] = {0, 0, 0x80, 0x800, 0x10000};
+    static constexpr char32_t MIN[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < MIN[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++pos;
         return REPLACEMENT;

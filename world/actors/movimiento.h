@@ -21,10 +21,10 @@ public:
 
     static constexpr double DT_MAX = 0.1;
     // (cosine, sine) of the slide angles 35 and 70 degrees, tried in this order.
-    static constexpr std::array<std::pair<double, double>, 2> GIROS = {{
+    static constexpr auto GIROS = std::to_array<std::pair<double, double>>({
         {0.8191520442889918, 0.573576436351046},
         {0.3420201433256687, 0.9396926207859084},
-    }};
+    });
     static constexpr double SALTO_MIN = 1.0;
     static constexpr double SALTO_PASO = 0.25;
     static constexpr double SALTO_MARGEN = 6.0;

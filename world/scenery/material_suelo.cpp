@@ -272,17 +272,19 @@ std::shared_ptr<ShaderMaterial> MaterialSuelo::_material(const Terreno& terreno,
 void MaterialSuelo::_texturas(const Terreno& terreno, ShaderMaterial& m) {
     const Fila* f = fila(terreno.nombre());
     if (!f) return;
-    static const char* const SUFIJOS[3][2] = {
+    static const char* const SUFIJOS[][2] = {
         {"_alb", "_diff.jpg"}, {"_nrm", "_nor.jpg"}, {"_rgh", "_rough.jpg"}};
+    static_assert(std::size(SUFIJOS) == 3, "one texture array per map below: capa_alb, _nrm, _rgh");
+    static_assert(std::string_view(CAPAS[4]) == "losa", "the paved layer is told by its index");
     bool suelo_cargado = false;
     // The shader reads the layers from three texture arrays (albedo, normal, roughness), one
     // slice per layer in CAPAS order: fifteen textures would not fit the units GL 3.3 promises.
-    std::vector<engine::TextureRef> arrays[3];
+    std::vector<engine::TextureRef> arrays[std::size(SUFIJOS)];
     for (auto& a : arrays) a.resize(CAPAS.size());
     for (size_t c = 0; c < CAPAS.size(); ++c) {
         if (!f->capas[c]) continue;
         const std::string capa = CAPAS[c];
-        for (size_t k = 0; k < 3; ++k) {
+        for (size_t k = 0; k < std::size(SUFIJOS); ++k) {
             auto tex = cargar_textura(std::string(CARPETA_TEX) + f->capas[c] + SUFIJOS[k][1]);
             if (!tex) continue;
             m.set_shader_texture(capa + SUFIJOS[k][0], tex);

@@ -18,12 +18,13 @@ class MaterialSuelo {
 public:
     static constexpr const char* CARPETA_TEX = "res://texturas/";
     // Layer order; also the layer index in the shader's texture arrays.
-    static constexpr std::array<const char*, 5> CAPAS = {"suelo", "var", "tierra", "roca", "losa"};
+    static constexpr auto CAPAS =
+        std::to_array<const char*>({"suelo", "var", "tierra", "roca", "losa"});
 
     struct Fila {
         const char* clave;
-        std::array<const char*, 5> capas;  // nullptr: the row has no such layer
-        std::array<engine::Color, 5> tintes;
+        std::array<const char*, CAPAS.size()> capas;  // nullptr: the row has no such layer
+        std::array<engine::Color, CAPAS.size()> tintes;
         bool recolorear;
         bool manchas_giradas;
     };

@@ -223,7 +223,7 @@ std::optional<Terreno::Region> Terreno::region(double x, double z, double x0, do
         auto [i, k] = pila.back();
         pila.pop_back();
         encontradas.insert(k * ancho + i);
-        const int64_t vecinos[4][2] = {{i + 1, k}, {i - 1, k}, {i, k + 1}, {i, k - 1}};
+        const int64_t vecinos[][2] = {{i + 1, k}, {i - 1, k}, {i, k + 1}, {i, k - 1}};
         for (const auto& v : vecinos) {
             const int64_t vi = v[0], vk = v[1];
             if (vi < i0 || vi > i1 || vk < k0 || vk > k1) continue;
