@@ -39,7 +39,6 @@ public:
     // Answers longer than these are not a manifest or a signature.
     static constexpr int64_t LIMITE_MANIFIESTO = 4 * 1024 * 1024;
     static constexpr int64_t LIMITE_FIRMA = 64 * 1024;
-    static constexpr const char* LOGIN = "scenes/ui/Login";
     // Restarted in this order after a code pack is mounted in place (phones).
     static constexpr auto SERVICIOS_NUCLEO =
         std::to_array<const char*>({"GameConfig", "Protocol", "MsgPack", "GameClient", "Session"});
