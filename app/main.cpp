@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         window.title = "Tolvane World";
         if (args.resolution.x > 0 && args.resolution.y > 0) window.size = args.resolution;
         display = engine::SdlDisplay::create(window);
-        if (!display) engine::log_warning("No window can be opened: running headless");
+        if (!display) engine::log_warning("[App] No window can be opened: running headless.");
     }
     if (!display) display = std::make_unique<engine::HeadlessDisplay>();
     if (args.resolution.x > 0 && args.resolution.y > 0) display->set_size(args.resolution);

@@ -47,13 +47,13 @@ std::shared_ptr<AudioSample> AudioSample::load_ogg(std::string_view path) {
     bool ok = false;
     auto data = std::make_shared<const Bytes>(FileAccess::read_bytes(path, &ok));
     if (!ok) {
-        log_warning(vformat("Audio: cannot read '%s'.", std::string(path)));
+        log_warning(vformat("[Audio] Cannot read '%s'.", std::string(path)));
         return nullptr;
     }
     OggDecoder dec(data);
     std::string error;
     if (!dec.open(&error)) {
-        log_warning(vformat("Audio: '%s' is not playable (%s).", std::string(path), error));
+        log_warning(vformat("[Audio] '%s' is not playable (%s).", std::string(path), error));
         return nullptr;
     }
     const int64_t limit = int64_t(MAX_SECONDS * dec.rate());
@@ -63,14 +63,14 @@ std::shared_ptr<AudioSample> AudioSample::load_ogg(std::string_view path) {
     for (;;) {
         const int n = dec.read(block.data(), 4096);
         if (n < 0) {
-            log_warning(vformat("Audio: '%s' is damaged.", std::string(path)));
+            log_warning(vformat("[Audio] '%s' is damaged.", std::string(path)));
             return nullptr;
         }
         if (n == 0) break;
         frames->insert(frames->end(), block.begin(), block.begin() + 2 * n);
         if (int64_t(frames->size() / 2) > limit) {
             log_warning(
-                vformat("Audio: '%s' is longer than %d s.", std::string(path), int(MAX_SECONDS)));
+                vformat("[Audio] '%s' is longer than %d s.", std::string(path), int(MAX_SECONDS)));
             return nullptr;
         }
     }

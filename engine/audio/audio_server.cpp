@@ -71,7 +71,7 @@ bool AudioServer::open_device(bool headless) {
     close();
     if (headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log_warning(vformat("Audio: no audio driver (%s); playing silently.", SDL_GetError()));
+        log_warning(vformat("[Audio] No audio driver (%s); playing silently.", SDL_GetError()));
         return false;
     }
     _sdl_audio = true;
@@ -87,7 +87,7 @@ bool AudioServer::open_device(bool headless) {
     _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (_device == 0) {
         log_warning(
-            vformat("Audio: cannot open an audio device (%s); playing silently.", SDL_GetError()));
+            vformat("[Audio] Cannot open an audio device (%s); playing silently.", SDL_GetError()));
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         _sdl_audio = false;
         return false;
@@ -115,7 +115,7 @@ std::vector<float> AudioServer::capture(int frames) {
 
 void AudioServer::capture_into(float* stereo, int frames) {
     if (_output != Output::CAPTURE) {
-        log_warning("Audio: capture() needs the capture output.");
+        log_warning("[Audio] capture() needs the capture output.");
         std::fill(stereo, stereo + 2 * std::max(frames, 0), 0.0f);
         return;
     }
@@ -150,7 +150,7 @@ void AudioServer::poll() {
             _voices[e.voice].playing = false;
         if (e.failed && e.playback)
             log_warning(
-                vformat("Audio: '%s' failed while playing; it was stopped.", e.playback->source()));
+                vformat("[Audio] '%s' failed while playing; it was stopped.", e.playback->source()));
         delete e.playback;
     }
 }
@@ -162,7 +162,7 @@ void AudioServer::_send(const AudioCommand& c) {
     }
     // The mixer is not keeping up (or nothing is pulling the capture): drop, never wait.
     delete c.playback;
-    if (!_queue_full_warned) log_warning("Audio: command queue full; sounds dropped.");
+    if (!_queue_full_warned) log_warning("[Audio] Command queue full; sounds dropped.");
     _queue_full_warned = true;
 }
 
@@ -181,7 +181,7 @@ int AudioServer::_bus_for(const std::string& name) const {
 
 bool AudioServer::_valid_bus(int bus, const char* what) const {
     if (bus >= 0 && bus < int(_buses.size())) return true;
-    log_warning(vformat("Audio: %s: no bus %d.", what, bus));
+    log_warning(vformat("[Audio] %s: no bus %d.", what, bus));
     return false;
 }
 
@@ -202,7 +202,7 @@ void AudioServer::_send_bus(int bus) {
 int AudioServer::add_bus() {
     poll();
     if (int(_buses.size()) >= AudioMixer::MAX_BUSES) {
-        log_warning("Audio: no more buses.");
+        log_warning("[Audio] No more buses.");
         return -1;
     }
     const int i = int(_buses.size());
@@ -247,7 +247,7 @@ void AudioServer::set_bus_send(int bus, const std::string& send) {
     if (!_valid_bus(bus, "set_bus_send")) return;
     const int to = get_bus_index(send);
     if (bus == 0 || to < 0 || to >= bus) {
-        log_warning(vformat("Audio: bus '%s' cannot send to '%s'.", _buses[bus].name, send));
+        log_warning(vformat("[Audio] Bus '%s' cannot send to '%s'.", _buses[bus].name, send));
         return;
     }
     _buses[bus].send = send;
@@ -286,7 +286,7 @@ int AudioServer::allocate_voice() {
         _voices[i].playing = false;
         return i;
     }
-    log_warning("Audio: every voice is taken.");
+    log_warning("[Audio] Every voice is taken.");
     return -1;
 }
 

@@ -49,13 +49,13 @@ std::shared_ptr<AudioStreamOggVorbis> AudioStreamOggVorbis::load(std::string_vie
     bool ok = false;
     auto data = std::make_shared<const Bytes>(FileAccess::read_bytes(path, &ok));
     if (!ok) {
-        log_warning(vformat("Audio: cannot read '%s'.", std::string(path)));
+        log_warning(vformat("[Audio] Cannot read '%s'.", std::string(path)));
         return nullptr;
     }
     OggDecoder dec(data);
     std::string error;
     if (!dec.open(&error)) {
-        log_warning(vformat("Audio: '%s' is not playable (%s).", std::string(path), error));
+        log_warning(vformat("[Audio] '%s' is not playable (%s).", std::string(path), error));
         return nullptr;
     }
     auto s = std::make_shared<AudioStreamOggVorbis>();
@@ -75,7 +75,7 @@ std::unique_ptr<AudioPlayback> AudioStreamOggVorbis::instantiate() const {
     auto dec = std::make_unique<OggDecoder>(_data);
     std::string error;
     if (!dec->open(&error)) {
-        log_warning(vformat("Audio: '%s' is not playable (%s).", get_path(), error));
+        log_warning(vformat("[Audio] '%s' is not playable (%s).", get_path(), error));
         return nullptr;
     }
     auto p = std::make_unique<OggPlayback>(std::move(dec), has_loop());

@@ -100,7 +100,7 @@ Bytes Crypto::sha256_file(std::string_view path) {
         if (n < block.size()) break;
     }
     if (std::ferror(f.get())) {
-        log_warning("Crypto: cannot read " + file);
+        log_warning("[Crypto] Cannot read " + file);
         return {};
     }
     return h.finish();

@@ -141,7 +141,7 @@ void Input::parse_input_event(const InputEventRef& event) {
 
 void Input::inject(const InputEventRef& event) {
     if (!event) {
-        log_warning("Input: ignoring an empty injected event");
+        log_warning("[Input] Ignoring an empty injected event.");
         return;
     }
     parse_input_event(event);

@@ -28,7 +28,7 @@ Action* find(const std::string& name) {
 bool add_binding(const std::string& name, const InputBinding& b) {
     Action* a = find(name);
     if (!a) {
-        log_warning("InputMap: no action '" + name + "' to bind to");
+        log_warning("[InputMap] No action '" + name + "' to bind to.");
         return false;
     }
     if (std::find(a->bindings.begin(), a->bindings.end(), b) == a->bindings.end())

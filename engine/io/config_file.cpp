@@ -75,8 +75,8 @@ bool ConfigFile::parse_text(std::string_view text, std::string_view source) {
     bool clean = true;
     auto skip = [&](int line_no, const std::string& why) {
         clean = false;
-        log_warning("ConfigFile: " + std::string(source) + ":" + std::to_string(line_no) + ": " +
-                    why + ", line skipped");
+        log_warning("[ConfigFile] " + std::string(source) + ":" + std::to_string(line_no) + ": " +
+                    why + ", line skipped.");
     };
     Variant section = Variant("");
     int line_no = 0;
@@ -158,12 +158,12 @@ void ConfigFile::set_value(std::string_view section, std::string_view key, const
         return;
     }
     if ((!section.empty() && !valid_name(section)) || !valid_name(key)) {
-        log_warning("ConfigFile: refused name [" + std::string(section) + "] " + std::string(key));
+        log_warning("[ConfigFile] Refused name [" + std::string(section) + "] " + std::string(key));
         return;
     }
     if (!writable(value, 0)) {
-        log_warning("ConfigFile: " + std::string(section) + "/" + std::string(key) +
-                    ": a value of kind " + Variant::type_name(value.type()) + " cannot be stored");
+        log_warning("[ConfigFile] " + std::string(section) + "/" + std::string(key) +
+                    ": a value of kind " + Variant::type_name(value.type()) + " cannot be stored.");
         return;
     }
     Variant& keys = _sections[Variant(section)];

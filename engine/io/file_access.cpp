@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void warn(std::string_view what, std::string_view path, std::string_view why) {
-    log_warning("FileAccess: " + std::string(what) + " " + std::string(path) + ": " +
+    log_warning("[FileAccess] " + std::string(what) + " " + std::string(path) + ": " +
                 std::string(why));
 }
 

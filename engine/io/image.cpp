@@ -46,7 +46,7 @@ size_t Image::bytes_per_pixel(Format format) {
 Image Image::create(int width, int height, Format format) {
     Image img;
     if (!valid_size(width, height) || bytes_per_pixel(format) == 0) {
-        log_warning("Image: refused size " + std::to_string(width) + "x" + std::to_string(height));
+        log_warning("[Image] Refused size " + std::to_string(width) + "x" + std::to_string(height));
         return img;
     }
     img._width = width;
@@ -60,7 +60,7 @@ Image Image::create_from_data(int width, int height, Format format, Bytes data) 
     Image img;
     if (!valid_size(width, height) || bytes_per_pixel(format) == 0 ||
         data.size() != size_t(width) * size_t(height) * bytes_per_pixel(format)) {
-        log_warning("Image: pixel data does not match " + std::to_string(width) + "x" +
+        log_warning("[Image] Pixel data does not match " + std::to_string(width) + "x" +
                     std::to_string(height));
         return img;
     }
@@ -76,7 +76,7 @@ bool Image::load_png(std::string_view path) {
     Bytes data = FileAccess::read_bytes(path, &ok);
     if (!ok) {
         *this = Image();
-        log_warning("Image: cannot read " + std::string(path));
+        log_warning("[Image] Cannot read " + std::string(path));
         return false;
     }
     return load_from_memory(data, path);
@@ -87,18 +87,18 @@ bool Image::load_from_memory(const Bytes& data, std::string_view source) {
     int w = 0, h = 0, channels = 0;
     if (data.empty() || data.size() > size_t(INT32_MAX) ||
         !stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &channels)) {
-        log_warning("Image: " + std::string(source) + " is not a picture");
+        log_warning("[Image] " + std::string(source) + " is not a picture.");
         return false;
     }
     // Checked before decoding: a tiny file may claim a gigantic size.
     if (!valid_size(w, h)) {
-        log_warning("Image: " + std::string(source) + " is too large (" + std::to_string(w) + "x" +
-                    std::to_string(h) + ")");
+        log_warning("[Image] " + std::string(source) + " is too large (" + std::to_string(w) + "x" +
+                    std::to_string(h) + ").");
         return false;
     }
     stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
     if (!pixels) {
-        log_warning("Image: cannot decode " + std::string(source) + ": " + stbi_failure_reason());
+        log_warning("[Image] Cannot decode " + std::string(source) + ": " + stbi_failure_reason());
         return false;
     }
     _width = w;
@@ -111,7 +111,7 @@ bool Image::load_from_memory(const Bytes& data, std::string_view source) {
 
 bool Image::save_png(std::string_view path) const {
     if (is_empty()) {
-        log_warning("Image: nothing to save to " + std::string(path));
+        log_warning("[Image] Nothing to save to " + std::string(path));
         return false;
     }
     Image eight_bit;
@@ -127,7 +127,7 @@ bool Image::save_png(std::string_view path) const {
     };
     if (!stbi_write_png_to_func(append, &png, img._width, img._height, comp, img._data.data(),
                                 img._width * comp)) {
-        log_warning("Image: cannot encode " + std::string(path));
+        log_warning("[Image] Cannot encode " + std::string(path));
         return false;
     }
     return FileAccess::write_bytes(path, png);

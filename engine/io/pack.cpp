@@ -55,7 +55,7 @@ std::shared_ptr<Pack> Pack::open(std::string_view path, bool replace_files) {
     if (!zip) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
-        log_warning("Pack: cannot open " + file + ": " + zip_error_strerror(&ze));
+        log_warning("[Pack] Cannot open " + file + ": " + zip_error_strerror(&ze));
         zip_error_fini(&ze);
         return nullptr;
     }
@@ -72,8 +72,8 @@ std::shared_ptr<Pack> Pack::open(std::string_view path, bool replace_files) {
         const std::string rel = safe_entry(name, is_dir);
         if (rel.empty()) {
             if (name == "/" || name == "./") continue;
-            log_warning("Pack: " + file + " has an unsafe entry \"" + printable(name) +
-                        "\"; it is not mounted");
+            log_warning("[Pack] " + file + " has an unsafe entry \"" + printable(name) +
+                        "\"; it is not mounted.");
             return nullptr;
         }
         if (!is_dir) pack->_files.emplace(rel, zip_uint64_t(i));
@@ -125,7 +125,7 @@ bool Pack::read(const std::string& rel, Bytes& out) const {
     if (zip_stat_index(_zip, it->second, 0, &st) != 0) return false;
     zip_file_t* f = zip_fopen_index(_zip, it->second, 0);
     if (!f) {
-        log_warning("Pack: cannot read " + rel + " in " + _path);
+        log_warning("[Pack] Cannot read " + rel + " in " + _path);
         return false;
     }
     if (st.valid & ZIP_STAT_SIZE) out.reserve(size_t(st.size));
@@ -134,7 +134,7 @@ bool Pack::read(const std::string& rel, Bytes& out) const {
     while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
     zip_fclose(f);
     if (n < 0) {
-        log_warning("Pack: " + rel + " in " + _path + " is damaged");
+        log_warning("[Pack] " + rel + " in " + _path + " is damaged.");
         out.clear();
         return false;
     }

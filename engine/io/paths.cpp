@@ -39,7 +39,7 @@ std::string printable(std::string_view path) {
 }
 
 std::optional<Paths::Split> refuse(std::string_view path, const char* why) {
-    log_warning("Paths: refused \"" + printable(path) + "\": " + why);
+    log_warning("[Paths] Refused \"" + printable(path) + "\": " + why);
     return std::nullopt;
 }
 
@@ -58,7 +58,7 @@ fs::path default_user_root() {
     if (home && *home == '/') return fs::path(home) / ".local" / "share" / "tolvane";
     std::error_code ec;
     fs::path fallback = fs::temp_directory_path(ec) / "tolvane-user";
-    log_warning("Paths: no home folder; user data goes to " + fallback.string());
+    log_warning("[Paths] No home folder; user data goes to " + fallback.string());
     return fallback;
 }
 
@@ -98,7 +98,7 @@ fs::path Paths::user_root() {
         s.user_root_ready = true;
         std::error_code ec;
         fs::create_directories(*s.user_root, ec);
-        if (ec) log_warning("Paths: cannot create " + s.user_root->string() + ": " + ec.message());
+        if (ec) log_warning("[Paths] Cannot create " + s.user_root->string() + ": " + ec.message());
     }
     return *s.user_root;
 }

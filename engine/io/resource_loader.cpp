@@ -68,7 +68,7 @@ std::shared_ptr<Resource> ResourceLoader::load(std::string_view path) {
         }
         auto it = state().loaders.find(extension_of(key));
         if (it == state().loaders.end()) {
-            log_warning("ResourceLoader: no loader for " + key);
+            log_warning("[ResourceLoader] No loader for " + key);
             return nullptr;
         }
         loader = it->second;
@@ -78,14 +78,14 @@ std::shared_ptr<Resource> ResourceLoader::load(std::string_view path) {
     try {
         res = loader(key);
     } catch (const std::exception& e) {
-        log_warning("ResourceLoader: loading " + key + " failed: " + e.what());
+        log_warning("[ResourceLoader] Loading " + key + " failed: " + e.what());
         return nullptr;
     } catch (...) {
-        log_warning("ResourceLoader: loading " + key + " failed");
+        log_warning("[ResourceLoader] Loading " + key + " failed.");
         return nullptr;
     }
     if (!res) {
-        log_warning("ResourceLoader: cannot load " + key);
+        log_warning("[ResourceLoader] Cannot load " + key);
         return nullptr;
     }
     res->set_path(key);
@@ -124,7 +124,7 @@ void ResourceLoader::clear_cache() {
 }
 
 void ResourceLoader::warn_wrong_type(std::string_view path) {
-    log_warning("ResourceLoader: " + std::string(path) + " is not of the type asked for");
+    log_warning("[ResourceLoader] " + std::string(path) + " is not of the type asked for.");
 }
 
 }  // namespace engine

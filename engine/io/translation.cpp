@@ -44,7 +44,7 @@ bool TranslationServer::load_catalog(std::string_view locale, std::string_view p
     bool ok = false;
     std::string text = FileAccess::read_text(path, &ok);
     if (!ok) {
-        log_warning("TranslationServer: cannot read catalog " + std::string(path));
+        log_warning("[TranslationServer] Cannot read catalog " + std::string(path));
         return false;
     }
     return load_catalog_text(locale, text, path);
@@ -55,7 +55,7 @@ bool TranslationServer::load_catalog_text(std::string_view locale, std::string_v
     std::string error;
     Variant parsed = JSON::parse(text, &error);
     if (!parsed.is_dictionary()) {
-        log_warning("TranslationServer: catalog " + std::string(source) + " is not a JSON object" +
+        log_warning("[TranslationServer] Catalog " + std::string(source) + " is not a JSON object" +
                     (error.empty() ? "" : ": " + error));
         return false;
     }
@@ -71,8 +71,8 @@ bool TranslationServer::load_catalog_text(std::string_view locale, std::string_v
         if (!v.as_string()->empty()) catalog[*k.as_string()] = *v.as_string();
     }
     if (skipped)
-        log_warning("TranslationServer: catalog " + std::string(source) + ": " +
-                    std::to_string(skipped) + " entries that are not texts skipped");
+        log_warning("[TranslationServer] Catalog " + std::string(source) + ": " +
+                    std::to_string(skipped) + " entries that are not texts skipped.");
     return true;
 }
 

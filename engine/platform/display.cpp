@@ -16,7 +16,7 @@ std::unique_ptr<Display>& current() {
 
 void Display::set_content_scale(float scale) {
     if (!std::isfinite(scale) || scale <= 0.0f) {
-        log_warning(vformat("Display: ignoring content scale %f", double(scale)));
+        log_warning(vformat("[Display] Ignoring content scale %f.", double(scale)));
         return;
     }
     _content_scale = scale;
@@ -35,7 +35,7 @@ HeadlessDisplay::HeadlessDisplay(Vector2i size) : _size(1280, 720) {
 
 void HeadlessDisplay::set_size(Vector2i size) {
     if (size.x < 1 || size.y < 1) {
-        log_warning(vformat("Display: ignoring size %dx%d", size.x, size.y));
+        log_warning(vformat("[Display] Ignoring size %dx%d.", size.x, size.y));
         return;
     }
     _size = size;

@@ -31,7 +31,7 @@ double Engine::frames_per_second() {
 
 void Engine::set_max_fps(int fps) {
     if (fps < 0) {
-        log_warning("Engine: a frame-rate cap cannot be negative; no cap");
+        log_warning("[Engine] A frame-rate cap cannot be negative; no cap.");
         fps = 0;
     }
     state().max_fps = fps;

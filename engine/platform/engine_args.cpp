@@ -73,10 +73,10 @@ EngineArgs parse_engine_args(const std::vector<std::string>& args) {
             ok = !path.empty();
             if (ok) out.main_pack = path;
         } else {
-            log_warning("Ignoring unknown engine argument: " + a);
+            log_warning("[EngineArgs] Ignoring unknown engine argument: " + a);
             continue;
         }
-        if (!ok) log_warning("Ignoring malformed engine argument: " + a);
+        if (!ok) log_warning("[EngineArgs] Ignoring malformed engine argument: " + a);
     }
     return out;
 }

@@ -58,7 +58,7 @@ int run_main_loop(SceneTree& tree, const EngineArgs& args) {
     if (args.resolution.x > 0 && args.resolution.y > 0) display.set_size(args.resolution);
     Renderer* renderer = display.renderer();
     if (!args.screenshot.empty() && !renderer)
-        log_warning("No window to take a screenshot of: " + args.screenshot + " is not written");
+        log_warning("[MainLoop] No window to take a screenshot of: " + args.screenshot + " is not written.");
 
     const bool fixed = args.fixed_fps > 0;
     if (fixed && !Clock::is_manual()) Clock::use_manual(Clock::ticks_usec());

@@ -147,7 +147,7 @@ std::filesystem::path OS::executable_path() {
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        log_warning("OS: cannot tell where the executable is: " + ec.message());
+        log_warning("[OS] Cannot tell where the executable is: " + ec.message());
         return {};
     }
     return path;
@@ -180,7 +180,7 @@ std::string OS::get_environment(const std::string& name) {
 int OS::create_process(const std::string& path, const std::vector<std::string>& args) {
     reap_detached();
     if (path.empty()) {
-        log_warning("OS: no program to start");
+        log_warning("[OS] No program to start.");
         return -1;
     }
     std::vector<char*> argv;
@@ -193,7 +193,7 @@ int OS::create_process(const std::string& path, const std::vector<std::string>& 
                         ? posix_spawnp(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ)
                         : posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
     if (err != 0) {
-        log_warning("OS: cannot start " + path + ": " + std::strerror(err));
+        log_warning("[OS] Cannot start " + path + ": " + std::strerror(err));
         return -1;
     }
     return int(pid);
@@ -223,7 +223,7 @@ bool OS::shell_open(const std::string& url) {
         if (c <= 0x20 || c == 0x7f) clean = false;
     if (!web || !clean) {
         // The address itself is not logged: it may hold control characters.
-        log_warning("OS: refusing to open an address that is not a plain http or https one");
+        log_warning("[OS] Refusing to open an address that is not a plain http or https one.");
         return false;
     }
     const int pid = create_process("xdg-open", {url});

@@ -68,7 +68,7 @@ SDL_GLContext create_context(SDL_Window* window, bool gles_first) {
         if (SDL_GLContext c = SDL_GL_CreateContext(window)) return c;
         errors += std::string(errors.empty() ? "" : ", ") + api_name(gles) + ": " + sdl_error();
     }
-    log_warning("Display: no GL context (" + errors + ")");
+    log_warning("[Display] No GL context (" + errors + ").");
     return nullptr;
 }
 
@@ -81,7 +81,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const Options& options) {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log_warning("Display: no window system (" + sdl_error() + ")");
+        log_warning("[Display] No window system (" + sdl_error() + ").");
         return nullptr;
     }
     // With no display server SDL falls back to drivers that show nothing; a run that nobody
@@ -90,7 +90,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const Options& options) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        log_warning("Display: no window system (only SDL's " + driver + " driver)");
+        log_warning("[Display] No window system (only SDL's " + driver + " driver).");
         return nullptr;
     }
     std::unique_ptr<SdlDisplay> d(new SdlDisplay());
@@ -105,7 +105,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const Options& options) {
 
     Vector2i size = options.size;
     if (size.x < 1 || size.y < 1) {
-        log_warning(vformat("Display: ignoring size %dx%d", size.x, size.y));
+        log_warning(vformat("[Display] Ignoring size %dx%d.", size.x, size.y));
         size = {1280, 720};
     }
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -114,13 +114,13 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const Options& options) {
     d->_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (!d->_window) {
-        log_warning("Display: cannot open a window (" + sdl_error() + ")");
+        log_warning("[Display] Cannot open a window (" + sdl_error() + ").");
         return nullptr;
     }
     d->_context = create_context(d->_window, options.gles_first);
     if (!d->_context) return nullptr;
     if (SDL_GL_MakeCurrent(d->_window, d->_context) != 0) {
-        log_warning("Display: cannot use the GL context (" + sdl_error() + ")");
+        log_warning("[Display] Cannot use the GL context (" + sdl_error() + ").");
         return nullptr;
     }
     if (!GlContext::init_current()) return nullptr;
@@ -163,7 +163,7 @@ Vector2i SdlDisplay::size() const {
 
 void SdlDisplay::set_size(Vector2i size) {
     if (size.x < 1 || size.y < 1) {
-        log_warning(vformat("Display: ignoring size %dx%d", size.x, size.y));
+        log_warning(vformat("[Display] Ignoring size %dx%d.", size.x, size.y));
         return;
     }
     SDL_SetWindowSize(_window, size.x, size.y);
@@ -184,14 +184,14 @@ bool SdlDisplay::is_fullscreen() const {
 
 void SdlDisplay::set_fullscreen(bool fullscreen) {
     if (SDL_SetWindowFullscreen(_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-        log_warning("Display: cannot change fullscreen (" + sdl_error() + ")");
+        log_warning("[Display] Cannot change fullscreen (" + sdl_error() + ").");
 }
 
 void SdlDisplay::set_vsync(bool vsync) {
     _vsync = vsync;
     // Some drivers (a virtual screen) cannot change it; frames are then simply not tied to it.
     if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0)
-        log(vformat("Display: the driver keeps its own vsync (%s)", sdl_error().c_str()));
+        log(vformat("[Display] The driver keeps its own vsync (%s).", sdl_error().c_str()));
 }
 
 double SdlDisplay::refresh_rate() const {
@@ -231,7 +231,7 @@ std::string SdlDisplay::clipboard_get() const {
 
 void SdlDisplay::clipboard_set(const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) != 0)
-        log_warning("Display: cannot set the clipboard (" + sdl_error() + ")");
+        log_warning("[Display] Cannot set the clipboard (" + sdl_error() + ").");
 }
 
 void SdlDisplay::set_cursor_shape(CursorShape shape) {

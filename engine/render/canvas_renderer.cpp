@@ -296,7 +296,7 @@ int CanvasRenderer::draw(const DrawList& list, const RenderViewport& viewport,
     const bool bad = std::any_of(list.indices.begin(), list.indices.end(),
                                  [&](uint32_t i) { return i >= vertex_count; });
     if (bad) {
-        if (!_warned_bad_indices) log_warning("Canvas: a draw list indexes past its vertices");
+        if (!_warned_bad_indices) log_warning("[Canvas] A draw list indexes past its vertices.");
         _warned_bad_indices = true;
         return 0;
     }

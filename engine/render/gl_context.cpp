@@ -42,7 +42,7 @@ bool GlContext::init_current() {
     s.version = epoxy_gl_version();
     const int needed = s.gles ? 30 : 33;
     if (s.version < needed) {
-        log_warning(vformat("GL: %s %d.%d on %s is too old (%s %d.%d needed)",
+        log_warning(vformat("[GL] %s %d.%d on %s is too old (%s %d.%d needed).",
                             s.gles ? "OpenGL ES" : "OpenGL", s.version / 10, s.version % 10,
                             gl_string(GL_RENDERER).c_str(), s.gles ? "OpenGL ES" : "OpenGL",
                             needed / 10, needed % 10));
@@ -54,7 +54,7 @@ bool GlContext::init_current() {
     s.software = is_software_renderer(gl_string(GL_RENDERER));
     ++s.generation;
     s.ready = true;
-    log(vformat("GL: %s on %s", gl_string(GL_VERSION).c_str(), gl_string(GL_RENDERER).c_str()));
+    log(vformat("[GL] %s on %s.", gl_string(GL_VERSION).c_str(), gl_string(GL_RENDERER).c_str()));
     return true;
 }
 

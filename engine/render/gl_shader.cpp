@@ -37,7 +37,7 @@ GLuint compile(std::string_view name, GLenum stage, std::string_view glsl) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        log_warning("GL: the " + std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+        log_warning("[GL] The " + std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
                     " shader of " + std::string(name) +
                     " does not compile: " + info_log(shader, false));
         glDeleteShader(shader);
@@ -68,7 +68,7 @@ uint32_t GlShader::compile_program(std::string_view name, std::string_view verte
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        log_warning("GL: the program " + std::string(name) +
+        log_warning("[GL] The program " + std::string(name) +
                     " does not link: " + info_log(program, true));
         glDeleteProgram(program);
         return 0;

@@ -47,7 +47,7 @@ bool save_png(const Image& image, const std::string& path) {
     };
     const int w = image.get_width(), h = image.get_height();
     if (!stbi_write_png_to_func(append, &png, w, h, 4, image.get_data().data(), w * 4)) {
-        log_warning("Renderer: cannot encode the screenshot for " + path);
+        log_warning("[Renderer] Cannot encode the screenshot for " + path);
         return false;
     }
     std::error_code ec;
@@ -56,7 +56,7 @@ bool save_png(const Image& image, const std::string& path) {
     file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     file.close();
     if (!file) {
-        log_warning("Renderer: cannot write the screenshot to " + path);
+        log_warning("[Renderer] Cannot write the screenshot to " + path);
         return false;
     }
     return true;
@@ -67,7 +67,7 @@ bool save_png(const Image& image, const std::string& path) {
 std::unique_ptr<Renderer> Renderer::create(ViewportSource viewport) {
     auto canvas = CanvasRenderer::create();
     if (!canvas) {
-        log_warning("Renderer: the 2D shaders do not build; nothing can be drawn");
+        log_warning("[Renderer] The 2D shaders do not build; nothing can be drawn.");
         return nullptr;
     }
     std::unique_ptr<Renderer> r(new Renderer());
@@ -143,7 +143,7 @@ void Renderer::render_frame(SceneTree& tree) {
         for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
         }
         if (!_warned_gl_error)
-            log_warning(vformat("Renderer: GL error 0x%x in a frame", int64_t(error)));
+            log_warning(vformat("[Renderer] GL error 0x%x in a frame.", int64_t(error)));
         _warned_gl_error = true;
     }
 
@@ -152,7 +152,7 @@ void Renderer::render_frame(SceneTree& tree) {
         _screenshot_path.clear();
         const Image shot = capture_frame();
         if (shot.is_empty())
-            log_warning("Renderer: no frame to save to " + path);
+            log_warning("[Renderer] No frame to save to " + path);
         else if (save_png(shot, path))
             log("Screenshot saved to " + path);
     }

@@ -94,7 +94,7 @@ public:
 private:
     void _resolve(const Value& v) {
         if (_s->value) {
-            log_warning("completion: resolved twice; the second result is dropped");
+            log_warning("[Completion] Resolved twice; the second result is dropped.");
             return;
         }
         _s->value.emplace(v);

@@ -17,9 +17,9 @@ void Flow::promise_type::unhandled_exception() {
     try {
         throw;
     } catch (const std::exception& e) {
-        log_warning(vformat("flow: ended by an exception: %s", e.what()));
+        log_warning(vformat("[Flow] Ended by an exception: %s.", e.what()));
     } catch (...) {
-        log_warning("flow: ended by an exception");
+        log_warning("[Flow] Ended by an exception.");
     }
 }
 
@@ -85,11 +85,11 @@ void FlowHandle::cancel() {
 
 bool flow_detail::can_wait(const char* what, bool needs_tree) {
     if (!FlowState::current()) {
-        log_warning(vformat("flow: %s was awaited outside a flow; not waiting", what));
+        log_warning(vformat("[Flow] %s was awaited outside a flow; not waiting.", what));
         return false;
     }
     if (needs_tree && !SceneTree::get()) {
-        log_warning(vformat("flow: %s needs a scene tree; not waiting", what));
+        log_warning(vformat("[Flow] %s needs a scene tree; not waiting.", what));
         return false;
     }
     return true;

@@ -111,12 +111,12 @@ std::string Node::_unique_child_name(const std::string& wanted, const Node* exce
 
 Node* Node::add_child(std::unique_ptr<Node> child) {
     if (!child) {
-        log_warning(vformat("add_child: null child for '%s'", _name));
+        log_warning(vformat("[Node] add_child: null child for '%s'.", _name));
         return nullptr;
     }
     if (child->_parent) {
         // Someone released it from its parent's hands: both would free it, so neither may.
-        log_warning(vformat("add_child: '%s' already has a parent", child->_name));
+        log_warning(vformat("[Node] add_child: '%s' already has a parent.", child->_name));
         (void)child.release();
         return nullptr;
     }
@@ -133,7 +133,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
 
 std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (!child || child->_parent != this) {
-        log_warning(vformat("remove_child: not a child of '%s'", _name));
+        log_warning(vformat("[Node] remove_child: not a child of '%s'.", _name));
         return nullptr;
     }
     if (child->_inside && !child->_exiting) child->_propagate_exit();
@@ -150,7 +150,7 @@ void Node::move_child(Node* child, int index) {
     auto it = std::find_if(_children.begin(), _children.end(),
                            [child](const auto& c) { return c.get() == child; });
     if (it == _children.end()) {
-        log_warning(vformat("move_child: not a child of '%s'", _name));
+        log_warning(vformat("[Node] move_child: not a child of '%s'.", _name));
         return;
     }
     const int n = int(_children.size());
@@ -230,12 +230,12 @@ Node* Node::get_node_or_null(std::string_view path) const {
 
 Node* Node::get_node(std::string_view path) const {
     Node* n = get_node_or_null(path);
-    if (!n) log_warning(vformat("get_node: no node at '%s' from '%s'", path, get_path()));
+    if (!n) log_warning(vformat("[Node] get_node: no node at '%s' from '%s'.", path, get_path()));
     return n;
 }
 
 void Node::_warn_wrong_type(std::string_view path) const {
-    log_warning(vformat("get_node: '%s' from '%s' is not of the asked type", path, get_path()));
+    log_warning(vformat("[Node] get_node: '%s' from '%s' is not of the asked type.", path, get_path()));
 }
 
 Node* Node::find_child(std::string_view pattern, bool recursive) const {
@@ -365,12 +365,12 @@ void Node::queue_free() {
     if (_queued_free) return;
     SceneTree* tree = _tree ? _tree : SceneTree::get();
     if (!tree) {
-        log_warning(vformat("queue_free: no scene tree to free '%s'", _name));
+        log_warning(vformat("[Node] queue_free: no scene tree to free '%s'.", _name));
         return;
     }
     if (!_parent) {
         // Without a parent the node belongs to whoever holds it (or it is the root).
-        log_warning(vformat("queue_free: '%s' has no parent; its owner frees it", _name));
+        log_warning(vformat("[Node] queue_free: '%s' has no parent; its owner frees it.", _name));
         return;
     }
     _queued_free = true;
@@ -380,7 +380,7 @@ void Node::queue_free() {
 void Node::call_deferred(std::function<void()> fn) {
     SceneTree* tree = _tree ? _tree : SceneTree::get();
     if (!tree) {
-        log_warning(vformat("call_deferred: no scene tree for '%s'", _name));
+        log_warning(vformat("[Node] call_deferred: no scene tree for '%s'.", _name));
         return;
     }
     tree->call_deferred(Callback<void()>(this, std::move(fn)));
@@ -449,13 +449,13 @@ std::shared_ptr<Tween> Node::create_tween() {
     if (SceneTree* tree = _tree ? _tree : SceneTree::get())
         tree->_add_tween(tw);
     else
-        log_warning(vformat("create_tween: no scene tree for '%s'; the tween will not run", _name));
+        log_warning(vformat("[Node] create_tween: no scene tree for '%s'; the tween will not run.", _name));
     return tw;
 }
 
 FlowHandle Node::start_flow(Flow flow) {
     if (!flow.is_valid()) {
-        log_warning(vformat("start_flow: an empty flow for '%s'", _name));
+        log_warning(vformat("[Node] start_flow: an empty flow for '%s'.", _name));
         return {};
     }
     auto state = std::make_shared<FlowState>(flow.release(), this);

@@ -17,7 +17,7 @@ std::map<std::string, SceneRegistry::Factory>& factories() {
 
 void SceneRegistry::register_scene(const std::string& name, Factory factory) {
     if (name.empty() || !factory) {
-        log_warning("scene registry: a scene needs a name and a factory");
+        log_warning("[SceneRegistry] A scene needs a name and a factory.");
         return;
     }
     factories()[name] = std::move(factory);
@@ -30,11 +30,11 @@ bool SceneRegistry::has(const std::string& name) { return factories().count(name
 std::unique_ptr<Node> SceneRegistry::create(const std::string& name) {
     auto it = factories().find(name);
     if (it == factories().end()) {
-        log_warning(vformat("scene registry: no scene named '%s'", name));
+        log_warning(vformat("[SceneRegistry] No scene named '%s'.", name));
         return nullptr;
     }
     std::unique_ptr<Node> scene = it->second();
-    if (!scene) log_warning(vformat("scene registry: '%s' built nothing", name));
+    if (!scene) log_warning(vformat("[SceneRegistry] '%s' built nothing.", name));
     return scene;
 }
 

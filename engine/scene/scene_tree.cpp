@@ -22,7 +22,7 @@ constexpr int MAX_DEFERRED_ROUNDS = 16;
 
 SceneTree::SceneTree() {
     if (live_tree)
-        log_warning("scene tree: one already exists; SceneTree::get() keeps answering the first");
+        log_warning("[SceneTree] One already exists; SceneTree::get() keeps answering the first.");
     else
         live_tree = this;
     _root = std::make_unique<Node>("root");
@@ -53,7 +53,7 @@ SceneTree* SceneTree::get() { return live_tree; }
 
 bool SceneTree::change_scene(const std::string& name) {
     if (!SceneRegistry::has(name)) {
-        log_warning(vformat("change_scene: no scene named '%s'", name));
+        log_warning(vformat("[SceneTree] change_scene: no scene named '%s'.", name));
         return false;
     }
     _pending = PendingScene{true, name, nullptr};
@@ -62,7 +62,7 @@ bool SceneTree::change_scene(const std::string& name) {
 
 bool SceneTree::change_scene_to(std::unique_ptr<Node> scene) {
     if (!scene) {
-        log_warning("change_scene_to: no scene given");
+        log_warning("[SceneTree] change_scene_to: no scene given.");
         return false;
     }
     _pending = PendingScene{true, "", std::move(scene)};
@@ -71,7 +71,7 @@ bool SceneTree::change_scene_to(std::unique_ptr<Node> scene) {
 
 bool SceneTree::reload_current_scene() {
     if (_current_name.empty()) {
-        log_warning("reload_current_scene: the current scene has no registered name");
+        log_warning("[SceneTree] reload_current_scene: the current scene has no registered name.");
         return false;
     }
     return change_scene(_current_name);
@@ -83,7 +83,7 @@ void SceneTree::_apply_scene_change() {
     _pending = PendingScene{};
     std::unique_ptr<Node> next = p.instance ? std::move(p.instance) : SceneRegistry::create(p.name);
     if (!next) {
-        log_warning(vformat("change_scene: '%s' could not be built; the scene stays", p.name));
+        log_warning(vformat("[SceneTree] change_scene: '%s' could not be built; the scene stays.", p.name));
         return;
     }
     if (next->get_name().empty()) {
@@ -103,7 +103,7 @@ void SceneTree::_apply_scene_change() {
 
 void SceneTree::frame(double delta) {
     if (_in_frame) {
-        log_warning("scene tree: frame() inside a frame is ignored");
+        log_warning("[SceneTree] frame() inside a frame is ignored.");
         return;
     }
     if (!std::isfinite(delta) || delta < 0.0) delta = 0.0;
@@ -344,7 +344,7 @@ void SceneTree::_end_of_frame() {
         for (const auto& cb : batch) cb.call();
     }
     if (!_deferred.empty())
-        log_warning("scene tree: deferred calls keep queueing more; the rest wait a frame");
+        log_warning("[SceneTree] Deferred calls keep queueing more; the rest wait a frame.");
 
     while (!_free_queue.empty()) {
         std::vector<ObjectID> batch = std::move(_free_queue);

@@ -13,7 +13,7 @@ constexpr double EPS = 1e-9;
 
 void Timer::set_wait_time(double seconds) {
     if (!(seconds > 0.0) || !std::isfinite(seconds)) {
-        log_warning("timer: the wait time must be a positive number of seconds");
+        log_warning("[Timer] The wait time must be a positive number of seconds.");
         return;
     }
     _wait = seconds;

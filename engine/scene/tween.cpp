@@ -39,7 +39,7 @@ Tween& Tween::chain() {
 
 Tween& Tween::set_loops(int loops) {
     if (loops < 0) {
-        log_warning("tween: negative loop count; it runs once");
+        log_warning("[Tween] Negative loop count; it runs once.");
         loops = 1;
     }
     _loops = loops;
@@ -63,7 +63,7 @@ Tween& Tween::set_pause_mode(PauseMode mode) {
 
 Tween& Tween::set_speed_scale(double scale) {
     if (!(scale >= 0.0) || !std::isfinite(scale)) {
-        log_warning("tween: the speed scale must be zero or more");
+        log_warning("[Tween] The speed scale must be zero or more.");
         return *this;
     }
     _speed = scale;
@@ -87,7 +87,7 @@ void Tween::kill() {
 void Tween::_release() { _steps.clear(); }
 
 void Tween::_append(std::unique_ptr<Tweener> w) {
-    if (!_valid) log_warning("tween: a step was added to a tween that has ended");
+    if (!_valid) log_warning("[Tween] A step was added to a tween that has ended.");
     const bool join = !_steps.empty() && !_next_chained && (_next_parallel || _default_parallel);
     if (!join) _steps.emplace_back();
     _steps.back().tweeners.push_back(std::move(w));
@@ -134,7 +134,7 @@ void Tween::_step(double delta, bool tree_paused) {
     }
     if (!_can_run(tree_paused)) return;
     if (_steps.empty()) {
-        log_warning("tween: one with nothing to do was dropped");
+        log_warning("[Tween] One with nothing to do was dropped.");
         kill();
         return;
     }

@@ -173,7 +173,7 @@ TEST_F(MainLoopTest, AHeadlessRunHasNoScreenshotToTake) {
     EXPECT_EQ(Engine::frames_drawn(), 2u);
     EXPECT_EQ(
         log.warnings(),
-        std::vector<std::string>{"No window to take a screenshot of: user://s.png is not written"});
+        std::vector<std::string>{"[MainLoop] No window to take a screenshot of: user://s.png is not written."});
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
             d->renderer()->request_screenshot(_captura);
             get_tree()->create_timer(0.0)->timeout.connect({this, [this] { get_tree()->quit(); }});
         } else {
-            engine::log_warning("vista_suelo: no window, nothing to capture");
+            engine::log_warning("[VistaSuelo] No window, nothing to capture.");
             get_tree()->quit(1);
         }
     }

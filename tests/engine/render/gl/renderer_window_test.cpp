@@ -220,7 +220,7 @@ TEST_F(RendererWindowTest, AFrameWithGlErrorsIsReportedOnce) {
     LogCapture log;
     draw(nullptr);
     draw(nullptr);
-    EXPECT_EQ(log.warnings(), std::vector<std::string>{"Renderer: GL error 0x500 in a frame"});
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"[Renderer] GL error 0x500 in a frame."});
 }
 
 TEST_F(RendererWindowTest, TheMainLoopSavesTheLastFrameAsPng) {
@@ -274,7 +274,7 @@ TEST(RendererGlesTest, DrawsOnAGles3Context) {
     LogCapture log;
     auto display = SdlDisplay::create(o);
     // A context whose shaders fail has no renderer and so no display: that is no reason to skip.
-    for (const auto& w : log.warnings()) EXPECT_EQ(w.find("GL: the"), std::string::npos) << w;
+    for (const auto& w : log.warnings()) EXPECT_EQ(w.find("[GL] The"), std::string::npos) << w;
     if (!display) GTEST_SKIP() << "no display to open a window on";
     if (!GlContext::is_gles()) GTEST_SKIP() << "the driver gave desktop GL";
     Renderer::set_canvas_source([](DrawList& list) { rect(list, 0, 0, 40, 40, RED); });
@@ -309,7 +309,7 @@ TEST_F(RendererWindowTest, WindowPropertiesClipboardAndCursor) {
     LogCapture log;
     d.set_size({0, 10});
     EXPECT_EQ(d.size(), SIZE);
-    EXPECT_EQ(log.warnings(), std::vector<std::string>{"Display: ignoring size 0x10"});
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"[Display] Ignoring size 0x10."});
 
     d.clipboard_set("añadir ✓");
     EXPECT_EQ(d.clipboard_get(), "añadir ✓");
