@@ -1,6 +1,6 @@
 #include "core/game_client.h"
 
-#include <algorithm>
+#include <iterator>
 
 #include "core/game_config.h"
 #include "core/msg_pack.h"
@@ -216,31 +216,12 @@ void GameClient::_repartir(const Bytes& raw) {
                                     enmascarado(Variant(payload)).to_string()));
     }
 
-    // Observers added meanwhile wait for the next message.
-    const size_t observers = _observers.size();
-    for (size_t i = 0; i < observers; ++i) {
-        Observer observer = _observers[i];
-        if (observer.is_valid()) observer(event, payload);
-    }
+    _observers.emit(event, payload);
 
     auto found = _handlers.find(event);
     if (found == _handlers.end()) return;
     const uint64_t start = registrar ? engine::Clock::ticks_usec() : 0;
-    // This message goes to the handlers registered now, whatever they add or remove meanwhile.
-    const Entries snapshot = found->second;
-    bool dead = false;
-    for (const auto& entry : snapshot) {
-        if (entry->is_valid()) {
-            (*entry)(payload);
-        } else {
-            dead = true;
-        }
-    }
-    if (dead) {
-        // Looked up again: a handler may have registered other events meanwhile.
-        Entries& live = _handlers[event];
-        std::erase_if(live, [](const auto& entry) { return !entry->is_valid(); });
-    }
+    found->second.emit(payload);
     if (registrar) {
         const int64_t usec = int64_t(engine::Clock::ticks_usec() - start);
         registro.push_back(usec >= REGISTRO_LARGO_USEC
@@ -271,35 +252,25 @@ void GameClient::soltar() {
 // ---------------------------------------------------------------- registry
 
 void GameClient::on(const std::string& event, Handler handler) {
-    _handlers[event].push_back(std::make_shared<const Handler>(std::move(handler)));
+    _handlers[event].connect(std::move(handler));
 }
 
 void GameClient::off(const std::string& event, const Handler& handler) {
     auto found = _handlers.find(event);
-    if (found == _handlers.end()) return;
-    Entries& list = found->second;
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](const auto& entry) { return *entry == handler; });
-    if (it != list.end()) list.erase(it);
+    if (found != _handlers.end()) found->second.disconnect(handler);
 }
 
 void GameClient::off_all(const engine::Object* objeto) {
-    if (!objeto) return;
-    const engine::ObjectID id = objeto->get_instance_id();
-    for (auto& [event, list] : _handlers) {
-        std::erase_if(list, [id](const auto& entry) { return entry->owner() == id; });
-    }
+    for (auto& [event, handlers] : _handlers) handlers.disconnect_all(objeto);
 }
 
 void GameClient::observe(Observer observer) {
-    _observers.push_back(std::move(observer));
+    _observers.connect(std::move(observer));
 }
 
 size_t GameClient::handler_count(const std::string& event) const {
     auto found = _handlers.find(event);
-    if (found == _handlers.end()) return 0;
-    return size_t(std::count_if(found->second.begin(), found->second.end(),
-                                [](const auto& entry) { return entry->is_valid(); }));
+    return found == _handlers.end() ? 0 : found->second.connection_count();
 }
 
 // ---------------------------------------------------------------- own handlers

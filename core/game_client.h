@@ -3,6 +3,10 @@
 // Sends event messages, polls and dispatches incoming ones to handlers by event name every frame
 // (also while paused), keeps the heartbeat, reconnects after a loss and can hold messages while a
 // zone loads.
+//
+// Handlers of one event and the observers are engine::Signal lists, so they follow its rule: they
+// run in the order they were registered; one registered while a message is being dispatched waits
+// for the next message, and one removed meanwhile is not called for the rest of it.
 
 #include <concepts>
 #include <memory>
@@ -92,9 +96,6 @@ protected:
     void _process(double delta) override;
 
 private:
-    // Shared entries: a dispatch copies the list cheaply, and the copy outlives removals.
-    using Entries = std::vector<std::shared_ptr<const Handler>>;
-
     void _open();
     void _poner_reloj();
     uint64_t _frame_actual() const;
@@ -118,8 +119,10 @@ private:
     // reconnection cycle takes over.
     bool _primer_intento = false;
     bool _reconectada = false;
-    std::unordered_map<std::string, Entries> _handlers;
-    std::vector<Observer> _observers;
+    // Signals are not movable; the map's nodes never move, so a handler may register other
+    // events while its own list is being called.
+    std::unordered_map<std::string, engine::Signal<const engine::Dictionary&>> _handlers;
+    engine::Signal<const std::string&, const engine::Dictionary&> _observers;
     bool _reteniendo = false;
     std::vector<engine::Bytes> _retenidos;
     std::unique_ptr<MsgPack> _codec_propio;
