@@ -9,6 +9,7 @@
 // for the next message, and one removed meanwhile is not called for the rest of it.
 
 #include <concepts>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,7 +47,7 @@ public:
     void connect_to_server();
     // Closes on purpose: no disconnected signal and no reconnection follow.
     void disconnect_from_server();
-    bool is_online() const { return _connected; }
+    bool is_online() const { return _estado == Estado::ABIERTA || _estado == Estado::RECHAZADA; }
     // Dropped without a word unless the connection is online.
     void send(const std::string& event, const engine::Dictionary& data = engine::Dictionary());
 
@@ -78,7 +79,7 @@ public:
 
     // Whether the open connection was made by an automatic reconnection rather than by
     // connect_to_server: whoever was signed in on the lost one must sign in again.
-    bool reconectada() const { return _reconectada; }
+    bool reconectada() const { return is_online() && _reconnect_attempts > 0; }
 
     engine::Signal<> connected;
     engine::Signal<> disconnected;
@@ -96,7 +97,20 @@ protected:
     void _process(double delta) override;
 
 private:
+    // Where the connection stands; _process moves it on in one switch. Holding messages is a
+    // separate setting: it goes on in any of these.
+    enum class Estado {
+        CERRADA,    // offline, nothing pending: not started, closed on purpose, or given up
+        ABRIENDO,   // connect_to_server's own attempt: a close before it opens starts the cycle
+        ESPERANDO,  // the reconnection cycle: a delay runs, and an attempt may be under way
+        ABIERTA,    // online: a loss starts the cycle
+        RECHAZADA,  // online, but the server refused us: a loss is reported and not retried
+    };
+
     void _open();
+    void _abierta(Estado estado);
+    void _perdida();
+    void _contar(double delta);
     void _poner_reloj();
     uint64_t _frame_actual() const;
     void _vaciar_buzon();
@@ -107,18 +121,15 @@ private:
     MsgPack& _codec();
 
     std::unique_ptr<engine::WebSocket> _socket;
-    bool _connected = false;
-    bool _intentional = false;
+    Estado _estado = Estado::CERRADA;
     double _reconnect_timer = 0.0;
+    // Attempts of the cycle since connect_to_server or the last loss; kept while the connection
+    // they made is open.
     int _reconnect_attempts = 0;
     double _heartbeat_timer = 0.0;
     // The frame in which the reconnect clock was set: it starts counting in the next one, like
     // the engine's timers, so an attempt comes a whole delay after what armed it.
     uint64_t _reloj_puesto_en = 0;
-    // connect_to_server's own attempt is under way: if it closes before opening, the
-    // reconnection cycle takes over.
-    bool _primer_intento = false;
-    bool _reconectada = false;
     // Signals are not movable; the map's nodes never move, so a handler may register other
     // events while its own list is being called.
     std::unordered_map<std::string, engine::Signal<const engine::Dictionary&>> _handlers;
