@@ -44,7 +44,7 @@ Variant enmascarado(const Variant& v) {
 
 }  // namespace
 
-GameClient::GameClient() : debug_net(GameConfig::DEBUG_NET) {
+GameClient::GameClient() : _debug_net(GameConfig::DEBUG_NET) {
     set_name("GameClient");
     // The connection lives on while the game is paused, and its handlers run before any scene's
     // work of the same frame.
@@ -228,7 +228,7 @@ void GameClient::_repartir(const Bytes& raw) {
     Variant data = map->get("data", Variant());
     const Dictionary payload = data.is_dictionary() ? data.to_dictionary() : Dictionary();
 
-    if (debug_net) {
+    if (_debug_net) {
         engine::log(engine::vformat("[GameClient] <- %s %s", event,
                                     enmascarado(Variant(payload)).to_string()));
     }
@@ -237,13 +237,13 @@ void GameClient::_repartir(const Bytes& raw) {
 
     auto found = _handlers.find(event);
     if (found == _handlers.end()) return;
-    const uint64_t start = registrar ? engine::Clock::ticks_usec() : 0;
+    const uint64_t start = _registrar ? engine::Clock::ticks_usec() : 0;
     found->second.emit(payload);
-    if (registrar) {
+    if (_registrar) {
         const int64_t usec = int64_t(engine::Clock::ticks_usec() - start);
-        registro.push_back(usec >= REGISTRO_LARGO_USEC
-                               ? engine::vformat("%s(%.0fms)", event, double(usec) / 1000.0)
-                               : event);
+        _registro.push_back(usec >= REGISTRO_LARGO_USEC
+                                ? engine::vformat("%s(%.0fms)", event, double(usec) / 1000.0)
+                                : event);
     }
 }
 
@@ -293,8 +293,8 @@ size_t GameClient::handler_count(const std::string& event) const {
 // ---------------------------------------------------------------- own handlers
 
 void GameClient::_on_welcome(const Dictionary& data) {
-    client_id = record::integer(data, "id", -1);
-    server_name = record::text(data, "server_name");
+    _client_id = record::integer(data, "id", -1);
+    _server_name = record::text(data, "server_name");
     const int64_t protocol = record::integer(data, "protocol", -1);
     if (protocol != Protocol::VERSION) {
         engine::log_warning(
@@ -306,7 +306,7 @@ void GameClient::_on_welcome(const Dictionary& data) {
         return;
     }
     engine::log(engine::vformat("[GameClient] Conectado a '%s' (protocolo v%d, id %d).",
-                                server_name, protocol, client_id));
+                                _server_name, protocol, _client_id));
 }
 
 void GameClient::_on_rejected(const Dictionary& data) {

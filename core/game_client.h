@@ -86,12 +86,16 @@ public:
     engine::Signal<> connection_failed;
     engine::Signal<std::string> connection_rejected;
 
-    int64_t client_id = -1;
-    std::string server_name;
-    bool registrar = false;
-    std::vector<std::string> registro;
+    // What the server's welcome said (-1 and "" until one came).
+    int64_t client_id() const { return _client_id; }
+    const std::string& server_name() const { return _server_name; }
+
+    // While on, every dispatched event's name goes into registro(), with its time when long.
+    void set_registrar(bool on) { _registrar = on; }
+    const std::vector<std::string>& registro() const { return _registro; }
     // Logs every inbound message ("token" and "password" values masked); GameConfig::DEBUG_NET.
-    bool debug_net;
+    void set_debug_net(bool on) { _debug_net = on; }
+    bool debug_net() const { return _debug_net; }
 
 protected:
     void _process(double delta) override;
@@ -134,6 +138,11 @@ private:
     // events while its own list is being called.
     std::unordered_map<std::string, engine::Signal<const engine::Dictionary&>> _handlers;
     engine::Signal<const std::string&, const engine::Dictionary&> _observers;
+    int64_t _client_id = -1;
+    std::string _server_name;
+    bool _registrar = false;
+    std::vector<std::string> _registro;
+    bool _debug_net;
     bool _reteniendo = false;
     std::vector<engine::Bytes> _retenidos;
     std::unique_ptr<MsgPack> _codec_propio;

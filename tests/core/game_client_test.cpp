@@ -298,7 +298,7 @@ TEST_F(GameClientTest, WelcomeChecksTheProtocolVersion) {
             mismatch ? std::vector<std::string>{}
                      : std::vector<std::string>{"login_token", "heartbeat"};
         EXPECT_EQ(received(), sent);
-        EXPECT_EQ(client->client_id, c.welcome.get("id", -1).to_int());
+        EXPECT_EQ(client->client_id(), c.welcome.get("id", -1).to_int());
         if (mismatch) {
             EXPECT_TRUE(peer->pump_until([&] { return !peer->is_open(peer->connection_count()); }));
         }
@@ -509,14 +509,14 @@ TEST_F(GameClientTest, RegistroTimesDispatchesWhileRegistrarIsOn) {
                                      {3400, "damage(3ms)"}, {12600, "damage(13ms)"}};
     serve("damage", Dictionary{{"usec", 5000}});
     deliver();
-    EXPECT_TRUE(client->registro.empty());
-    client->registrar = true;
+    EXPECT_TRUE(client->registro().empty());
+    client->set_registrar(true);
     for (const Case& c : cases) serve("damage", Dictionary{{"usec", c.usec}});
     serve("sin_manejador");
     deliver();
     std::vector<std::string> expected;
     for (const Case& c : cases) expected.push_back(c.entry);
-    EXPECT_EQ(client->registro, expected);
+    EXPECT_EQ(client->registro(), expected);
 }
 
 TEST_F(GameClientTest, BadFramesAreDroppedWithOnlyTheCodecsWarning) {
@@ -559,7 +559,7 @@ TEST_F(GameClientTest, AMessageOverTheInboundLimitClosesAndTheCycleApplies) {
 
 TEST_F(GameClientTest, DebugNetLogsInboundMessagesWithSecretsMasked) {
     open();
-    client->debug_net = true;
+    client->set_debug_net(true);
     serve("auth_ok", Dictionary{{"username", "ana"},
                                 {"token", "s3cr3t-token"},
                                 {"nested", Array{Dictionary{{"password", "hunter22"}}}}});
