@@ -1,0 +1,11 @@
+// ws:// openings: the plain instantiation of WebSocket::Link.
+#include "engine/net/web_socket_link.h"
+
+namespace engine {
+
+std::unique_ptr<WebSocket::Connection> WebSocket::Connection::make_plain(WebSocket& owner,
+                                                                         WebSocketUrl url) {
+    return std::make_unique<Link<false>>(owner, std::move(url), nullptr);
+}
+
+}  // namespace engine
