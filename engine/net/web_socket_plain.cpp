@@ -1,5 +1,6 @@
-// ws:// openings: the plain instantiation of WebSocket::Link.
-#include "engine/net/web_socket_link.h"
+// ws:// openings: all of the plain WebSocket::Link.
+#include "engine/net/web_socket_link_open.h"
+#include "engine/net/web_socket_link_stream.h"
 
 namespace engine {
 

@@ -1,5 +1,6 @@
-// wss:// openings: the TLS context and the secure instantiation of WebSocket::Link.
-#include "engine/net/web_socket_link.h"
+// wss:// openings: the TLS context and the secure WebSocket::Link up to the open stream, which
+// web_socket_tls_stream.cpp instantiates.
+#include "engine/net/web_socket_link_open.h"
 
 namespace engine {
 
@@ -28,6 +29,11 @@ std::unique_ptr<WebSocket::Connection::Tls> WebSocket::Connection::make_tls(
         return nullptr;
     }
 }
+
+template void WebSocket::Link<true>::start();
+template void WebSocket::Link<true>::on_connect(beast::error_code ec);
+template void WebSocket::Link<true>::on_tls(beast::error_code ec);
+template void WebSocket::Link<true>::upgrade();
 
 std::unique_ptr<WebSocket::Connection> WebSocket::Connection::make_secure(
     WebSocket& owner, WebSocketUrl url, std::unique_ptr<Tls> tls) {
