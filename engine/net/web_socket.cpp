@@ -15,7 +15,9 @@ namespace {
 // A close frame holds at most 125 bytes: two for the code, the rest for the reason.
 constexpr size_t MAX_CLOSE_REASON = 123;
 
-void warn(const std::string& text) { log_warning("[WebSocket] " + text); }
+const char* const LOG_PREFIX = "[WebSocket] ";
+
+void warn(const std::string& text) { log_warning(LOG_PREFIX + text); }
 
 bool is_sendable_close_code(int code) {
     return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) ||

@@ -377,7 +377,7 @@ TEST_F(GameClientTest, ChangesDuringADispatchFollowTheSignalRule) {
         const char* name;
         int quien;  // the handler that changes the list, on its first call
         Cambio cambio;
-        int objetivo;  // handler 2 is registered only by PONE
+        int objetivo;                    // handler 2 is registered only by PONE
         std::vector<std::string> calls;  // over two messages, "|" between them
     };
     const std::vector<Case> cases = {
@@ -402,8 +402,8 @@ TEST_F(GameClientTest, ChangesDuringADispatchFollowTheSignalRule) {
                  serve(event);
                  deliver();
              }},
-            {[&](const auto& h) { signal.connect(h); }, [&](const auto& h) { signal.disconnect(h); },
-             [&] { signal.emit(Dictionary()); }},
+            {[&](const auto& h) { signal.connect(h); },
+             [&](const auto& h) { signal.disconnect(h); }, [&] { signal.emit(Dictionary()); }},
         };
         for (const Lista& lista : listas) {
             Oyente owner;
@@ -415,8 +415,7 @@ TEST_F(GameClientTest, ChangesDuringADispatchFollowTheSignalRule) {
                     calls.push_back(std::to_string(i));
                     if (hecho || i != c.quien) return;
                     hecho = true;
-                    if (c.cambio == QUITA) lista.off(h[c.objetivo]);
-                    else lista.on(h[c.objetivo]);
+                    (c.cambio == QUITA ? lista.off : lista.on)(h[c.objetivo]);
                 });
             }
             lista.on(h[0]);
