@@ -1,6 +1,6 @@
 #include "core/game_client.h"
 
-#include <algorithm>
+#include <iterator>
 
 #include "core/game_config.h"
 #include "core/msg_pack.h"
@@ -44,7 +44,7 @@ Variant enmascarado(const Variant& v) {
 
 }  // namespace
 
-GameClient::GameClient() : debug_net(GameConfig::DEBUG_NET) {
+GameClient::GameClient() : _debug_net(GameConfig::DEBUG_NET) {
     set_name("GameClient");
     // The connection lives on while the game is paused, and its handlers run before any scene's
     // work of the same frame.
@@ -63,18 +63,15 @@ GameClient::~GameClient() = default;
 // ---------------------------------------------------------------- connection
 
 void GameClient::connect_to_server() {
-    _intentional = false;
     _reconnect_attempts = 0;
     _reconnect_timer = 0.0;
-    _primer_intento = true;
+    _estado = Estado::ABRIENDO;
     _open();
 }
 
 void GameClient::disconnect_from_server() {
-    _intentional = true;
     if (_socket) _socket->close();
-    _connected = false;
-    _primer_intento = false;
+    _estado = Estado::CERRADA;
     _reconnect_timer = 0.0;
 }
 
@@ -82,14 +79,12 @@ void GameClient::_open() {
     _socket = std::make_unique<WebSocket>();
     _socket->set_inbound_buffer_size(INBOUND_BUFFER);
     _socket->set_max_queued_packets(MAX_QUEUED);
-    // A fresh socket has not been seen open yet, whatever the last one did.
-    _connected = false;
     const std::string url = _url();
     const int error = _socket->connect_to_url(url);
     if (error != WebSocket::CONNECT_OK) {
         engine::log_warning(engine::vformat(
             "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", url, error));
-        _primer_intento = false;
+        _estado = Estado::ESPERANDO;
         _poner_reloj();
     }
 }
@@ -117,59 +112,80 @@ MsgPack& GameClient::_codec() {
 }
 
 void GameClient::send(const std::string& event, const Dictionary& data) {
-    if (!_connected || !_socket) return;
+    if (!is_online() || !_socket) return;
     Dictionary message{{"event", event}, {"data", data}};
     _socket->send(_codec().pack(message));
 }
 
 void GameClient::_process(double delta) {
+    // No socket reads as a closed one: only CERRADA has none.
+    WebSocket::State socket = WebSocket::STATE_CLOSED;
     if (_socket) {
         _socket->poll();
-        switch (_socket->get_ready_state()) {
-            case WebSocket::STATE_OPEN: {
-                bool recien_abierta = false;
-                if (!_connected) {
-                    _connected = true;
-                    _reconectada = _reconnect_attempts > 0;
-                    _reconnect_attempts = 0;
-                    _primer_intento = false;
-                    recien_abierta = true;
-                    engine::log("[GameClient] Conectado.");
-                    connected.emit();
-                }
+        socket = _socket->get_ready_state();
+    }
+    switch (_estado) {
+        case Estado::CERRADA:
+            // Only an attempt left running by a refusal that came while offline (held messages
+            // replayed) can open here, and the refusal stands.
+            if (socket == WebSocket::STATE_OPEN) _abierta(Estado::RECHAZADA);
+            break;
+        case Estado::ABRIENDO:
+            if (socket == WebSocket::STATE_OPEN) {
+                _abierta(Estado::ABIERTA);
+            } else if (socket == WebSocket::STATE_CLOSED) {
+                // A server that refuses or drops the very first attempt: retry as after a loss.
+                engine::log_warning(engine::vformat(
+                    "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", _url(),
+                    _socket->get_close_code()));
+                _estado = Estado::ESPERANDO;
+                _poner_reloj();
+            }
+            break;
+        case Estado::ESPERANDO:
+            if (socket == WebSocket::STATE_OPEN) _abierta(Estado::ABIERTA);
+            break;
+        case Estado::ABIERTA:
+        case Estado::RECHAZADA:
+            if (socket == WebSocket::STATE_OPEN) {
                 _vaciar_buzon();
                 // Open time only, counted from the frame after the opening.
-                if (_connected && !recien_abierta) {
+                if (is_online()) {
                     _heartbeat_timer += delta;
                     if (_heartbeat_timer >= GameConfig::HEARTBEAT_INTERVAL) {
                         _heartbeat_timer = 0.0;
                         send(Protocol::HEARTBEAT);
                     }
                 }
-                break;
+            } else if (socket == WebSocket::STATE_CLOSED) {
+                _perdida();
             }
-            case WebSocket::STATE_CLOSED:
-                if (_connected) {
-                    _connected = false;
-                    engine::log(engine::vformat("[GameClient] Desconectado (código %d).",
-                                                _socket->get_close_code()));
-                    disconnected.emit();
-                    if (!_intentional) _poner_reloj();
-                } else if (_primer_intento && !_intentional) {
-                    // A server that refuses or drops the very first attempt: retry as after a loss.
-                    _primer_intento = false;
-                    engine::log_warning(engine::vformat(
-                        "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", _url(),
-                        _socket->get_close_code()));
-                    _poner_reloj();
-                }
-                break;
-            default:
-                break;
-        }
+            break;
     }
+    // Also in the frame that entered the cycle: the clock itself waits for the next one.
+    if (_estado == Estado::ESPERANDO) _contar(delta);
+}
 
-    if (_connected || _intentional || _reconnect_timer <= 0.0) return;
+void GameClient::_abierta(Estado estado) {
+    _estado = estado;
+    engine::log("[GameClient] Conectado.");
+    connected.emit();
+    _vaciar_buzon();
+}
+
+void GameClient::_perdida() {
+    const bool volver = _estado == Estado::ABIERTA;
+    _estado = volver ? Estado::ESPERANDO : Estado::CERRADA;
+    if (volver) _reconnect_attempts = 0;
+    engine::log(
+        engine::vformat("[GameClient] Desconectado (código %d).", _socket->get_close_code()));
+    disconnected.emit();
+    // Unless a handler of the signal already moved the connection on.
+    if (volver && _estado == Estado::ESPERANDO) _poner_reloj();
+}
+
+void GameClient::_contar(double delta) {
+    if (_reconnect_timer <= 0.0) return;
     if (_reloj_puesto_en != 0 && _reloj_puesto_en == _frame_actual()) return;
     _reconnect_timer -= delta;
     if (_reconnect_timer > 0.0) return;
@@ -182,6 +198,7 @@ void GameClient::_process(double delta) {
     } else {
         engine::log("[GameClient] Sin reintentos.");
         _reconnect_timer = 0.0;
+        _estado = Estado::CERRADA;
         // The last attempt had its time: nothing stays half-open behind an idle service.
         if (_socket) _socket->close();
         connection_failed.emit();
@@ -192,7 +209,7 @@ void GameClient::_process(double delta) {
 
 void GameClient::_vaciar_buzon() {
     // A handler may close the connection (a version mismatch): what is left was for it.
-    while (_socket && _connected && _socket->get_available_packet_count() > 0) {
+    while (_socket && is_online() && _socket->get_available_packet_count() > 0) {
         Bytes raw = _socket->get_packet();
         _repartir(raw);
     }
@@ -211,41 +228,22 @@ void GameClient::_repartir(const Bytes& raw) {
     Variant data = map->get("data", Variant());
     const Dictionary payload = data.is_dictionary() ? data.to_dictionary() : Dictionary();
 
-    if (debug_net) {
+    if (_debug_net) {
         engine::log(engine::vformat("[GameClient] <- %s %s", event,
                                     enmascarado(Variant(payload)).to_string()));
     }
 
-    // Observers added meanwhile wait for the next message.
-    const size_t observers = _observers.size();
-    for (size_t i = 0; i < observers; ++i) {
-        Observer observer = _observers[i];
-        if (observer.is_valid()) observer(event, payload);
-    }
+    _observers.emit(event, payload);
 
     auto found = _handlers.find(event);
     if (found == _handlers.end()) return;
-    const uint64_t start = registrar ? engine::Clock::ticks_usec() : 0;
-    // This message goes to the handlers registered now, whatever they add or remove meanwhile.
-    const Entries snapshot = found->second;
-    bool dead = false;
-    for (const auto& entry : snapshot) {
-        if (entry->is_valid()) {
-            (*entry)(payload);
-        } else {
-            dead = true;
-        }
-    }
-    if (dead) {
-        // Looked up again: a handler may have registered other events meanwhile.
-        Entries& live = _handlers[event];
-        std::erase_if(live, [](const auto& entry) { return !entry->is_valid(); });
-    }
-    if (registrar) {
+    const uint64_t start = _registrar ? engine::Clock::ticks_usec() : 0;
+    found->second.emit(payload);
+    if (_registrar) {
         const int64_t usec = int64_t(engine::Clock::ticks_usec() - start);
-        registro.push_back(usec >= REGISTRO_LARGO_USEC
-                               ? engine::vformat("%s(%.0fms)", event, double(usec) / 1000.0)
-                               : event);
+        _registro.push_back(usec >= REGISTRO_LARGO_USEC
+                                ? engine::vformat("%s(%.0fms)", event, double(usec) / 1000.0)
+                                : event);
     }
 }
 
@@ -271,62 +269,51 @@ void GameClient::soltar() {
 // ---------------------------------------------------------------- registry
 
 void GameClient::on(const std::string& event, Handler handler) {
-    _handlers[event].push_back(std::make_shared<const Handler>(std::move(handler)));
+    _handlers[event].connect(std::move(handler));
 }
 
 void GameClient::off(const std::string& event, const Handler& handler) {
     auto found = _handlers.find(event);
-    if (found == _handlers.end()) return;
-    Entries& list = found->second;
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](const auto& entry) { return *entry == handler; });
-    if (it != list.end()) list.erase(it);
+    if (found != _handlers.end()) found->second.disconnect(handler);
 }
 
 void GameClient::off_all(const engine::Object* objeto) {
-    if (!objeto) return;
-    const engine::ObjectID id = objeto->get_instance_id();
-    for (auto& [event, list] : _handlers) {
-        std::erase_if(list, [id](const auto& entry) { return entry->owner() == id; });
-    }
+    for (auto& [event, handlers] : _handlers) handlers.disconnect_all(objeto);
 }
 
 void GameClient::observe(Observer observer) {
-    _observers.push_back(std::move(observer));
+    _observers.connect(std::move(observer));
 }
 
 size_t GameClient::handler_count(const std::string& event) const {
     auto found = _handlers.find(event);
-    if (found == _handlers.end()) return 0;
-    return size_t(std::count_if(found->second.begin(), found->second.end(),
-                                [](const auto& entry) { return entry->is_valid(); }));
+    return found == _handlers.end() ? 0 : found->second.connection_count();
 }
 
 // ---------------------------------------------------------------- own handlers
 
 void GameClient::_on_welcome(const Dictionary& data) {
-    client_id = record::integer(data, "id", -1);
-    server_name = record::text(data, "server_name");
+    _client_id = record::integer(data, "id", -1);
+    _server_name = record::text(data, "server_name");
     const int64_t protocol = record::integer(data, "protocol", -1);
     if (protocol != Protocol::VERSION) {
         engine::log_warning(
             engine::vformat("[GameClient] Protocolo incompatible: servidor=%d, cliente=%d",
                             protocol, Protocol::VERSION));
-        _intentional = true;
         if (_socket) _socket->close();
-        _connected = false;
+        _estado = Estado::CERRADA;
         connection_rejected.emit("version_mismatch");
         return;
     }
     engine::log(engine::vformat("[GameClient] Conectado a '%s' (protocolo v%d, id %d).",
-                                server_name, protocol, client_id));
+                                _server_name, protocol, _client_id));
 }
 
 void GameClient::_on_rejected(const Dictionary& data) {
     const std::string reason = record::text(data, "reason", "rejected");
     engine::log_warning(
         engine::vformat("[GameClient] El servidor rechazó la conexión: %s", reason));
-    _intentional = true;
+    _estado = is_online() ? Estado::RECHAZADA : Estado::CERRADA;
     connection_rejected.emit(reason);
 }
 

@@ -3,8 +3,13 @@
 // Sends event messages, polls and dispatches incoming ones to handlers by event name every frame
 // (also while paused), keeps the heartbeat, reconnects after a loss and can hold messages while a
 // zone loads.
+//
+// Handlers of one event and the observers are engine::Signal lists, so they follow its rule: they
+// run in the order they were registered; one registered while a message is being dispatched waits
+// for the next message, and one removed meanwhile is not called for the rest of it.
 
 #include <concepts>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,7 +47,7 @@ public:
     void connect_to_server();
     // Closes on purpose: no disconnected signal and no reconnection follow.
     void disconnect_from_server();
-    bool is_online() const { return _connected; }
+    bool is_online() const { return _estado == Estado::ABIERTA || _estado == Estado::RECHAZADA; }
     // Dropped without a word unless the connection is online.
     void send(const std::string& event, const engine::Dictionary& data = engine::Dictionary());
 
@@ -74,28 +79,42 @@ public:
 
     // Whether the open connection was made by an automatic reconnection rather than by
     // connect_to_server: whoever was signed in on the lost one must sign in again.
-    bool reconectada() const { return _reconectada; }
+    bool reconectada() const { return is_online() && _reconnect_attempts > 0; }
 
     engine::Signal<> connected;
     engine::Signal<> disconnected;
     engine::Signal<> connection_failed;
     engine::Signal<std::string> connection_rejected;
 
-    int64_t client_id = -1;
-    std::string server_name;
-    bool registrar = false;
-    std::vector<std::string> registro;
+    // What the server's welcome said (-1 and "" until one came).
+    int64_t client_id() const { return _client_id; }
+    const std::string& server_name() const { return _server_name; }
+
+    // While on, every dispatched event's name goes into registro(), with its time when long.
+    void set_registrar(bool on) { _registrar = on; }
+    const std::vector<std::string>& registro() const { return _registro; }
     // Logs every inbound message ("token" and "password" values masked); GameConfig::DEBUG_NET.
-    bool debug_net;
+    void set_debug_net(bool on) { _debug_net = on; }
+    bool debug_net() const { return _debug_net; }
 
 protected:
     void _process(double delta) override;
 
 private:
-    // Shared entries: a dispatch copies the list cheaply, and the copy outlives removals.
-    using Entries = std::vector<std::shared_ptr<const Handler>>;
+    // Where the connection stands; _process moves it on in one switch. Holding messages is a
+    // separate setting: it goes on in any of these.
+    enum class Estado {
+        CERRADA,    // offline, nothing pending: not started, closed on purpose, or given up
+        ABRIENDO,   // connect_to_server's own attempt: a close before it opens starts the cycle
+        ESPERANDO,  // the reconnection cycle: a delay runs, and an attempt may be under way
+        ABIERTA,    // online: a loss starts the cycle
+        RECHAZADA,  // online, but the server refused us: a loss is reported and not retried
+    };
 
     void _open();
+    void _abierta(Estado estado);
+    void _perdida();
+    void _contar(double delta);
     void _poner_reloj();
     uint64_t _frame_actual() const;
     void _vaciar_buzon();
@@ -106,20 +125,24 @@ private:
     MsgPack& _codec();
 
     std::unique_ptr<engine::WebSocket> _socket;
-    bool _connected = false;
-    bool _intentional = false;
+    Estado _estado = Estado::CERRADA;
     double _reconnect_timer = 0.0;
+    // Attempts of the cycle since connect_to_server or the last loss; kept while the connection
+    // they made is open.
     int _reconnect_attempts = 0;
     double _heartbeat_timer = 0.0;
     // The frame in which the reconnect clock was set: it starts counting in the next one, like
     // the engine's timers, so an attempt comes a whole delay after what armed it.
     uint64_t _reloj_puesto_en = 0;
-    // connect_to_server's own attempt is under way: if it closes before opening, the
-    // reconnection cycle takes over.
-    bool _primer_intento = false;
-    bool _reconectada = false;
-    std::unordered_map<std::string, Entries> _handlers;
-    std::vector<Observer> _observers;
+    // Signals are not movable; the map's nodes never move, so a handler may register other
+    // events while its own list is being called.
+    std::unordered_map<std::string, engine::Signal<const engine::Dictionary&>> _handlers;
+    engine::Signal<const std::string&, const engine::Dictionary&> _observers;
+    int64_t _client_id = -1;
+    std::string _server_name;
+    bool _registrar = false;
+    std::vector<std::string> _registro;
+    bool _debug_net;
     bool _reteniendo = false;
     std::vector<engine::Bytes> _retenidos;
     std::unique_ptr<MsgPack> _codec_propio;

@@ -34,7 +34,7 @@ Variant leer(const Dictionary& data, const char* evento, const char* clave, Vari
 
 }  // namespace
 
-Session::Session() : lfg(_lfg_inicial()) {
+Session::Session() : _lfg(_lfg_inicial()) {
     set_name("Session");
 }
 
@@ -76,22 +76,22 @@ bool Session::guardar_token(const std::string& t) {
 
 void Session::olvidar() {
     guardar_token("");
-    autenticada = false;
-    personajes = Array();
-    zona = Dictionary();
+    _autenticada = false;
+    _personajes = Array();
+    _zona = Dictionary();
     _token_enviado = false;
 }
 
 // ---------------------------------------------------------------- waystones
 
 void Session::poner_piedras(const Dictionary& d) {
-    piedras = d;
+    _piedras = d;
     Variant abrir = d.get("open", false);
     piedras_cambiadas.emit(abrir.is_bool() && abrir.to_bool());
 }
 
 bool Session::conoce_piedra(const std::string& id) const {
-    Variant lista = piedras.get("list", Variant());
+    Variant lista = _piedras.get("list", Variant());
     const Array* entradas = lista.as_array();
     if (!entradas) return false;
     for (const Variant& entrada : entradas->data()) {
@@ -108,22 +108,23 @@ bool Session::conoce_piedra(const std::string& id) const {
 // ---------------------------------------------------------------- handlers
 
 void Session::_on_auth_ok(const Dictionary& data) {
-    autenticada = true;
+    _autenticada = true;
     _token_enviado = false;
-    account_id = leer(data, "auth_ok", "account_id", Variant::INT, int64_t(0)).to_int();
-    username = leer(data, "auth_ok", "username", Variant::STRING, "").to_string();
+    _account_id = leer(data, "auth_ok", "account_id", Variant::INT, int64_t(0)).to_int();
+    _username = leer(data, "auth_ok", "username", Variant::STRING, "").to_string();
     if (const Variant* t = data.find(CLAVE)) {
         guardar_token(t->is_string() ? *t->as_string() : t->is_nil() ? "" : t->to_string());
     }
 }
 
 void Session::_on_char_list(const Dictionary& data) {
-    lfg = _lfg_inicial();
-    personajes = leer(data, "char_list", "chars", Variant::ARRAY, Array()).to_array();
-    clases = leer(data, "char_list", "classes", Variant::ARRAY, Array()).to_array();
-    iniciales =
+    _lfg = _lfg_inicial();
+    _personajes = leer(data, "char_list", "chars", Variant::ARRAY, Array()).to_array();
+    _clases = leer(data, "char_list", "classes", Variant::ARRAY, Array()).to_array();
+    _iniciales =
         leer(data, "char_list", "starter", Variant::DICTIONARY, Dictionary()).to_dictionary();
-    max_personajes = leer(data, "char_list", "max", Variant::INT, int64_t(MAX_PERSONAJES)).to_int();
+    _max_personajes =
+        leer(data, "char_list", "max", Variant::INT, int64_t(MAX_PERSONAJES)).to_int();
     personajes_cambiados.emit();
 }
 
@@ -132,7 +133,7 @@ void Session::_on_char_error(const Dictionary& data) {
 }
 
 void Session::_on_enter_zone(const Dictionary& data) {
-    zona = data;
+    _zona = data;
 }
 
 void Session::_on_waystones(const Dictionary& data) {
@@ -140,14 +141,14 @@ void Session::_on_waystones(const Dictionary& data) {
 }
 
 void Session::_on_lfg(const Dictionary& data) {
-    lfg = data;
-    lfg_ms = int64_t(engine::Clock::ticks_msec());
+    _lfg = data;
+    _lfg_ms = int64_t(engine::Clock::ticks_msec());
     lfg_cambiado.emit();
 }
 
 void Session::_on_welcome(const Dictionary&) {
     GameClient* client = GameClient::get();
-    if (!autenticada || !client || !client->reconectada() || !client->is_online()) return;
+    if (!_autenticada || !client || !client->reconectada() || !client->is_online()) return;
     const std::string t = token();
     if (t.empty()) {
         olvidar();

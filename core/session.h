@@ -21,18 +21,20 @@ public:
 
     Session();
 
-    bool autenticada = false;
-    int64_t account_id = 0;
-    std::string username;
-    engine::Array personajes;
-    engine::Array clases;
-    engine::Dictionary iniciales;
-    int64_t max_personajes = MAX_PERSONAJES;
+    // What the server's records said; only the handlers (and olvidar, poner_piedras) change it.
+    bool autenticada() const { return _autenticada; }
+    int64_t account_id() const { return _account_id; }
+    const std::string& username() const { return _username; }
+    const engine::Array& personajes() const { return _personajes; }
+    const engine::Array& clases() const { return _clases; }
+    const engine::Dictionary& iniciales() const { return _iniciales; }
+    int64_t max_personajes() const { return _max_personajes; }
     // Shared with every reader: changes made to it in place are the stored record's.
-    engine::Dictionary zona;
-    engine::Dictionary piedras;
-    engine::Dictionary lfg;
-    int64_t lfg_ms = 0;
+    const engine::Dictionary& zona() const { return _zona; }
+    const engine::Dictionary& piedras() const { return _piedras; }
+    const engine::Dictionary& lfg() const { return _lfg; }
+    // When the last lfg record came (Clock::ticks_msec).
+    int64_t lfg_ms() const { return _lfg_ms; }
 
     engine::Signal<> personajes_cambiados;
     engine::Signal<std::string> error_personaje;
@@ -63,6 +65,17 @@ private:
 
     static engine::Dictionary _lfg_inicial();
 
+    bool _autenticada = false;
+    int64_t _account_id = 0;
+    std::string _username;
+    engine::Array _personajes;
+    engine::Array _clases;
+    engine::Dictionary _iniciales;
+    int64_t _max_personajes = MAX_PERSONAJES;
+    engine::Dictionary _zona;
+    engine::Dictionary _piedras;
+    engine::Dictionary _lfg;
+    int64_t _lfg_ms = 0;
     // A login_token of our own is waiting for its answer.
     bool _token_enviado = false;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // Signal: a list of owner-bound callbacks called in the order they were connected. Connections
-// made while emitting wait for the next emission; ones removed while emitting are not called.
-// A connection whose owner is gone is skipped and dropped.
+// made while emitting wait for the next emission; ones removed while emitting are not called
+// (not even by the emission under way, nested ones included). A connection whose owner is gone
+// is skipped and dropped. Every callback list of the client follows this one rule: GameClient's
+// handlers per event are Signals too.
 
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -297,7 +298,7 @@ TEST_F(GameClientTest, WelcomeChecksTheProtocolVersion) {
             mismatch ? std::vector<std::string>{}
                      : std::vector<std::string>{"login_token", "heartbeat"};
         EXPECT_EQ(received(), sent);
-        EXPECT_EQ(client->client_id, c.welcome.get("id", -1).to_int());
+        EXPECT_EQ(client->client_id(), c.welcome.get("id", -1).to_int());
         if (mismatch) {
             EXPECT_TRUE(peer->pump_until([&] { return !peer->is_open(peer->connection_count()); }));
         }
@@ -344,7 +345,7 @@ TEST_F(GameClientTest, HandlersRunInOrderOnOneSharedPayload) {
         order.push_back("a:" + d.get("n", "").to_string());
         Dictionary shared = d;
         shared["visto"] = true;
-        // Changes to the registry wait for the next message.
+        // A handler removed now misses this message; one added now waits for the next.
         client->off("chat", &b, &Oyente::on_chat);
         client->on("chat", &c, &Oyente::on_chat);
     });
@@ -362,10 +363,69 @@ TEST_F(GameClientTest, HandlersRunInOrderOnOneSharedPayload) {
     EXPECT_EQ(order, (std::vector<std::string>{"observer:chat:1", "a:1", "b:true",
                                                "observer:nadie_escucha:2",
                                                "observer:chat:", "a:", "b:true"}));
-    // The first on_chat went in the first message; the second went in the next one.
-    EXPECT_EQ(b.got, (std::vector<std::string>{"chat:1", "chat:1", "chat:"}));
+    // The first on_chat went before its turn in the first message, the second before its turn
+    // in the next one.
+    EXPECT_EQ(b.got, (std::vector<std::string>{"chat:1"}));
     EXPECT_EQ(c.got, (std::vector<std::string>{"chat:"}));
     EXPECT_TRUE(logs.warnings().empty());
+}
+
+TEST_F(GameClientTest, ChangesDuringADispatchFollowTheSignalRule) {
+    open();
+    enum Cambio { QUITA, PONE };
+    struct Case {
+        const char* name;
+        int quien;  // the handler that changes the list, on its first call
+        Cambio cambio;
+        int objetivo;                    // handler 2 is registered only by PONE
+        std::vector<std::string> calls;  // over two messages, "|" between them
+    };
+    const std::vector<Case> cases = {
+        {"removes a later one", 0, QUITA, 1, {"0", "|", "0"}},
+        {"removes itself", 0, QUITA, 0, {"0", "1", "|", "1"}},
+        {"removes an earlier one", 1, QUITA, 0, {"0", "1", "|", "1"}},
+        {"adds one", 0, PONE, 2, {"0", "1", "|", "0", "1", "2"}},
+    };
+    // The same script on an event of the client and on a plain Signal.
+    struct Lista {
+        std::function<void(const GameClient::Handler&)> on, off;
+        std::function<void()> emit;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string event = std::string("cambio:") + c.name;
+        engine::Signal<const Dictionary&> signal;
+        const std::vector<Lista> listas = {
+            {[&](const auto& h) { client->on(event, h); },
+             [&](const auto& h) { client->off(event, h); },
+             [&] {
+                 serve(event);
+                 deliver();
+             }},
+            {[&](const auto& h) { signal.connect(h); },
+             [&](const auto& h) { signal.disconnect(h); }, [&] { signal.emit(Dictionary()); }},
+        };
+        for (const Lista& lista : listas) {
+            Oyente owner;
+            std::vector<std::string> calls;
+            bool hecho = false;
+            GameClient::Handler h[3];
+            for (int i = 0; i < 3; ++i) {
+                h[i] = GameClient::Handler(&owner, [&, i](const Dictionary&) {
+                    calls.push_back(std::to_string(i));
+                    if (hecho || i != c.quien) return;
+                    hecho = true;
+                    (c.cambio == QUITA ? lista.off : lista.on)(h[c.objetivo]);
+                });
+            }
+            lista.on(h[0]);
+            lista.on(h[1]);
+            lista.emit();
+            calls.push_back("|");
+            lista.emit();
+            EXPECT_EQ(calls, c.calls);
+        }
+    }
 }
 
 TEST_F(GameClientTest, HandlersOfFreedOwnersAreDroppedAndOffAllClearsAnObject) {
@@ -448,14 +508,14 @@ TEST_F(GameClientTest, RegistroTimesDispatchesWhileRegistrarIsOn) {
                                      {3400, "damage(3ms)"}, {12600, "damage(13ms)"}};
     serve("damage", Dictionary{{"usec", 5000}});
     deliver();
-    EXPECT_TRUE(client->registro.empty());
-    client->registrar = true;
+    EXPECT_TRUE(client->registro().empty());
+    client->set_registrar(true);
     for (const Case& c : cases) serve("damage", Dictionary{{"usec", c.usec}});
     serve("sin_manejador");
     deliver();
     std::vector<std::string> expected;
     for (const Case& c : cases) expected.push_back(c.entry);
-    EXPECT_EQ(client->registro, expected);
+    EXPECT_EQ(client->registro(), expected);
 }
 
 TEST_F(GameClientTest, BadFramesAreDroppedWithOnlyTheCodecsWarning) {
@@ -498,7 +558,7 @@ TEST_F(GameClientTest, AMessageOverTheInboundLimitClosesAndTheCycleApplies) {
 
 TEST_F(GameClientTest, DebugNetLogsInboundMessagesWithSecretsMasked) {
     open();
-    client->debug_net = true;
+    client->set_debug_net(true);
     serve("auth_ok", Dictionary{{"username", "ana"},
                                 {"token", "s3cr3t-token"},
                                 {"nested", Array{Dictionary{{"password", "hunter22"}}}}});

@@ -82,10 +82,10 @@ protected:
 };
 
 TEST_F(SessionTest, StartsSignedOutWithTheDefaults) {
-    EXPECT_FALSE(session->autenticada);
-    EXPECT_EQ(session->account_id, 0);
-    EXPECT_EQ(session->max_personajes, 4);
-    EXPECT_EQ(Variant(session->lfg), Variant(Dictionary{{"state", "idle"}}));
+    EXPECT_FALSE(session->autenticada());
+    EXPECT_EQ(session->account_id(), 0);
+    EXPECT_EQ(session->max_personajes(), 4);
+    EXPECT_EQ(Variant(session->lfg()), Variant(Dictionary{{"state", "idle"}}));
     EXPECT_EQ(session->token(), "");
     // Its handlers come right after the connection's own.
     EXPECT_EQ(client->handler_count(Protocol::WELCOME), 2u);
@@ -96,9 +96,9 @@ TEST_F(SessionTest, TheTokenIsStoredOwnerOnlyAndNeverLogged) {
     const std::string secret = "tok-3f9a7c1e5b";
     serve(Protocol::AUTH_OK,
           Dictionary{{"account_id", 12}, {"username", "ana"}, {"token", secret}});
-    EXPECT_TRUE(session->autenticada);
-    EXPECT_EQ(session->account_id, 12);
-    EXPECT_EQ(session->username, "ana");
+    EXPECT_TRUE(session->autenticada());
+    EXPECT_EQ(session->account_id(), 12);
+    EXPECT_EQ(session->username(), "ana");
     EXPECT_EQ(session->token(), secret);
     EXPECT_NE(file_text().find("[cuenta]"), std::string::npos);
 
@@ -111,13 +111,13 @@ TEST_F(SessionTest, TheTokenIsStoredOwnerOnlyAndNeverLogged) {
     EXPECT_EQ(session->token(), secret);
     serve(Protocol::AUTH_OK, Dictionary{{"username", "bea"}, {"token", "otro"}});
     EXPECT_EQ(session->token(), "otro");
-    EXPECT_EQ(session->account_id, 0);
-    EXPECT_EQ(session->username, "bea");
+    EXPECT_EQ(session->account_id(), 0);
+    EXPECT_EQ(session->username(), "bea");
 
     session->olvidar();
     EXPECT_EQ(session->token(), "");
-    EXPECT_FALSE(session->autenticada);
-    EXPECT_EQ(session->username, "bea");  // the name stays for the next form
+    EXPECT_FALSE(session->autenticada());
+    EXPECT_EQ(session->username(), "bea");  // the name stays for the next form
 
     for (const auto& l : logs.texts()) EXPECT_EQ(l.find("tok-"), std::string::npos) << l;
     EXPECT_TRUE(logs.warnings().empty());
@@ -147,25 +147,25 @@ TEST_F(SessionTest, AnUnreadableTokenFileCountsAsNoToken) {
 TEST_F(SessionTest, RecordsAreStoredAsTheyArriveWithDefaults) {
     Dictionary lfg{{"state", "queued"}, {"role", "tank"}};
     serve(Protocol::LFG, lfg);
-    EXPECT_EQ(session->lfg.get("state", ""), Variant("queued"));
-    EXPECT_EQ(session->lfg_ms, int64_t(engine::Clock::ticks_msec()));
+    EXPECT_EQ(session->lfg().get("state", ""), Variant("queued"));
+    EXPECT_EQ(session->lfg_ms(), int64_t(engine::Clock::ticks_msec()));
 
     Array chars{Dictionary{{"id", 1}, {"name", "Pj"}}};
     serve(Protocol::CHAR_LIST, Dictionary{{"chars", chars},
                                           {"classes", Array{"guardian", "tirador"}},
                                           {"starter", Dictionary{{"guardian", Dictionary()}}},
                                           {"max", 6}});
-    EXPECT_EQ(session->personajes.size(), 1u);
-    EXPECT_EQ(session->clases.size(), 2u);
-    EXPECT_TRUE(session->iniciales.has("guardian"));
-    EXPECT_EQ(session->max_personajes, 6);
+    EXPECT_EQ(session->personajes().size(), 1u);
+    EXPECT_EQ(session->clases().size(), 2u);
+    EXPECT_TRUE(session->iniciales().has("guardian"));
+    EXPECT_EQ(session->max_personajes(), 6);
     // Every list resets the group finder, even when a record was held.
-    EXPECT_EQ(Variant(session->lfg), Variant(Dictionary{{"state", "idle"}}));
+    EXPECT_EQ(Variant(session->lfg()), Variant(Dictionary{{"state", "idle"}}));
 
     serve(Protocol::CHAR_LIST, Dictionary{{"chars", "no es una lista"}});
-    EXPECT_TRUE(session->personajes.empty());
-    EXPECT_TRUE(session->clases.empty());
-    EXPECT_EQ(session->max_personajes, 4);
+    EXPECT_TRUE(session->personajes().empty());
+    EXPECT_TRUE(session->clases().empty());
+    EXPECT_EQ(session->max_personajes(), 4);
     EXPECT_EQ(logs.warnings(),
               (std::vector<std::string>{
                   "[Session] char_list: \"chars\" no tiene el tipo esperado; se ignora."}));
@@ -186,13 +186,13 @@ TEST_F(SessionTest, TheZoneRecordIsTheMapLaterHandlersGet) {
         shared["preparado"] = true;
     });
     serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "ciudad"}});
-    EXPECT_EQ(session->zona.get("zone", ""), Variant("ciudad"));
-    EXPECT_EQ(session->zona.get("preparado", false), Variant(true));
+    EXPECT_EQ(session->zona().get("zone", ""), Variant("ciudad"));
+    EXPECT_EQ(session->zona().get("preparado", false), Variant(true));
 
     serve(Protocol::CHAR_LIST, Dictionary{{"chars", Array{Dictionary()}}});
     session->olvidar();
-    EXPECT_TRUE(session->zona.empty());
-    EXPECT_TRUE(session->personajes.empty());
+    EXPECT_TRUE(session->zona().empty());
+    EXPECT_TRUE(session->personajes().empty());
 }
 
 TEST_F(SessionTest, KnownWaystonesAreFoundByTheirIdAsText) {
@@ -232,7 +232,7 @@ TEST_F(SessionTest, AReconnectionSignsInAgainWithTheStoredToken) {
         ASSERT_TRUE(pump([&] { return client->is_online(); }));
         serve(Protocol::AUTH_OK,
               Dictionary{{"account_id", 3}, {"username", "ana"}, {"token", c.token}});
-        ASSERT_TRUE(session->autenticada);
+        ASSERT_TRUE(session->autenticada());
         // A first welcome of a connection the client asked for is the login screen's business.
         serve(Protocol::WELCOME, Dictionary{{"protocol", 27}});
         EXPECT_TRUE(peer->messages().empty());
@@ -255,7 +255,7 @@ TEST_F(SessionTest, AReconnectionSignsInAgainWithTheStoredToken) {
                                 ? Dictionary{{"account_id", 3}, {"username", "ana"}}
                                 : Dictionary{{"reason", "bad_token"}});
         }
-        EXPECT_EQ(session->autenticada, c.signed_in);
+        EXPECT_EQ(session->autenticada(), c.signed_in);
         EXPECT_EQ(session->token(), c.signed_in ? c.token : "");
         peer->clear_messages();
     }

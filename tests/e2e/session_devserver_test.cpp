@@ -79,8 +79,8 @@ TEST_F(SessionDevServerTest, ARegisteredAccountSignsInAgainAfterTheServerDropsIt
                                                 {"terms", true},
                                                 {"remember", true}});
     ASSERT_TRUE(frames_until([&] { return count("auth_ok+token") == 1; }));
-    EXPECT_TRUE(session->autenticada);
-    EXPECT_EQ(session->username, "e2e_ana");
+    EXPECT_TRUE(session->autenticada());
+    EXPECT_EQ(session->username(), "e2e_ana");
     const std::string token = session->token();
     ASSERT_FALSE(token.empty());
     struct stat st {};
@@ -90,7 +90,7 @@ TEST_F(SessionDevServerTest, ARegisteredAccountSignsInAgainAfterTheServerDropsIt
     // The drop, the automatic reconnection, and the session's own login_token on the new welcome.
     ASSERT_TRUE(frames_until([&] { return count("auth_ok") == 1; }));
     EXPECT_EQ(events, (std::vector<std::string>{"welcome", "auth_ok+token", "welcome", "auth_ok"}));
-    EXPECT_TRUE(session->autenticada);
+    EXPECT_TRUE(session->autenticada());
     EXPECT_EQ(session->token(), token);
     EXPECT_TRUE(logs.contains("[GameClient] Reconectando (1/5)…"));
 
