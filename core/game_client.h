@@ -5,8 +5,9 @@
 // zone loads.
 //
 // Handlers of one event and the observers are engine::Signal lists, so they follow its rule: they
-// run in the order they were registered; one registered while a message is being dispatched waits
-// for the next message, and one removed meanwhile is not called for the rest of it.
+// run in the order they were registered, and the handlers of a message are those registered when
+// its dispatch began: one registered meanwhile waits for the next message, and one removed
+// meanwhile (its owner still alive) still gets this one.
 
 #include <concepts>
 #include <cstdint>

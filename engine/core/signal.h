@@ -1,9 +1,9 @@
 #pragma once
-// Signal: a list of owner-bound callbacks called in the order they were connected. Connections
-// made while emitting wait for the next emission; ones removed while emitting are not called
-// (not even by the emission under way, nested ones included). A connection whose owner is gone
-// is skipped and dropped. Every callback list of the client follows this one rule: GameClient's
-// handlers per event are Signals too.
+// Signal: a list of owner-bound callbacks called in the order they were connected. The one rule
+// for changes while emitting, for every callback list of the client (GameClient's handlers per
+// event are Signals too): an emission calls the connections that existed when it began, even one
+// removed while it runs; connections made while it runs wait for the next emission. A connection
+// whose owner is gone is skipped and dropped, and a one-shot one is called once, nesting or not.
 
 #include <cstdint>
 #include <memory>
@@ -65,8 +65,8 @@ public:
             if (!c->removed && c->cb.owner() == owner->get_instance_id()) remove(c);
     }
     void clear() {
-        for (auto& c : _conns) c->removed = true;
-        compact();
+        for (auto& c : _conns) mark_removed(*c);
+        if (_depth == 0) compact();
     }
     bool is_connected(const Slot& cb) const {
         for (auto& c : _conns)
@@ -88,18 +88,20 @@ public:
     void emit(A... args) {
         if (_conns.empty()) return;
         ++_depth;
+        const uint64_t emission = ++_emissions;
         const size_t n = _conns.size();  // later connections wait for the next emission
-        for (size_t i = 0; i < n && i < _conns.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {  // nothing is erased while emitting
             std::shared_ptr<Conn> c = _conns[i];
-            if (c->removed) continue;
+            // Removed before this emission began, or a one-shot already called.
+            if (c->spent || (c->removed && c->removed_in < emission)) continue;
             if (!c->cb.is_valid()) {
-                c->removed = true;
-                _dirty = true;
+                mark_removed(*c);
+                c->spent = true;
                 continue;
             }
             if (c->one_shot) {
-                c->removed = true;
-                _dirty = true;
+                mark_removed(*c);
+                c->spent = true;
             }
             c->cb(args...);
         }
@@ -112,10 +114,17 @@ private:
         uint64_t id = 0;
         bool one_shot = false;
         bool removed = false;
+        bool spent = false;       // a one-shot that was called, or an owner found gone
+        uint64_t removed_in = 0;  // the emissions begun when it was removed
     };
-    bool remove(std::shared_ptr<Conn>& c) {
-        c->removed = true;
+    void mark_removed(Conn& c) {
+        if (c.removed) return;
+        c.removed = true;
+        c.removed_in = _emissions;
         _dirty = true;
+    }
+    bool remove(std::shared_ptr<Conn>& c) {
+        mark_removed(*c);
         if (_depth == 0) compact();
         return true;
     }
@@ -126,6 +135,7 @@ private:
 
     std::vector<std::shared_ptr<Conn>> _conns;
     uint64_t _next_id = 0;
+    uint64_t _emissions = 0;
     int _depth = 0;
     bool _dirty = false;
 };

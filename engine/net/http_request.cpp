@@ -281,7 +281,7 @@ HttpRequest::HttpRequest() : _shared(std::make_shared<Shared>()) {
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     _shared->multi = curl_multi_init();
     if (!_shared->multi) {
-        log_warning("HttpRequest: cannot set up the transfer engine");
+        log_warning("[HttpRequest] Cannot set up the transfer engine.");
         return;
     }
     _shared->worker = std::thread([s = _shared.get()] { s->loop(); });
@@ -300,12 +300,12 @@ int HttpRequest::request(const std::string& url, const std::vector<std::string>&
     if (_in_flight) return ERR_BUSY;
     const bool web = starts_with_no_case(url, "http://") || starts_with_no_case(url, "https://");
     if (!web || url.size() > 8192 || !printable(url) || url.find(' ') != std::string::npos) {
-        log_warning("HttpRequest: refusing an address that is not a plain http or https one");
+        log_warning("[HttpRequest] Refusing an address that is not a plain http or https one.");
         return ERR_INVALID_URL;
     }
     for (const std::string& h : headers) {
         if (h.find(':') == std::string::npos || !printable(h)) {
-            log_warning("HttpRequest: refusing a malformed header");
+            log_warning("[HttpRequest] Refusing a malformed header.");
             return ERR_INVALID_HEADER;
         }
     }

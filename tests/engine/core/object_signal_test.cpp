@@ -68,14 +68,29 @@ TEST(Signal, ChangesDuringEmission) {
     uint64_t second = 0;
     s.connect(&keeper, [&](int) {
         order.push_back("first");
-        s.disconnect(second);                                             // not called this time
+        s.disconnect(second);  // still called by this emission, which began with it
         s.connect(&keeper, [&](int) { order.push_back("late"); });  // waits for the next emission
     });
     second = s.connect(&keeper, [&](int) { order.push_back("second"); });
     s.connect(&keeper, [&](int) { order.push_back("once"); }, CONNECT_ONE_SHOT);
     s.emit(0);
-    EXPECT_EQ(order, (std::vector<std::string>{"first", "once"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "once"}));
     order.clear();
     s.emit(0);
     EXPECT_EQ(order, (std::vector<std::string>{"first", "late"}));
+}
+
+TEST(Signal, AOneShotRunsOnceUnderNestedEmissions) {
+    Signal<int> s;
+    Listener keeper;
+    int once = 0;
+    s.connect(&keeper, [&](int depth) {
+        if (depth == 0) s.emit(1);  // the nested emission takes the one-shot first
+    });
+    s.connect(&keeper, [&](int) { ++once; }, CONNECT_ONE_SHOT);
+    s.emit(0);
+    EXPECT_EQ(once, 1);
+    s.emit(0);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(s.connection_count(), 1u);
 }
