@@ -135,7 +135,7 @@ void WebSocket::close(int code, const std::string& reason) {
         return;
     }
     if (!is_sendable_close_code(code)) {
-        warn("Close code " + std::to_string(code) + " cannot be sent; using 1000");
+        warn("Close code " + std::to_string(code) + " cannot be sent; using 1000.");
         code = 1000;
     }
     _closing_locally = true;
@@ -179,7 +179,7 @@ bool WebSocket::add_trusted_certificate(const std::string& pem) {
     X509* cert = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
     BIO_free(bio);
     if (!cert) {
-        warn("Not a PEM certificate; not trusted");
+        warn("Not a PEM certificate; not trusted.");
         return false;
     }
     X509_free(cert);
