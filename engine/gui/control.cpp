@@ -13,7 +13,6 @@
 #include "engine/gui/gui.h"
 #include "engine/gui/style_box.h"
 #include "engine/gui/theme.h"
-#include "engine/platform/display.h"
 
 namespace engine {
 

@@ -12,8 +12,6 @@
 #include "engine/gui/label.h"
 #include "engine/gui/panel_container.h"
 #include "engine/gui/texture_loader.h"
-#include "engine/platform/display.h"
-#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -133,9 +131,6 @@ Gui::Gui(SceneTree& tree) : _tree(tree) {
     g_gui = this;
     _tree.set_gui_input_handler([this](const InputEvent& e) { return input(e); });
     _tree.process_frame.connect(this, [this] { _on_frame(); });
-    // The backend draws the interface's own list: no copy of it a frame.
-    Renderer::set_canvas_source(nullptr);
-    Renderer::set_canvas_view([this]() -> const DrawList* { return &frame(); });
     TextureLoader::register_formats();
     _s_layout_dirty = true;
     _s_redraw = true;
@@ -143,10 +138,7 @@ Gui::Gui(SceneTree& tree) : _tree(tree) {
 
 Gui::~Gui() {
     _tree.set_gui_input_handler(nullptr);
-    if (g_gui == this) {
-        g_gui = nullptr;
-        Renderer::set_canvas_view(nullptr);
-    }
+    if (g_gui == this) g_gui = nullptr;
 }
 
 Gui* Gui::get() {
@@ -154,20 +146,20 @@ Gui* Gui::get() {
 }
 
 Vector2i Gui::get_window_size() const {
-    if (Display* d = Display::get()) return d->size();
+    if (_host) return _host->window_size();
     return _window_size;
 }
 
 void Gui::set_content_scale(float scale) {
-    if (Display* d = Display::get())
-        d->set_content_scale(scale);
+    if (_host)
+        _host->set_content_scale(scale);
     else if (scale > 0.0f && std::isfinite(scale))
         _scale = scale;
     _s_layout_dirty = true;
 }
 
 float Gui::get_content_scale() const {
-    if (Display* d = Display::get()) return d->content_scale();
+    if (_host) return _host->content_scale();
     return _scale;
 }
 
@@ -177,13 +169,13 @@ Vector2 Gui::get_canvas_size() const {
 }
 
 std::string Gui::get_clipboard() const {
-    if (Display* d = Display::get()) return d->clipboard_get();
+    if (_host) return _host->clipboard_get();
     return _clipboard;
 }
 
 void Gui::set_clipboard(const std::string& text) {
-    if (Display* d = Display::get())
-        d->clipboard_set(text);
+    if (_host)
+        _host->clipboard_set(text);
     else
         _clipboard = text;
 }

@@ -12,8 +12,9 @@
 #include "engine/core/object.h"
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
-#include "engine/gui/control.h"
 #include "engine/gfx/draw_list.h"
+#include "engine/gui/control.h"
+#include "engine/gui/gui_host.h"
 
 namespace engine {
 
@@ -23,8 +24,8 @@ class SceneTree;
 
 class Gui : public Object {
 public:
-    // Registers itself as the tree's interface input stage and as the renderer's 2D source;
-    // one Gui per tree.
+    // Registers itself as the tree's interface input stage; one Gui per tree. Whoever draws
+    // the window takes frame() each frame (engine/platform/gui_window.h wires both sides).
     explicit Gui(SceneTree& tree);
     ~Gui() override;
     Gui(const Gui&) = delete;
@@ -34,7 +35,12 @@ public:
     static Gui* get();
     SceneTree& get_tree() const { return _tree; }
 
-    // The window in pixels (the Display's when there is one) and the content scale: the canvas
+    // The window the interface is shown in; nullptr (the default) keeps size, scale and
+    // clipboard here. The host outlives the Gui or is reset before it goes.
+    void set_host(GuiHost* host) { _host = host; }
+    GuiHost* get_host() const { return _host; }
+
+    // The window in pixels (the host's when there is one) and the content scale: the canvas
     // every control lives in is the window divided by the scale.
     void set_window_size(Vector2i size) { _window_size = size; }
     Vector2i get_window_size() const;
@@ -77,7 +83,7 @@ public:
     bool has_exclusive_popup() const;
     Control* get_top_popup() const;
 
-    // The clipboard: the Display's when there is one, else kept here.
+    // The clipboard: the host's when there is one, else kept here.
     std::string get_clipboard() const;
     void set_clipboard(const std::string& text);
 
@@ -153,6 +159,7 @@ private:
     void _close_popups_outside(Vector2 p);
 
     SceneTree& _tree;
+    GuiHost* _host = nullptr;
     Vector2i _window_size{1280, 720};
     Vector2 _last_canvas{-1.0f};
     float _scale = 1.0f;
