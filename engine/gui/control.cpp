@@ -56,84 +56,9 @@ Control::ThemeCache& Control::_cache() const {
     return *_theme_cache;
 }
 
-namespace {
-
-// Live controls by address, with their ids so a reused address is never mistaken for one. The
-// interface's walks ask this of every node each frame, so it is an open-addressed table
-// (linear probing, deletion by shifting back) rather than a node-based map.
-class ControlRegistry {
-public:
-    void insert(const Node* n, ObjectID id) {
-        if ((_count + 1) * 2 > _slots.size()) _grow();
-        size_t i = _home(n);
-        while (_slots[i].node && _slots[i].node != n) i = (i + 1) & _mask;
-        if (!_slots[i].node) ++_count;
-        _slots[i] = {n, id};
-    }
-    void erase(const Node* n) {
-        if (_slots.empty()) return;
-        size_t i = _home(n);
-        while (_slots[i].node != n) {
-            if (!_slots[i].node) return;
-            i = (i + 1) & _mask;
-        }
-        // Later entries of the same run move back into the hole when their home allows it.
-        for (size_t j = (i + 1) & _mask; _slots[j].node; j = (j + 1) & _mask) {
-            const size_t home = _home(_slots[j].node);
-            if (((j - home) & _mask) >= ((j - i) & _mask)) {
-                _slots[i] = _slots[j];
-                i = j;
-            }
-        }
-        _slots[i] = {};
-        --_count;
-    }
-    bool contains(const Node* n, ObjectID id) const {
-        if (_slots.empty()) return false;
-        for (size_t i = _home(n);; i = (i + 1) & _mask) {
-            if (_slots[i].node == n) return _slots[i].id == id;
-            if (!_slots[i].node) return false;
-        }
-    }
-
-private:
-    struct Slot {
-        const Node* node = nullptr;
-        ObjectID id = 0;
-    };
-    size_t _home(const Node* n) const {
-        return size_t((uint64_t(reinterpret_cast<uintptr_t>(n)) * 0x9E3779B97F4A7C15ull) >> 32) &
-               _mask;
-    }
-    void _grow() {
-        std::vector<Slot> old = std::move(_slots);
-        _slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
-        _mask = _slots.size() - 1;
-        _count = 0;
-        for (const Slot& s : old)
-            if (s.node) insert(s.node, s.id);
-    }
-
-    std::vector<Slot> _slots;
-    size_t _mask = 0;
-    size_t _count = 0;
-};
-
-ControlRegistry& registry() {
-    static ControlRegistry r;
-    return r;
-}
-
-}  // namespace
-
-Control* Control::cast(Node* n) {
-    return n && registry().contains(n, n->get_instance_id()) ? static_cast<Control*>(n) : nullptr;
-}
-
 Control::Control() : Control("Control") {}
 
 Control::Control(std::string name) : Node(std::move(name)) {
-    registry().insert(this, get_instance_id());
     tree_entered.connect(this, [this] {
         Theme::bump_generation();  // new ancestors may bring other themes
         _mark_layout_dirty();
@@ -147,23 +72,22 @@ Control::Control(std::string name) : Node(std::move(name)) {
     child_exiting_tree.connect(this, [this](Node*) { update_minimum_size(); });
 }
 
-Control::~Control() {
-    registry().erase(this);
-}
+Control::~Control() = default;
 
 Gui* Control::get_gui() const {
     return Gui::get();
 }
 
-Control* Control::_parent_control() const {
-    return cast(get_parent());
+Control* Control::get_parent_control() const {
+    Node* p = get_parent();
+    return p ? p->as<Control>() : nullptr;
 }
 
 void Control::_mark_layout_dirty() const {
     const_cast<Control*>(this)->_layout_self = true;
     // The walk stops at the first ancestor already marked: the ones above it are marked too.
     for (Node* n = get_parent(); n; n = n->get_parent())
-        if (Control* c = cast(n)) {
+        if (Control* c = n->as<Control>()) {
             if (c->_layout_below) break;
             c->_layout_below = true;
         }
@@ -174,7 +98,7 @@ void Control::_mark_layout_dirty() const {
 
 Vector2 Control::get_parent_area_size() const {
     if (!_top_level)
-        if (Control* p = _parent_control()) return p->get_size();
+        if (Control* p = get_parent_control()) return p->get_size();
     if (Gui* g = Gui::get()) return g->get_canvas_size();
     return {0.0f, 0.0f};
 }
@@ -314,7 +238,7 @@ void Control::set_rect(const Rect2& r) {
 Vector2 Control::get_global_position() const {
     Vector2 p = _rect.position;
     if (_top_level) return p;
-    for (const Control* c = _parent_control(); c; c = c->_parent_control()) {
+    for (const Control* c = get_parent_control(); c; c = c->get_parent_control()) {
         p += c->_rect.position;
         if (c->_top_level) break;
     }
@@ -342,7 +266,7 @@ Vector2 Control::get_combined_minimum_size() const {
 void Control::update_minimum_size() {
     // Invariant: a control with a stale minimum has stale ancestors, so the walk may stop at
     // the first one already marked.
-    for (Control* c = this; c; c = c->_top_level ? nullptr : c->_parent_control()) {
+    for (Control* c = this; c; c = c->_top_level ? nullptr : c->get_parent_control()) {
         const bool was = c->_min_dirty;
         c->_min_dirty = true;
         if (was && c != this) break;
@@ -358,24 +282,24 @@ void Control::_content_changed() {
 
 void Control::set_h_size_flags(int flags) {
     _h_flags = flags;
-    if (Control* p = _parent_control()) p->update_minimum_size();
+    if (Control* p = get_parent_control()) p->update_minimum_size();
     _mark_layout_dirty();
 }
 void Control::set_v_size_flags(int flags) {
     _v_flags = flags;
-    if (Control* p = _parent_control()) p->update_minimum_size();
+    if (Control* p = get_parent_control()) p->update_minimum_size();
     _mark_layout_dirty();
 }
 void Control::set_stretch_ratio(float ratio) {
     _stretch_ratio = ratio;
-    if (Control* p = _parent_control()) p->_mark_layout_dirty();
+    if (Control* p = get_parent_control()) p->_mark_layout_dirty();
     _mark_layout_dirty();
 }
 
 void Control::set_as_top_level(bool on) {
     if (_top_level == on) return;
     _top_level = on;
-    if (Control* p = _parent_control()) p->update_minimum_size();
+    if (Control* p = get_parent_control()) p->update_minimum_size();
     _mark_layout_dirty();
 }
 
@@ -394,7 +318,7 @@ void Control::set_visible(bool visible) {
             g && g->get_focus_owner() &&
             (g->get_focus_owner() == this || is_ancestor_of(g->get_focus_owner())))
             g->_set_focus(nullptr);
-    if (Control* p = _parent_control()) p->update_minimum_size();
+    if (Control* p = get_parent_control()) p->update_minimum_size();
     _mark_layout_dirty();
     queue_redraw();
     notification(NOTIFICATION_VISIBILITY_CHANGED);
@@ -404,9 +328,9 @@ void Control::set_visible(bool visible) {
 bool Control::is_visible_in_tree() const {
     if (!is_inside_tree()) return false;
     for (const Node* n = this; n; n = n->get_parent()) {
-        if (auto* c = Control::cast(n)) {
+        if (auto* c = n->as<Control>()) {
             if (!c->_visible) return false;
-        } else if (auto* l = dynamic_cast<const CanvasLayer*>(n)) {
+        } else if (auto* l = n->as<CanvasLayer>()) {
             if (!l->is_visible()) return false;
         }
     }
@@ -453,7 +377,7 @@ namespace {
 const Control* focus_scope(const Control* c) {
     const Control* scope = c;
     while (!scope->is_set_as_top_level()) {
-        auto* p = Control::cast(scope->get_parent());
+        auto* p = scope->get_parent_control();
         if (!p) break;
         scope = p;
     }
@@ -462,7 +386,7 @@ const Control* focus_scope(const Control* c) {
 
 void collect_focusable(const Node* n, std::vector<Control*>& out) {
     for (Node* child : n->get_children()) {
-        auto* c = Control::cast(child);
+        auto* c = child->as<Control>();
         if (c && !c->is_visible()) continue;
         if (c && c->get_focus_mode() == Control::FOCUS_ALL) out.push_back(c);
         collect_focusable(child, out);
@@ -590,7 +514,7 @@ void Control::set_theme(std::shared_ptr<Theme> theme) {
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (auto* c = Control::cast(n)) {
+        if (auto* c = n->as<Control>()) {
             c->_min_dirty = true;
             c->_mark_layout_dirty();  // margins and separations may differ
             c->queue_redraw();
@@ -661,7 +585,7 @@ namespace {
 // Themes a lookup visits: those set on the control and its ancestors, then the default.
 void theme_chain(const Control* from, std::vector<const Theme*>& out) {
     for (const Node* n = from; n; n = n->get_parent())
-        if (auto* c = Control::cast(n))
+        if (auto* c = n->as<Control>())
             if (c->get_theme()) out.push_back(c->get_theme().get());
     out.push_back(Theme::get_default().get());
 }

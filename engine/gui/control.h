@@ -269,10 +269,8 @@ public:
     // The Gui of the live tree (nullptr without one).
     Gui* get_gui() const;
 
-    // The node as a control, or nullptr: a cheaper dynamic_cast for the interface's walks.
-    static Control* cast(Node* n);
-    static const Control* cast(const Node* n) { return cast(const_cast<Node*>(n)); }
-    virtual bool is_container() const { return false; }
+    // The parent when it is a control, or nullptr.
+    Control* get_parent_control() const;
 
     Signal<> resized;
     Signal<> focus_entered;
@@ -309,7 +307,6 @@ private:
     void _set_rect_internal(const Rect2& rect);
     void _record(DrawRecord rec);
     void _mark_layout_dirty() const;
-    Control* _parent_control() const;
     template <typename T, typename F>
     T _lookup(const std::string& name, const std::string& type, T def, F&& getter) const;
 

@@ -64,14 +64,14 @@ public:
     void node(Node* n, int b, const Ctx& ctx) {
         for (int i = 0, count = n->get_child_count(); i < count; ++i) {
             Node* child = n->get_child(i);
-            if (auto* c = Control::cast(child)) {
+            if (auto* c = child->as<Control>()) {
                 if (!c->is_visible() || is_popup(c)) continue;
                 if (c->is_set_as_top_level()) {
                     buckets[size_t(b)].pending_top.push_back(c);
                     continue;
                 }
                 control(c, b, ctx);
-            } else if (auto* layer = dynamic_cast<CanvasLayer*>(child)) {
+            } else if (auto* layer = child->as<CanvasLayer>()) {
                 if (!layer->is_visible()) continue;
                 const int nb = new_bucket(layer->get_layer());
                 node(layer, nb, Ctx{});
@@ -187,12 +187,12 @@ void Gui::_layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool v
     if (!placed_by_parent) c->_compute_from_anchors(parent_size);
     // Marks left on a hidden control stay until it shows (showing marks it again anyway).
     if (!c->is_visible()) return;
-    const bool container = c->is_container();
+    const bool container = c->is<Container>();
     bool sort = full || c->_layout_self || c->get_size() != c->_laid_size;
     const int count = c->get_child_count();
     if (!sort && container)
         for (int i = 0; i < count && !sort; ++i)
-            if (Control* child = Control::cast(c->get_child(i)))
+            if (Control* child = c->get_child(i)->as<Control>())
                 sort =
                     child->_layout_self || (child->_layout_below &&
                                             child->get_combined_minimum_size() != child->_laid_min);
@@ -204,7 +204,7 @@ void Gui::_layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool v
     if (sort) {
         if (container)
             for (int i = 0; i < count; ++i)
-                if (Control* child = Control::cast(c->get_child(i)))
+                if (Control* child = c->get_child(i)->as<Control>())
                     child->_laid_min = child->get_combined_minimum_size();
         c->_sort_children();
         if (container) static_cast<Container*>(c)->sort_children.emit();
@@ -213,7 +213,7 @@ void Gui::_layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool v
     // Counted again: code run by the sort may have added or removed children.
     for (int i = 0; i < c->get_child_count(); ++i) {
         Node* n = c->get_child(i);
-        if (auto* child = Control::cast(n)) {
+        if (auto* child = n->as<Control>()) {
             if (child->is_set_as_top_level())
                 _layout(child, get_canvas_size(), false, false, full);
             else
@@ -225,7 +225,7 @@ void Gui::_layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool v
                 stack.pop_back();
                 for (int k = 0; k < m->get_child_count(); ++k) {
                     Node* kn = m->get_child(k);
-                    if (auto* kc = Control::cast(kn))
+                    if (auto* kc = kn->as<Control>())
                         _layout(kc, get_canvas_size(), false, false, full);
                     else
                         stack.push_back(kn);
@@ -236,7 +236,7 @@ void Gui::_layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool v
     // A child whose minimum moved while it was laid out needs this container once more.
     if (container)
         for (int i = 0; i < c->get_child_count(); ++i)
-            if (Control* child = Control::cast(c->get_child(i));
+            if (Control* child = c->get_child(i)->as<Control>();
                 child && child->is_visible() && !child->is_set_as_top_level() &&
                 child->get_combined_minimum_size() != child->_laid_min) {
                 c->_mark_layout_dirty();
@@ -252,7 +252,7 @@ std::vector<Control*> Gui::_roots() const {
         stack.pop_back();
         auto children = n->get_children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (auto* c = Control::cast(*it))
+            if (auto* c = (*it)->as<Control>())
                 out.push_back(c);
             else
                 stack.push_back(*it);
@@ -736,7 +736,7 @@ void Gui::_set_drag_preview(std::unique_ptr<Control> preview) {
 void Gui::_end_drag(Vector2 p) {
     bool ok = false;
     for (Control* c = find_control_at(p); c && !ok;
-         c = c->is_set_as_top_level() ? nullptr : Control::cast(c->get_parent())) {
+         c = c->is_set_as_top_level() ? nullptr : c->get_parent_control()) {
         const Vector2 local = p - c->get_global_position();
         if (c->_can_drop_data(local, _drag.data)) {
             c->_drop_data(local, _drag.data);
@@ -799,7 +799,7 @@ bool Gui::_deliver(Control* target, const InputEvent& ev, Vector2 canvas_pos, bo
             if (mouse && c->get_mouse_filter() == Control::MOUSE_FILTER_STOP) return true;
         }
         if (c->is_set_as_top_level()) break;
-        c = Control::cast(c->get_parent());
+        c = c->get_parent_control();
     }
     return false;
 }
@@ -848,7 +848,7 @@ bool Gui::_mouse_event(const InputEvent& ev, Vector2 p, MouseButton button, bool
                 }
                 if (c->get_mouse_filter() == Control::MOUSE_FILTER_STOP || c->is_set_as_top_level())
                     break;
-                c = Control::cast(c->get_parent());
+                c = c->get_parent_control();
             }
         }
         if (_drag.active) {
