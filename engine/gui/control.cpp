@@ -66,7 +66,7 @@ Control::Control(std::string name) : Node(std::move(name)) {
     });
     // The parent hears of it through child_exiting_tree and lays out again.
     tree_exiting.connect(this, [this] {
-        if (Gui* g = Gui::get()) g->_control_exiting(this);
+        if (Gui* g = get_gui()) g->_control_exiting(this);
     });
     child_entered_tree.connect(this, [this](Node*) { update_minimum_size(); });
     child_exiting_tree.connect(this, [this](Node*) { update_minimum_size(); });
@@ -75,7 +75,11 @@ Control::Control(std::string name) : Node(std::move(name)) {
 Control::~Control() = default;
 
 Gui* Control::get_gui() const {
-    return Gui::get();
+    if (SceneTree* t = get_tree()) return static_cast<Gui*>(t->get_interface_stage());
+    const Node* top = this;
+    while (top->get_parent()) top = top->get_parent();
+    const Control* c = top->as<Control>();
+    return c ? c->_held_by : nullptr;
 }
 
 Control* Control::get_parent_control() const {
@@ -99,7 +103,7 @@ void Control::_mark_layout_dirty() const {
 Vector2 Control::get_parent_area_size() const {
     if (!_top_level)
         if (Control* p = get_parent_control()) return p->get_size();
-    if (Gui* g = Gui::get()) return g->get_canvas_size();
+    if (Gui* g = get_gui()) return g->get_canvas_size();
     return {0.0f, 0.0f};
 }
 
@@ -314,7 +318,7 @@ void Control::set_visible(bool visible) {
     if (_visible == visible) return;
     _visible = visible;
     if (!visible)
-        if (Gui* g = Gui::get();
+        if (Gui* g = get_gui();
             g && g->get_focus_owner() &&
             (g->get_focus_owner() == this || is_ancestor_of(g->get_focus_owner())))
             g->_set_focus(nullptr);
@@ -355,15 +359,15 @@ void Control::set_focus_mode(FocusMode mode) {
 
 void Control::grab_focus() {
     if (_focus_mode == FOCUS_NONE || !is_inside_tree()) return;
-    if (Gui* g = Gui::get()) g->_set_focus(this);
+    if (Gui* g = get_gui()) g->_set_focus(this);
 }
 
 void Control::release_focus() {
-    if (Gui* g = Gui::get(); g && g->get_focus_owner() == this) g->_set_focus(nullptr);
+    if (Gui* g = get_gui(); g && g->get_focus_owner() == this) g->_set_focus(nullptr);
 }
 
 bool Control::has_focus() const {
-    Gui* g = Gui::get();
+    Gui* g = get_gui();
     return g && g->get_focus_owner() == this;
 }
 
@@ -457,7 +461,7 @@ std::string Control::get_tooltip(Vector2) const {
 }
 
 bool Control::is_hovered() const {
-    Gui* g = Gui::get();
+    Gui* g = get_gui();
     return g && g->get_hovered() == this;
 }
 
@@ -488,15 +492,15 @@ void Control::_drop_data(Vector2 at, const Variant& data) {
 }
 
 void Control::set_drag_preview(std::unique_ptr<Control> preview) {
-    if (Gui* g = Gui::get()) g->_set_drag_preview(std::move(preview));
+    if (Gui* g = get_gui()) g->_set_drag_preview(std::move(preview));
 }
 
 void Control::force_drag(const Variant& data, std::unique_ptr<Control> preview) {
-    if (Gui* g = Gui::get()) g->_start_drag(this, data, std::move(preview));
+    if (Gui* g = get_gui()) g->_start_drag(this, data, std::move(preview));
 }
 
 bool Control::is_drag_successful() const {
-    Gui* g = Gui::get();
+    Gui* g = get_gui();
     return g && g->_drag_successful();
 }
 

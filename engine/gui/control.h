@@ -266,7 +266,8 @@ public:
     void set_material(CanvasMaterialRef material);
     const CanvasMaterialRef& get_material() const { return _material; }
 
-    // The Gui of the live tree (nullptr without one).
+    // The Gui of the control's tree, or of the tooltip or drag preview it is part of; nullptr
+    // outside both.
     Gui* get_gui() const;
 
     // The parent when it is a control, or nullptr.
@@ -349,6 +350,9 @@ private:
     struct ThemeCache;
     mutable std::unique_ptr<ThemeCache> _theme_cache;
     ThemeCache& _cache() const;
+
+    // Set by the Gui on the tooltip and drag preview it holds outside the tree.
+    Gui* _held_by = nullptr;
 
     std::vector<DrawRecord> _records;
     bool _redraw = true;

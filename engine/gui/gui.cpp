@@ -23,7 +23,6 @@ bool Gui::_s_event_accepted = false;
 
 namespace {
 
-Gui* g_gui = nullptr;
 // How far (in units) the pointer moves with a button held before a drag starts.
 constexpr float DRAG_THRESHOLD = 8.0f;
 
@@ -128,7 +127,7 @@ private:
 }  // namespace
 
 Gui::Gui(SceneTree& tree) : _tree(tree) {
-    g_gui = this;
+    _tree.set_interface_stage(this);
     _tree.set_gui_input_handler([this](const InputEvent& e) { return input(e); });
     _tree.process_frame.connect(this, [this] { _on_frame(); });
     TextureLoader::register_formats();
@@ -138,11 +137,7 @@ Gui::Gui(SceneTree& tree) : _tree(tree) {
 
 Gui::~Gui() {
     _tree.set_gui_input_handler(nullptr);
-    if (g_gui == this) g_gui = nullptr;
-}
-
-Gui* Gui::get() {
-    return g_gui;
+    if (_tree.get_interface_stage() == this) _tree.set_interface_stage(nullptr);
 }
 
 Vector2i Gui::get_window_size() const {
@@ -692,6 +687,7 @@ void Gui::_show_tooltip() {
         tip = std::move(panel);
     }
     tip->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    tip->_held_by = this;
     _tooltip_text = text;
     _tooltip = std::move(tip);
     _tooltip_for = Weak<Control>(h);
@@ -728,6 +724,7 @@ void Gui::_start_drag(Control* source, const Variant& data, std::unique_ptr<Cont
 void Gui::_set_drag_preview(std::unique_ptr<Control> preview) {
     if (!preview) return;
     preview->set_mouse_filter(Control::MOUSE_FILTER_IGNORE);
+    preview->_held_by = this;
     _drag.preview = std::move(preview);
     _drag.preview->set_position(_mouse);
     _drag.preview->_mark_layout_dirty();

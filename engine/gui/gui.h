@@ -15,14 +15,14 @@
 #include "engine/gfx/draw_list.h"
 #include "engine/gui/control.h"
 #include "engine/gui/gui_host.h"
+#include "engine/scene/scene_tree.h"
 
 namespace engine {
 
 struct CanvasMesh;
 class CanvasLayer;
-class SceneTree;
 
-class Gui : public Object {
+class Gui : public Object, public InterfaceStage {
 public:
     // Registers itself as the tree's interface input stage; one Gui per tree. Whoever draws
     // the window takes frame() each frame (engine/platform/gui_window.h wires both sides).
@@ -31,8 +31,6 @@ public:
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;
 
-    // The Gui of the live tree, or nullptr.
-    static Gui* get();
     SceneTree& get_tree() const { return _tree; }
 
     // The window the interface is shown in; nullptr (the default) keeps size, scale and
