@@ -12,6 +12,7 @@
 #include "engine/gui/label.h"
 #include "engine/gui/panel_container.h"
 #include "engine/gui/texture_loader.h"
+#include "engine/gui/theme.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -260,6 +261,10 @@ void Gui::_layout_all() {
     const Vector2 canvas = get_canvas_size();
     if (canvas != _last_canvas) {
         _last_canvas = canvas;
+        _s_layout_dirty = true;
+    }
+    if (_theme_contents != Theme::contents_generation()) {
+        _theme_contents = Theme::contents_generation();
         _s_layout_dirty = true;
     }
     // Text that wraps changes its minimum height with its width: a few passes let that settle.

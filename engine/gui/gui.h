@@ -85,6 +85,14 @@ public:
     std::string get_clipboard() const;
     void set_clipboard(const std::string& text);
 
+    // Draw order of visible controls: layers by number, then tree order (top-level controls
+    // after the rest of their layer), then popups, tooltip and drag preview.
+    std::vector<Control*> draw_order() const;
+
+private:
+    // What controls (and canvas layers, and themes) tell their Gui; no game code calls these.
+    friend class CanvasLayer;
+    friend class Control;
     // Called by controls (any Gui: the flag is shared, so controls outside the tree mark too).
     // mark_layout_dirty() lays out every control again; a control that changed marks itself
     // and its ancestors and sets _s_layout_pending, so only what it can move is redone.
@@ -99,11 +107,6 @@ public:
     void _set_drag_preview(std::unique_ptr<Control> preview);
     bool _drag_successful() const { return _drag.successful; }
 
-    // Draw order of visible controls: layers by number, then tree order (top-level controls
-    // after the rest of their layer), then popups, tooltip and drag preview.
-    std::vector<Control*> draw_order() const;
-
-private:
     struct Drag {
         bool active = false;
         bool successful = false;
@@ -182,6 +185,7 @@ private:
     DrawList _next_list;  // the next frame's list while it is put together
     static bool _s_layout_dirty;
     static bool _s_redraw;
+    uint64_t _theme_contents = 0;  // Theme::contents_generation() at the last layout
 };
 
 }  // namespace engine
