@@ -75,7 +75,7 @@ Control::Control(std::string name) : Node(std::move(name)) {
 Control::~Control() = default;
 
 Gui* Control::get_gui() const {
-    if (SceneTree* t = get_tree()) return static_cast<Gui*>(t->get_interface_stage());
+    if (is_inside_tree()) return Gui::_of(this);
     const Node* top = this;
     while (top->get_parent()) top = top->get_parent();
     const Control* c = top->as<Control>();
@@ -87,6 +87,10 @@ Control* Control::get_parent_control() const {
     return p ? p->as<Control>() : nullptr;
 }
 
+void Control::_mark_redraw() const {
+    if (Gui* g = get_gui()) g->_redraw_pending = true;
+}
+
 void Control::_mark_layout_dirty() const {
     const_cast<Control*>(this)->_layout_self = true;
     // The walk stops at the first ancestor already marked: the ones above it are marked too.
@@ -95,7 +99,7 @@ void Control::_mark_layout_dirty() const {
             if (c->_layout_below) break;
             c->_layout_below = true;
         }
-    Gui::_s_layout_pending = true;
+    if (Gui* g = get_gui()) g->_layout_pending = true;
 }
 
 // --- placement ----------------------------------------------------------------------------------
@@ -211,7 +215,7 @@ void Control::_set_rect_internal(const Rect2& r) {
         // Children follow in the same layout pass; only user code outside layout needs a new
         // one, and set_size()/set_position() ask for it themselves.
     } else if (moved) {
-        Gui::mark_redraw();
+        _mark_redraw();
     }
 }
 
@@ -309,7 +313,7 @@ void Control::set_as_top_level(bool on) {
 
 void Control::set_clip_contents(bool on) {
     _clip_contents = on;
-    Gui::mark_redraw();
+    _mark_redraw();
 }
 
 // --- visibility ---------------------------------------------------------------------------------
@@ -343,11 +347,11 @@ bool Control::is_visible_in_tree() const {
 
 void Control::set_modulate(const Color& c) {
     _modulate = c;
-    Gui::mark_redraw();
+    _mark_redraw();
 }
 void Control::set_self_modulate(const Color& c) {
     _self_modulate = c;
-    Gui::mark_redraw();
+    _mark_redraw();
 }
 
 // --- focus --------------------------------------------------------------------------------------
@@ -466,7 +470,7 @@ bool Control::is_hovered() const {
 }
 
 void Control::accept_event() {
-    Gui::_s_event_accepted = true;
+    if (Gui* g = get_gui()) g->_event_accepted = true;
 }
 
 bool Control::has_point(Vector2 p) const {
@@ -790,12 +794,12 @@ bool Control::has_theme_constant(const std::string& name, const std::string& typ
 
 void Control::queue_redraw() {
     _redraw = true;
-    Gui::mark_redraw();
+    _mark_redraw();
 }
 
 void Control::set_material(CanvasMaterialRef material) {
     _material = std::move(material);
-    Gui::mark_redraw();
+    _mark_redraw();
 }
 
 void Control::_record(DrawRecord rec) {

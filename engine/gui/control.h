@@ -308,6 +308,9 @@ private:
     void _set_rect_internal(const Rect2& rect);
     void _record(DrawRecord rec);
     void _mark_layout_dirty() const;
+    // Something of this control's look changed that its records do not hold (place, clip,
+    // colour, material): its Gui puts the frame together again.
+    void _mark_redraw() const;
     template <typename T, typename F>
     T _lookup(const std::string& name, const std::string& type, T def, F&& getter) const;
 

@@ -17,11 +17,6 @@
 
 namespace engine {
 
-bool Gui::_s_layout_dirty = true;
-bool Gui::_s_redraw = true;
-bool Gui::_s_layout_pending = true;
-bool Gui::_s_event_accepted = false;
-
 namespace {
 
 // How far (in units) the pointer moves with a button held before a drag starts.
@@ -132,13 +127,16 @@ Gui::Gui(SceneTree& tree) : _tree(tree) {
     _tree.set_gui_input_handler([this](const InputEvent& e) { return input(e); });
     _tree.process_frame.connect(this, [this] { _on_frame(); });
     TextureLoader::register_formats();
-    _s_layout_dirty = true;
-    _s_redraw = true;
 }
 
 Gui::~Gui() {
     _tree.set_gui_input_handler(nullptr);
     if (_tree.get_interface_stage() == this) _tree.set_interface_stage(nullptr);
+}
+
+Gui* Gui::_of(const Node* n) {
+    SceneTree* t = n->get_tree();
+    return t ? static_cast<Gui*>(t->get_interface_stage()) : nullptr;
 }
 
 Vector2i Gui::get_window_size() const {
@@ -151,7 +149,7 @@ void Gui::set_content_scale(float scale) {
         _host->set_content_scale(scale);
     else if (scale > 0.0f && std::isfinite(scale))
         _scale = scale;
-    _s_layout_dirty = true;
+    _layout_dirty = true;
 }
 
 float Gui::get_content_scale() const {
@@ -261,23 +259,23 @@ void Gui::_layout_all() {
     const Vector2 canvas = get_canvas_size();
     if (canvas != _last_canvas) {
         _last_canvas = canvas;
-        _s_layout_dirty = true;
+        _layout_dirty = true;
     }
     if (_theme_contents != Theme::contents_generation()) {
         _theme_contents = Theme::contents_generation();
-        _s_layout_dirty = true;
+        _layout_dirty = true;
     }
     // Text that wraps changes its minimum height with its width: a few passes let that settle.
-    for (int pass = 0; pass < 4 && (_s_layout_dirty || _s_layout_pending); ++pass) {
-        const bool full = _s_layout_dirty;
-        _s_layout_dirty = false;
-        _s_layout_pending = false;
+    for (int pass = 0; pass < 4 && (_layout_dirty || _layout_pending); ++pass) {
+        const bool full = _layout_dirty;
+        _layout_dirty = false;
+        _layout_pending = false;
         for (Control* c : _roots()) _layout(c, canvas, false, false, full);
         if (_tooltip) _layout(_tooltip.get(), canvas, false, false, full);
         if (_drag.preview) _layout(_drag.preview.get(), canvas, false, false, full);
     }
-    _s_layout_dirty = false;
-    _s_layout_pending = false;
+    _layout_dirty = false;
+    _layout_pending = false;
 }
 
 namespace {
@@ -355,7 +353,7 @@ void Gui::_redraw(const std::vector<Control*>& controls) {
 
 void Gui::update() {
     _layout_all();
-    if (_s_redraw) {
+    if (_redraw_pending) {
         std::vector<Control*> popups;
         for (auto& p : _popups)
             if (Control* c = p.control.get()) popups.push_back(c);
@@ -365,7 +363,7 @@ void Gui::update() {
         for (auto& it : items) controls.push_back(it.control);
         _redraw(controls);
     }
-    _s_redraw = false;
+    _redraw_pending = false;
 }
 
 void Gui::_frame_keys(std::vector<FrameKey>& key) {
@@ -418,7 +416,7 @@ void Gui::_frame_keys(std::vector<FrameKey>& key) {
         }
         key.push_back(std::move(k));
     }
-    _s_redraw = false;
+    _redraw_pending = false;
 }
 
 void Gui::fill(DrawList& list) {
@@ -705,7 +703,7 @@ void Gui::_show_tooltip() {
     if (pos.x + size.x > canvas.x) pos.x = std::max(0.0f, canvas.x - size.x);
     if (pos.y + size.y > canvas.y) pos.y = std::max(0.0f, _mouse.y - size.y - 4.0f);
     _tooltip->set_position(pos);
-    _s_redraw = true;
+    _redraw_pending = true;
 }
 
 void Gui::_hide_tooltip() {
@@ -785,18 +783,18 @@ bool Gui::_deliver(Control* target, const InputEvent& ev, Vector2 canvas_pos, bo
         const bool skip = mouse && c->get_mouse_filter() == Control::MOUSE_FILTER_IGNORE;
         if (!skip) {
             Weak<Control> alive(c);
-            _s_event_accepted = false;
+            _event_accepted = false;
             if (mouse) {
                 auto local = localized(ev, canvas_pos - c->get_global_position());
                 c->gui_input.emit(*local);
                 if (alive.get()) c->_gui_input(*local);
-                if (local->handled) _s_event_accepted = true;
+                if (local->handled) _event_accepted = true;
             } else {
                 c->gui_input.emit(ev);
                 if (alive.get()) c->_gui_input(ev);
-                if (ev.handled) _s_event_accepted = true;
+                if (ev.handled) _event_accepted = true;
             }
-            if (_s_event_accepted) return true;
+            if (_event_accepted) return true;
             if (!alive.get()) return true;
             if (mouse && c->get_mouse_filter() == Control::MOUSE_FILTER_STOP) return true;
         }

@@ -93,14 +93,8 @@ private:
     // What controls (and canvas layers, and themes) tell their Gui; no game code calls these.
     friend class CanvasLayer;
     friend class Control;
-    // Called by controls (any Gui: the flag is shared, so controls outside the tree mark too).
-    // mark_layout_dirty() lays out every control again; a control that changed marks itself
-    // and its ancestors and sets _s_layout_pending, so only what it can move is redone.
-    static void mark_layout_dirty() { _s_layout_dirty = true; }
-    static void mark_redraw() { _s_redraw = true; }
-    static bool _s_layout_pending;
-    // Set by Control::accept_event() while an event is delivered.
-    static bool _s_event_accepted;
+    // The Gui of the node's tree, or nullptr.
+    static Gui* _of(const Node* n);
     void _set_focus(Control* c);
     void _control_exiting(Control* c);
     void _start_drag(Control* source, const Variant& data, std::unique_ptr<Control> preview);
@@ -183,8 +177,14 @@ private:
     std::vector<FrameKey> _key;  // this frame's, kept for its storage
     DrawList _last_list;
     DrawList _next_list;  // the next frame's list while it is put together
-    static bool _s_layout_dirty;
-    static bool _s_redraw;
+    // What changed since the last frame. _layout_dirty lays out every control again; a control
+    // that changed marks itself and its ancestors and sets _layout_pending, so only what it can
+    // move is redone. Controls outside the tree mark nothing: entering marks them anew.
+    bool _layout_dirty = true;
+    bool _layout_pending = true;
+    bool _redraw_pending = true;
+    // Set by Control::accept_event() while an event is delivered.
+    bool _event_accepted = false;
     uint64_t _theme_contents = 0;  // Theme::contents_generation() at the last layout
 };
 
