@@ -58,19 +58,7 @@ Control::ThemeCache& Control::_cache() const {
 
 Control::Control() : Control("Control") {}
 
-Control::Control(std::string name) : Node(std::move(name)) {
-    tree_entered.connect(this, [this] {
-        Theme::bump_generation();  // new ancestors may bring other themes
-        _mark_layout_dirty();
-        queue_redraw();
-    });
-    // The parent hears of it through child_exiting_tree and lays out again.
-    tree_exiting.connect(this, [this] {
-        if (Gui* g = get_gui()) g->_control_exiting(this);
-    });
-    child_entered_tree.connect(this, [this](Node*) { update_minimum_size(); });
-    child_exiting_tree.connect(this, [this](Node*) { update_minimum_size(); });
-}
+Control::Control(std::string name) : Node(std::move(name)) {}
 
 Control::~Control() = default;
 
@@ -508,7 +496,23 @@ bool Control::is_drag_successful() const {
     return g && g->_drag_successful();
 }
 
-void Control::_notification(int) {}
+void Control::_notification(int what) {
+    switch (what) {
+        case NOTIFICATION_ENTER_TREE:
+            Theme::bump_generation();  // new ancestors may bring other themes
+            _mark_layout_dirty();
+            queue_redraw();
+            if (Control* p = get_parent_control()) p->update_minimum_size();
+            break;
+        case NOTIFICATION_EXIT_TREE:
+            if (Control* p = get_parent_control()) p->update_minimum_size();
+            // Still inside: the Gui lets go of focus, hover and popups within it.
+            if (Gui* g = get_gui()) g->_control_exiting(this);
+            break;
+        default:
+            break;
+    }
+}
 void Control::_enter_tree() {}
 void Control::_exit_tree() {}
 

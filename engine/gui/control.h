@@ -294,6 +294,7 @@ protected:
     virtual void _resized() {}
     // A container lays out its children here; plain controls keep them on their anchors.
     virtual void _sort_children() {}
+    // Entering and leaving the tree are handled here: an override calls its base's.
     void _notification(int what) override;
     void _enter_tree() override;
     void _exit_tree() override;
