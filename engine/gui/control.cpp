@@ -499,7 +499,9 @@ bool Control::is_drag_successful() const {
 void Control::_notification(int what) {
     switch (what) {
         case NOTIFICATION_ENTER_TREE:
-            Theme::bump_generation();  // new ancestors may bring other themes
+            // New ancestors may bring other themes; every control below hears this too, and
+            // the caches of controls elsewhere stay good.
+            _theme_cache.reset();
             _mark_layout_dirty();
             queue_redraw();
             if (Control* p = get_parent_control()) p->update_minimum_size();
