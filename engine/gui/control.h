@@ -1,7 +1,8 @@
 #pragma once
 // Control: the base of every interface element. It places itself by anchors and offsets inside
 // its parent (or is placed by a container), has a minimum size, takes mouse and keyboard input
-// routed by the Gui, reads its look from the theme and records its drawing.
+// routed by the Gui, reads its look from the theme and records its drawing. Each of those has
+// its own file: control_placement.cpp, control_focus.cpp, control_theme.cpp, control_drawing.cpp.
 
 #include <functional>
 #include <memory>
@@ -312,8 +313,22 @@ private:
     // Something of this control's look changed that its records do not hold (place, clip,
     // colour, material): its Gui puts the frame together again.
     void _mark_redraw() const;
-    template <typename T, typename F>
-    T _lookup(const std::string& name, const std::string& type, T def, F&& getter) const;
+    // One lookup for every kind of theme item: each Item (control_theme.cpp) names its
+    // overrides, its cache, its theme table and what it falls back to.
+    struct StyleBoxItem;
+    struct ColorItem;
+    struct ConstantItem;
+    struct FontItem;
+    struct FontSizeItem;
+    struct IconItem;
+    template <typename Item>
+    typename Item::Value _theme_item(const std::string& name, const std::string& type) const;
+    template <typename Item>
+    bool _has_theme_item(const std::string& name, const std::string& type) const;
+    // In the themes from here up, for the type list (or the given type's chain); nullptr if none.
+    template <typename Item>
+    const typename Item::Value* _find_theme_item(const std::string& name,
+                                                 const std::string& type) const;
 
     float _anchor[4] = {0, 0, 0, 0};
     float _offset[4] = {0, 0, 0, 0};
