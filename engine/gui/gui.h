@@ -14,6 +14,7 @@
 #include "engine/core/variant.h"
 #include "engine/gfx/draw_list.h"
 #include "engine/gui/control.h"
+#include "engine/gui/frame_cache.h"
 #include "engine/gui/gui_host.h"
 #include "engine/scene/scene_tree.h"
 
@@ -112,29 +113,9 @@ private:
         Weak<Control> control;
         bool exclusive = false;
     };
-    // What one control adds to a frame; equal keys mean an equal frame.
-    struct FrameKey {
-        const CanvasMesh* mesh = nullptr;
-        uint64_t serial = 0;
-        Vector2 origin{0.0f};
-        ClipRect clip;
-        Color modulate;
-        CanvasMaterialRef material;
-        ClipRect material_rect;
-        bool operator==(const FrameKey& o) const {
-            return mesh == o.mesh && serial == o.serial && origin == o.origin && clip == o.clip &&
-                   modulate == o.modulate && material == o.material &&
-                   material_rect == o.material_rect;
-        }
-        // Where its triangles lie in the last list.
-        uint32_t vertex_start = 0, vertex_end = 0, index_start = 0, index_end = 0;
-        uint64_t shape = 0;  // CanvasMesh::shape() when it was emitted
-        uint64_t batch = 0;  // CanvasMesh::batch() then: its one command, padded to the range
-    };
-
     void _layout_all();
     // Layout, drawing records and meshes brought up to date; what each visible control adds.
-    void _frame_keys(std::vector<FrameKey>& key);
+    void _frame_keys(std::vector<FrameCache::Key>& key);
     // placed_by_parent: a container set its rectangle. visit: look at it even unmarked (its
     // parent's size changed, or it was placed anew); full: redo everything below.
     void _layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool visit, bool full);
@@ -173,10 +154,7 @@ private:
     std::unique_ptr<Control> _tooltip;
     std::string _tooltip_text;  // what the shown tooltip says
     std::string _clipboard;
-    std::vector<FrameKey> _last_key;
-    std::vector<FrameKey> _key;  // this frame's, kept for its storage
-    DrawList _last_list;
-    DrawList _next_list;  // the next frame's list while it is put together
+    FrameCache _frames;
     // What changed since the last frame. _layout_dirty lays out every control again; a control
     // that changed marks itself and its ancestors and sets _layout_pending, so only what it can
     // move is redone. Controls outside the tree mark nothing: entering marks them anew.
