@@ -2,7 +2,9 @@
 // Gui: the interface of one scene tree. It lays out the controls, routes input to them before
 // the scene sees it (mouse to the control under the pointer, keys to the focused one), keeps
 // focus, hover, tooltips, popups and drag and drop, and turns the drawing records of every
-// visible control into one DrawList per frame for the backend.
+// visible control into one DrawList per frame for the backend. Layout is in gui_layout.cpp,
+// input routing with focus and popups in gui_input.cpp, tooltips and drag and drop in
+// gui_tooltip_drag.cpp; the frame kept between frames is a FrameCache.
 
 #include <functional>
 #include <memory>
