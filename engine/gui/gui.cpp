@@ -169,10 +169,10 @@ void Gui::set_clipboard(const std::string& text) {
 namespace {
 
 // Items in draw order; popup buckets last (flagged), then tooltip and preview.
-std::vector<Item> gather_items(SceneTree& tree, const std::vector<Control*>& popups,
-                               Control* tooltip, Control* preview) {
+std::vector<Item> gather_items(size_t& expected, SceneTree& tree,
+                               const std::vector<Control*>& popups, Control* tooltip,
+                               Control* preview) {
     // About as many as last time: the walk does not grow the list item by item.
-    static size_t expected = 0;
     Gatherer g(popups);
     const int base = g.new_bucket(0);
     g.buckets[size_t(base)].items.reserve(expected);
@@ -223,7 +223,8 @@ std::vector<Control*> Gui::draw_order() const {
     for (auto& p : _popups)
         if (Control* c = p.control.get()) popups.push_back(c);
     std::vector<Control*> out;
-    for (auto& it : gather_items(_tree, popups, _tooltip.get(), _drag.preview.get()))
+    for (auto& it :
+         gather_items(_expected_items, _tree, popups, _tooltip.get(), _drag.preview.get()))
         out.push_back(it.control);
     return out;
 }
@@ -245,7 +246,8 @@ void Gui::update() {
         std::vector<Control*> popups;
         for (auto& p : _popups)
             if (Control* c = p.control.get()) popups.push_back(c);
-        auto items = gather_items(_tree, popups, _tooltip.get(), _drag.preview.get());
+        auto items =
+            gather_items(_expected_items, _tree, popups, _tooltip.get(), _drag.preview.get());
         std::vector<Control*> controls;
         controls.reserve(items.size());
         for (auto& it : items) controls.push_back(it.control);
@@ -260,10 +262,11 @@ void Gui::_frame_keys(std::vector<FrameCache::Key>& key) {
     std::vector<Control*> popups;
     for (auto& p : _popups)
         if (Control* c = p.control.get()) popups.push_back(c);
-    auto items = gather_items(_tree, popups, _tooltip.get(), _drag.preview.get());
+    auto items = gather_items(_expected_items, _tree, popups, _tooltip.get(), _drag.preview.get());
     key.clear();
     key.reserve(items.size());
     const uint64_t gen = GlyphAtlas::get().generation();
+    // Shared by every Gui, so no two builds of a mesh in any frame carry one serial.
     static uint64_t mesh_serial = 0;
     for (auto& it : items) {
         Control* c = it.control;
@@ -337,7 +340,7 @@ Control* Gui::find_control_at(Vector2 p) const {
             if (_popups[i].exclusive) exclusive_from = int(popups.size());
             popups.push_back(c);
         }
-    auto items = gather_items(_tree, popups, nullptr, nullptr);
+    auto items = gather_items(_expected_items, _tree, popups, nullptr, nullptr);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (exclusive_from >= 0 && it->bucket < exclusive_from) return nullptr;
         Control* c = it->control;

@@ -93,7 +93,7 @@ public:
     std::vector<Control*> draw_order() const;
 
 private:
-    // What controls (and canvas layers, and themes) tell their Gui; no game code calls these.
+    // What controls and canvas layers tell their Gui; no game code calls these.
     friend class CanvasLayer;
     friend class Control;
     // The Gui of the node's tree, or nullptr.
@@ -157,6 +157,7 @@ private:
     std::string _tooltip_text;  // what the shown tooltip says
     std::string _clipboard;
     FrameCache _frames;
+    mutable size_t _expected_items = 0;  // controls in the last walk, to reserve the next
     // What changed since the last frame. _layout_dirty lays out every control again; a control
     // that changed marks itself and its ancestors and sets _layout_pending, so only what it can
     // move is redone. Controls outside the tree mark nothing: entering marks them anew.
