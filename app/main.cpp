@@ -7,7 +7,6 @@
 #include "engine/audio/audio_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/gui/gui.h"
 #include "engine/io/pack.h"
 #include "engine/io/paths.h"
 #include "engine/platform/display.h"
@@ -15,6 +14,7 @@
 #include "engine/platform/main_loop.h"
 #include "engine/platform/os.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/platform/windowed_gui.h"
 #include "engine/render/render_3d.h"
 #include "engine/scene/scene_tree.h"
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
     engine::SceneTree tree;
     // The interface of this tree; its content scale is the Display's, set by GameConfig.
-    engine::Gui gui(tree);
+    engine::WindowedGui gui(tree);
     tolvane::crear_servicios(tree);
     tolvane::abrir_primera_escena(tree);
     const int code = engine::run_main_loop(tree, args);

@@ -13,7 +13,6 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/gui/grid_container.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/panel_container.h"
 #include "engine/gui/style_box.h"
@@ -21,6 +20,7 @@
 #include "engine/gui/window.h"
 #include "engine/platform/display.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/platform/windowed_gui.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 
@@ -28,7 +28,7 @@ namespace {
 
 struct SlotWindow {
     engine::SceneTree tree;
-    engine::Gui gui{tree};
+    engine::WindowedGui gui{tree};
     std::vector<engine::Label*> labels;
 
     explicit SlotWindow(int slots) {

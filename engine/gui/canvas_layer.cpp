@@ -6,13 +6,13 @@ namespace engine {
 
 void CanvasLayer::set_layer(int layer) {
     _layer = layer;
-    Gui::mark_redraw();
+    if (Gui* g = Gui::_of(this)) g->_redraw_pending = true;
 }
 
 void CanvasLayer::set_visible(bool visible) {
     if (_visible == visible) return;
     _visible = visible;
-    Gui::mark_layout_dirty();
+    if (Gui* g = Gui::_of(this)) g->_layout_dirty = true;
     visibility_changed.emit();
 }
 

@@ -23,7 +23,7 @@ void Container::fit_child_in_rect(Control* child, const Rect2& cell) const {
 std::vector<Control*> Container::get_layout_children() const {
     std::vector<Control*> out;
     for (Node* n : get_children()) {
-        auto* c = Control::cast(n);
+        auto* c = n->as<Control>();
         if (c && c->is_visible() && !c->is_set_as_top_level()) out.push_back(c);
     }
     return out;

@@ -10,6 +10,8 @@
 namespace engine {
 
 class Container : public Control {
+    ENGINE_NODE_KIND(Container, CONTAINER)
+
 public:
     Container() : Control("Container") { set_mouse_filter(MOUSE_FILTER_PASS); }
     explicit Container(std::string name) : Control(std::move(name)) {
@@ -23,7 +25,6 @@ public:
     std::vector<Control*> get_layout_children() const;
     // Its children are placed again at the next layout.
     void queue_sort() { _mark_layout_dirty(); }
-    bool is_container() const override { return true; }
 
     Signal<> sort_children;  // after each layout of the children
 

@@ -1,7 +1,8 @@
 #pragma once
 // Control: the base of every interface element. It places itself by anchors and offsets inside
 // its parent (or is placed by a container), has a minimum size, takes mouse and keyboard input
-// routed by the Gui, reads its look from the theme and records its drawing.
+// routed by the Gui, reads its look from the theme and records its drawing. Each of those has
+// its own file: control_placement.cpp, control_focus.cpp, control_theme.cpp, control_drawing.cpp.
 
 #include <functional>
 #include <memory>
@@ -266,13 +267,12 @@ public:
     void set_material(CanvasMaterialRef material);
     const CanvasMaterialRef& get_material() const { return _material; }
 
-    // The Gui of the live tree (nullptr without one).
+    // The Gui of the control's tree, or of the tooltip or drag preview it is part of; nullptr
+    // outside both.
     Gui* get_gui() const;
 
-    // The node as a control, or nullptr: a cheaper dynamic_cast for the interface's walks.
-    static Control* cast(Node* n);
-    static const Control* cast(const Node* n) { return cast(const_cast<Node*>(n)); }
-    virtual bool is_container() const { return false; }
+    // The parent when it is a control, or nullptr.
+    Control* get_parent_control() const;
 
     Signal<> resized;
     Signal<> focus_entered;
@@ -295,6 +295,7 @@ protected:
     virtual void _resized() {}
     // A container lays out its children here; plain controls keep them on their anchors.
     virtual void _sort_children() {}
+    // Entering and leaving the tree are handled here: an override calls its base's.
     void _notification(int what) override;
     void _enter_tree() override;
     void _exit_tree() override;
@@ -309,9 +310,25 @@ private:
     void _set_rect_internal(const Rect2& rect);
     void _record(DrawRecord rec);
     void _mark_layout_dirty() const;
-    Control* _parent_control() const;
-    template <typename T, typename F>
-    T _lookup(const std::string& name, const std::string& type, T def, F&& getter) const;
+    // Something of this control's look changed that its records do not hold (place, clip,
+    // colour, material): its Gui puts the frame together again.
+    void _mark_redraw() const;
+    // One lookup for every kind of theme item: each Item (control_theme.cpp) names its
+    // overrides, its cache, its theme table and what it falls back to.
+    struct StyleBoxItem;
+    struct ColorItem;
+    struct ConstantItem;
+    struct FontItem;
+    struct FontSizeItem;
+    struct IconItem;
+    template <typename Item>
+    typename Item::Value _theme_item(const std::string& name, const std::string& type) const;
+    template <typename Item>
+    bool _has_theme_item(const std::string& name, const std::string& type) const;
+    // In the themes from here up, for the type list (or the given type's chain); nullptr if none.
+    template <typename Item>
+    const typename Item::Value* _find_theme_item(const std::string& name,
+                                                 const std::string& type) const;
 
     float _anchor[4] = {0, 0, 0, 0};
     float _offset[4] = {0, 0, 0, 0};
@@ -352,6 +369,9 @@ private:
     struct ThemeCache;
     mutable std::unique_ptr<ThemeCache> _theme_cache;
     ThemeCache& _cache() const;
+
+    // Set by the Gui on the tooltip and drag preview it holds outside the tree.
+    Gui* _held_by = nullptr;
 
     std::vector<DrawRecord> _records;
     bool _redraw = true;

@@ -2,7 +2,9 @@
 // Gui: the interface of one scene tree. It lays out the controls, routes input to them before
 // the scene sees it (mouse to the control under the pointer, keys to the focused one), keeps
 // focus, hover, tooltips, popups and drag and drop, and turns the drawing records of every
-// visible control into one DrawList per frame for the backend.
+// visible control into one DrawList per frame for the backend. Layout is in gui_layout.cpp,
+// input routing with focus and popups in gui_input.cpp, tooltips and drag and drop in
+// gui_tooltip_drag.cpp; the frame kept between frames is a FrameCache.
 
 #include <functional>
 #include <memory>
@@ -12,29 +14,34 @@
 #include "engine/core/object.h"
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
-#include "engine/gui/control.h"
 #include "engine/gfx/draw_list.h"
+#include "engine/gui/control.h"
+#include "engine/gui/frame_cache.h"
+#include "engine/gui/gui_host.h"
+#include "engine/scene/scene_tree.h"
 
 namespace engine {
 
 struct CanvasMesh;
 class CanvasLayer;
-class SceneTree;
 
-class Gui : public Object {
+class Gui : public Object, public InterfaceStage {
 public:
-    // Registers itself as the tree's interface input stage and as the renderer's 2D source;
-    // one Gui per tree.
+    // Registers itself as the tree's interface input stage; one Gui per tree. Whoever draws
+    // the window takes frame() each frame (engine/platform/gui_window.h wires both sides).
     explicit Gui(SceneTree& tree);
     ~Gui() override;
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;
 
-    // The Gui of the live tree, or nullptr.
-    static Gui* get();
     SceneTree& get_tree() const { return _tree; }
 
-    // The window in pixels (the Display's when there is one) and the content scale: the canvas
+    // The window the interface is shown in; nullptr (the default) keeps size, scale and
+    // clipboard here. The host outlives the Gui or is reset before it goes.
+    void set_host(GuiHost* host) { _host = host; }
+    GuiHost* get_host() const { return _host; }
+
+    // The window in pixels (the host's when there is one) and the content scale: the canvas
     // every control lives in is the window divided by the scale.
     void set_window_size(Vector2i size) { _window_size = size; }
     Vector2i get_window_size() const;
@@ -77,29 +84,26 @@ public:
     bool has_exclusive_popup() const;
     Control* get_top_popup() const;
 
-    // The clipboard: the Display's when there is one, else kept here.
+    // The clipboard: the host's when there is one, else kept here.
     std::string get_clipboard() const;
     void set_clipboard(const std::string& text);
-
-    // Called by controls (any Gui: the flag is shared, so controls outside the tree mark too).
-    // mark_layout_dirty() lays out every control again; a control that changed marks itself
-    // and its ancestors and sets _s_layout_pending, so only what it can move is redone.
-    static void mark_layout_dirty() { _s_layout_dirty = true; }
-    static void mark_redraw() { _s_redraw = true; }
-    static bool _s_layout_pending;
-    // Set by Control::accept_event() while an event is delivered.
-    static bool _s_event_accepted;
-    void _set_focus(Control* c);
-    void _control_exiting(Control* c);
-    void _start_drag(Control* source, const Variant& data, std::unique_ptr<Control> preview);
-    void _set_drag_preview(std::unique_ptr<Control> preview);
-    bool _drag_successful() const { return _drag.successful; }
 
     // Draw order of visible controls: layers by number, then tree order (top-level controls
     // after the rest of their layer), then popups, tooltip and drag preview.
     std::vector<Control*> draw_order() const;
 
 private:
+    // What controls and canvas layers tell their Gui; no game code calls these.
+    friend class CanvasLayer;
+    friend class Control;
+    // The Gui of the node's tree, or nullptr.
+    static Gui* _of(const Node* n);
+    void _set_focus(Control* c);
+    void _control_exiting(Control* c);
+    void _start_drag(Control* source, const Variant& data, std::unique_ptr<Control> preview);
+    void _set_drag_preview(std::unique_ptr<Control> preview);
+    bool _drag_successful() const { return _drag.successful; }
+
     struct Drag {
         bool active = false;
         bool successful = false;
@@ -111,29 +115,9 @@ private:
         Weak<Control> control;
         bool exclusive = false;
     };
-    // What one control adds to a frame; equal keys mean an equal frame.
-    struct FrameKey {
-        const CanvasMesh* mesh = nullptr;
-        uint64_t serial = 0;
-        Vector2 origin{0.0f};
-        ClipRect clip;
-        Color modulate;
-        CanvasMaterialRef material;
-        ClipRect material_rect;
-        bool operator==(const FrameKey& o) const {
-            return mesh == o.mesh && serial == o.serial && origin == o.origin && clip == o.clip &&
-                   modulate == o.modulate && material == o.material &&
-                   material_rect == o.material_rect;
-        }
-        // Where its triangles lie in the last list.
-        uint32_t vertex_start = 0, vertex_end = 0, index_start = 0, index_end = 0;
-        uint64_t shape = 0;  // CanvasMesh::shape() when it was emitted
-        uint64_t batch = 0;  // CanvasMesh::batch() then: its one command, padded to the range
-    };
-
     void _layout_all();
     // Layout, drawing records and meshes brought up to date; what each visible control adds.
-    void _frame_keys(std::vector<FrameKey>& key);
+    void _frame_keys(std::vector<FrameCache::Key>& key);
     // placed_by_parent: a container set its rectangle. visit: look at it even unmarked (its
     // parent's size changed, or it was placed anew); full: redo everything below.
     void _layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool visit, bool full);
@@ -153,6 +137,7 @@ private:
     void _close_popups_outside(Vector2 p);
 
     SceneTree& _tree;
+    GuiHost* _host = nullptr;
     Vector2i _window_size{1280, 720};
     Vector2 _last_canvas{-1.0f};
     float _scale = 1.0f;
@@ -171,12 +156,17 @@ private:
     std::unique_ptr<Control> _tooltip;
     std::string _tooltip_text;  // what the shown tooltip says
     std::string _clipboard;
-    std::vector<FrameKey> _last_key;
-    std::vector<FrameKey> _key;  // this frame's, kept for its storage
-    DrawList _last_list;
-    DrawList _next_list;  // the next frame's list while it is put together
-    static bool _s_layout_dirty;
-    static bool _s_redraw;
+    FrameCache _frames;
+    mutable size_t _expected_items = 0;  // controls in the last walk, to reserve the next
+    // What changed since the last frame. _layout_dirty lays out every control again; a control
+    // that changed marks itself and its ancestors and sets _layout_pending, so only what it can
+    // move is redone. Controls outside the tree mark nothing: entering marks them anew.
+    bool _layout_dirty = true;
+    bool _layout_pending = true;
+    bool _redraw_pending = true;
+    // Set by Control::accept_event() while an event is delivered.
+    bool _event_accepted = false;
+    uint64_t _theme_contents = 0;  // Theme::contents_generation() at the last layout
 };
 
 }  // namespace engine

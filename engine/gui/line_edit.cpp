@@ -149,7 +149,7 @@ void LineEdit::clear() {
 void LineEdit::copy() {
     // A secret field never gives its text away.
     if (!has_selection() || _secret) return;
-    if (Gui* g = Gui::get()) g->set_clipboard(get_selected_text());
+    if (Gui* g = get_gui()) g->set_clipboard(get_selected_text());
 }
 
 void LineEdit::cut() {
@@ -160,7 +160,7 @@ void LineEdit::cut() {
 }
 
 void LineEdit::paste() {
-    if (Gui* g = Gui::get()) insert_text_at_caret(g->get_clipboard());
+    if (Gui* g = get_gui()) insert_text_at_caret(g->get_clipboard());
 }
 
 void LineEdit::_move_caret(int column, bool extend) {

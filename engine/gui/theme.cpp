@@ -3,45 +3,40 @@
 #include <algorithm>
 
 #include "engine/gui/font.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/style_box.h"
 
 namespace engine {
 
-namespace {
-
 // Items changed under controls that already read them: the caches go, and every container
 // places its children again by the new margins and separations.
-void contents_changed() {
-    Theme::bump_generation();
-    Gui::mark_layout_dirty();
+void Theme::_contents_changed() {
+    bump_generation();
+    ++_s_contents_generation;
 }
-
-}  // namespace
 
 void Theme::set_stylebox(const std::string& name, const std::string& type,
                          std::shared_ptr<const StyleBox> sb) {
-    contents_changed();
+    _contents_changed();
     _styleboxes[type][name] = std::move(sb);
 }
 void Theme::set_color(const std::string& name, const std::string& type, const Color& c) {
-    contents_changed();
+    _contents_changed();
     _colors[type][name] = c;
 }
 void Theme::set_constant(const std::string& name, const std::string& type, int v) {
-    contents_changed();
+    _contents_changed();
     _constants[type][name] = v;
 }
 void Theme::set_font(const std::string& name, const std::string& type, std::shared_ptr<Font> f) {
-    contents_changed();
+    _contents_changed();
     _fonts[type][name] = std::move(f);
 }
 void Theme::set_font_size(const std::string& name, const std::string& type, int size) {
-    contents_changed();
+    _contents_changed();
     _font_sizes[type][name] = size;
 }
 void Theme::set_icon(const std::string& name, const std::string& type, TextureRef icon) {
-    contents_changed();
+    _contents_changed();
     _icons[type][name] = std::move(icon);
 }
 
@@ -75,7 +70,7 @@ const TextureRef* Theme::find_icon(const std::string& name, const std::string& t
 }
 
 void Theme::set_type_variation(const std::string& variation, const std::string& base_type) {
-    contents_changed();
+    _contents_changed();
     if (base_type.empty())
         _variations.erase(variation);
     else
@@ -98,7 +93,7 @@ std::vector<std::string> Theme::get_type_variation_chain(const std::string& vari
 }
 
 void Theme::merge_with(const Theme& other) {
-    contents_changed();
+    _contents_changed();
     auto merge = [](auto& into, const auto& from) {
         for (const auto& [type, items] : from)
             for (const auto& [name, v] : items) into[type][name] = v;
@@ -116,7 +111,7 @@ void Theme::merge_with(const Theme& other) {
 
 void Theme::clear() {
     *this = Theme();
-    contents_changed();
+    _contents_changed();
 }
 
 namespace {

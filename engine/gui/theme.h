@@ -61,8 +61,12 @@ public:
     // they looked up until it moves.
     static uint64_t generation() { return _s_generation; }
     static void bump_generation() { ++_s_generation; }
+    // Bumped when the items of a theme change (not by overrides or placement): every Gui then
+    // lays out all its controls again by the new margins and separations.
+    static uint64_t contents_generation() { return _s_contents_generation; }
 
 private:
+    static void _contents_changed();
     template <typename T>
     using Table = std::map<std::string, std::map<std::string, T>, std::less<>>;
     template <typename T>
@@ -76,6 +80,7 @@ private:
     Table<TextureRef> _icons;
     std::map<std::string, std::string> _variations;
     static inline uint64_t _s_generation = 1;
+    static inline uint64_t _s_contents_generation = 1;
 };
 
 }  // namespace engine

@@ -25,6 +25,7 @@ enum class NodeKind : uint32_t {
     WORLD_ENVIRONMENT = 1u << 14,
     CANVAS_LAYER = 1u << 15,
     CONTROL = 1u << 16,
+    CONTAINER = 1u << 17,
 };
 
 constexpr uint32_t kind_bit(NodeKind k) {

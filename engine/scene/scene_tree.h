@@ -32,6 +32,14 @@ namespace engine {
 class Timer;
 class Tween;
 
+// The interface over a tree (the toolkit's Gui), opaque to the scene: its controls find their
+// interface through their tree, so two trees never share one.
+class InterfaceStage {
+protected:
+    InterfaceStage() = default;
+    ~InterfaceStage() = default;
+};
+
 class SceneTree {
 public:
     static constexpr int PHYSICS_HZ = 60;
@@ -68,6 +76,8 @@ public:
     void deliver_input(const InputEvent& event);
     // The interface sees each event first; returning true consumes it.
     void set_gui_input_handler(std::function<bool(const InputEvent&)> handler);
+    void set_interface_stage(InterfaceStage* stage) { _interface_stage = stage; }
+    InterfaceStage* get_interface_stage() const { return _interface_stage; }
 
     void set_pause(bool paused);
     bool is_paused() const { return _paused; }
@@ -166,6 +176,7 @@ private:
 
     std::vector<InputEventRef> _input_queue;
     std::function<bool(const InputEvent&)> _gui_handler;
+    InterfaceStage* _interface_stage = nullptr;
     std::vector<std::shared_ptr<SceneTreeTimer>> _timers;
     std::vector<Weak<Timer>> _timer_nodes;
     std::vector<std::shared_ptr<Tween>> _tweens;

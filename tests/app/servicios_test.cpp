@@ -8,7 +8,6 @@
 #include "core/i18n.h"
 #include "core/teclado.h"
 #include "engine/core/clock.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/panel_container.h"
 #include "engine/gui/style_box.h"
 #include "engine/gui/theme.h"
@@ -17,6 +16,7 @@
 #include "engine/io/translation.h"
 #include "engine/platform/display.h"
 #include "engine/platform/os.h"
+#include "engine/platform/windowed_gui.h"
 #include "tests/support/test_env.h"
 
 TEST(Servicios, StartInTheirOrderAndApplyTheLanguage) {
@@ -76,7 +76,7 @@ TEST(Servicios, TheInterfaceTakesTheScaleSettingAndTheStyleKit) {
         engine::OS::set_args_for_test(args);
         {
             engine::SceneTree tree;
-            engine::Gui gui(tree);
+            engine::WindowedGui gui(tree);
             tolvane::crear_servicios(tree);
             EXPECT_NEAR(gui.get_content_scale(), c.escala, 1e-5);
             EXPECT_NEAR(gui.get_canvas_size().x, 1600.0f / c.escala, 0.01f);

@@ -8,9 +8,9 @@
 
 #include "core/estilo.h"
 #include "engine/gui/control.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/theme.h"
 #include "engine/input/input_event.h"
+#include "engine/platform/windowed_gui.h"
 #include "tests/core/core_fixture.h"
 
 class EstiloFixture : public CoreFixture {
@@ -30,7 +30,7 @@ protected:
     tolvane::Estilo* start(std::vector<std::string> opts = {}) {
         options(std::move(opts));
         start_i18n();
-        gui = std::make_unique<engine::Gui>(*tree);
+        gui = std::make_unique<engine::WindowedGui>(*tree);
         return static_cast<tolvane::Estilo*>(
             tree->root()->add_child(std::make_unique<tolvane::Estilo>()));
     }

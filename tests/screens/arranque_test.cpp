@@ -6,11 +6,11 @@
 
 #include "core/estilo.h"
 #include "engine/gui/button.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/progress_bar.h"
 #include "engine/gui/theme.h"
 #include "engine/io/file_access.h"
+#include "engine/platform/windowed_gui.h"
 #include "tests/core/actualizacion_test_kit.h"
 
 namespace update_test {
@@ -68,7 +68,7 @@ protected:
         gui.reset();
         tree.reset();
         tree = std::make_unique<engine::SceneTree>();
-        gui = std::make_unique<engine::Gui>(*tree);
+        gui = std::make_unique<engine::WindowedGui>(*tree);
         gui->set_window_size({1280, 720});
         tree->root()->add_child(std::make_unique<tolvane::GameConfig>());
         tree->root()->add_child(std::make_unique<tolvane::I18n>());

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/core/clock.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/theme.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/platform/windowed_gui.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 
@@ -70,7 +70,7 @@ protected:
         engine::Clock::use_manual();
         engine::Theme::reset_default();
         if (!open_window(title, size)) return false;
-        _gui = std::make_unique<engine::Gui>(*_tree);
+        _gui = std::make_unique<engine::WindowedGui>(*_tree);
         _gui->set_window_size(size);
         return true;
     }

@@ -13,11 +13,11 @@
 #include "engine/gui/button.h"
 #include "engine/gui/canvas_layer.h"
 #include "engine/gui/color_rect.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/theme.h"
 #include "engine/io/paths.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/platform/windowed_gui.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
@@ -67,7 +67,7 @@ TEST_F(PreguntaPantallaTest, TheQuestionShowsAWoodPanelWithAGoldBorderOverAVeile
         Theme::reset_default();
         _gui.reset();
         _tree = std::make_unique<SceneTree>();
-        _gui = std::make_unique<Gui>(*_tree);
+        _gui = std::make_unique<WindowedGui>(*_tree);
         _gui->set_window_size(SIZE);
         _gui->set_content_scale(escala);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/gui/accept_dialog.h"
 #include "engine/gui/box_container.h"
 #include "engine/gui/button.h"
@@ -150,6 +151,25 @@ TEST_F(InputTest, FocusedButtonActsOnEnterAndFocusLeavesWithTheControl) {
     tree.frame(0.0);
     EXPECT_EQ(gui.get_focus_owner(), nullptr);
     EXPECT_EQ(lost, 1);
+}
+
+// A control finds its interface through its own tree: focus given in a second tree stays
+// there, and a control in no tree has none.
+TEST_F(InputTest, ControlsReachTheInterfaceOfTheirOwnTree) {
+    LogCapture quiet;  // the second tree is not the live one
+    SceneTree other_tree;
+    Gui other(other_tree);
+    auto* here = add<Button>("here");
+    auto* there = other_tree.root()->add_child<Button>("there");
+    Button loose("loose");
+    EXPECT_EQ(here->get_gui(), &gui);
+    EXPECT_EQ(there->get_gui(), &other);
+    EXPECT_EQ(loose.get_gui(), nullptr);
+    here->grab_focus();
+    there->grab_focus();
+    EXPECT_EQ(gui.get_focus_owner(), here);
+    EXPECT_EQ(other.get_focus_owner(), there);
+    EXPECT_TRUE(here->has_focus());
 }
 
 TEST_F(InputTest, ToggleButtonsInAGroupActAsRadioButtons) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/gui/box_container.h"
+#include "engine/gui/canvas_layer.h"
 #include "engine/gui/center_container.h"
 #include "engine/gui/flow_container.h"
 #include "engine/gui/grid_container.h"
@@ -160,6 +162,28 @@ TEST_F(LayoutTest, AChangeLaysOutOnlyTheContainersItCanMove) {
         EXPECT_EQ(slots[2]->get_position().x, c.third_x) << c.what;
         EXPECT_EQ(counts[0]->get_size().x, std::max(40.0f, c.count_min.x)) << c.what;
     }
+}
+
+// What changes in one tree lays out nothing in another: each interface keeps its own marks.
+TEST_F(LayoutTest, AnotherTreesChangeLaysOutNothingHere) {
+    auto* box = add<VBoxContainer>();
+    box->add_child<Control>()->set_custom_minimum_size({10, 10});
+    int sorts = 0;
+    box->sort_children.connect(box, [&] { ++sorts; });
+    gui.update();
+    LogCapture quiet;  // the second tree is not the live one
+    SceneTree other_tree;
+    Gui other(other_tree);
+    auto* layer = other_tree.root()->add_child<CanvasLayer>();
+    other.update();
+    sorts = 0;
+    layer->hide();  // lays out every control of its own interface again
+    gui.update();
+    other.update();
+    EXPECT_EQ(sorts, 0);
+    gui.set_window_size({500, 400});  // while one here is laid out again
+    gui.update();
+    EXPECT_EQ(sorts, 1);
 }
 
 TEST_F(LayoutTest, MarginCenterAndPanelContainersWrapTheirChild) {

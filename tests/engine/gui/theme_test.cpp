@@ -39,6 +39,29 @@ TEST_F(ThemeTest, NearestSourceWins) {
               *Theme::get_default()->find_color("font_color", "Button"));
 }
 
+// A control that moves reads its new ancestors' themes, down to its own children; controls
+// elsewhere keep what they looked up.
+TEST_F(ThemeTest, EnteringUnderAnotherThemeRereadsOnlyTheSubtreeThatMoved) {
+    auto red = Theme::create();
+    red->set_color("font_color", "Button", RED);
+    auto green = Theme::create();
+    green->set_color("font_color", "Button", GREEN);
+    auto* left = add<Control>();
+    left->set_theme(red);
+    auto* right = add<Control>();
+    right->set_theme(green);
+    auto* moving = left->add_child<Control>();
+    auto* inner = moving->add_child<Button>("in");
+    auto* staying = left->add_child<Button>("stays");
+    EXPECT_EQ(inner->get_theme_color("font_color"), RED);
+    EXPECT_EQ(staying->get_theme_color("font_color"), RED);
+    const uint64_t generation = Theme::generation();
+    right->add_child(left->remove_child(moving));
+    EXPECT_EQ(Theme::generation(), generation);  // no cache of another control went
+    EXPECT_EQ(inner->get_theme_color("font_color"), GREEN);
+    EXPECT_EQ(staying->get_theme_color("font_color"), RED);
+}
+
 TEST_F(ThemeTest, VariationsReadTheirOwnItemsThenTheirBaseThenTheClassChain) {
     auto theme = Theme::create();
     theme->set_type_variation("BotonPrincipal", "Button");

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/gui/box_container.h"
+#include "engine/gui/canvas_layer.h"
 #include "engine/gui/check_box.h"
 #include "engine/gui/check_button.h"
 #include "engine/gui/font.h"
@@ -134,6 +135,32 @@ TEST_F(WidgetsTest, ControlsAreFoundByNameOrPath) {
     for (const auto& c : cases) EXPECT_EQ(c.found, c.want) << c.how;
     EXPECT_EQ(window->get_node_or_null<Button>("Cerrar"), close);
     EXPECT_EQ(window->get_node_or_null<Button>("Bolsa"), nullptr);  // there, but not a button
+}
+
+// The interface's walks ask a node's kind through its mask: a container is a control, a canvas
+// layer and a plain node are neither.
+TEST_F(WidgetsTest, NodesAnswerTheirInterfaceKind) {
+    Node* grid = add<GridContainer>();
+    Node* label = add<Label>("a");
+    Node* layer = add<CanvasLayer>();
+    Node* plain = add<Node>("plain");
+    struct Case {
+        const char* what;
+        Node* node;
+        bool control, container, canvas_layer;
+    } cases[] = {
+        {"container", grid, true, true, false},
+        {"label", label, true, false, false},
+        {"canvas layer", layer, false, false, true},
+        {"plain node", plain, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.node->is<Control>(), c.control) << c.what;
+        EXPECT_EQ(c.node->is<Container>(), c.container) << c.what;
+        EXPECT_EQ(c.node->is<CanvasLayer>(), c.canvas_layer) << c.what;
+    }
+    EXPECT_EQ(grid->as<Container>(), static_cast<Container*>(static_cast<GridContainer*>(grid)));
+    EXPECT_EQ(static_cast<Control*>(static_cast<Label*>(label))->get_parent_control(), nullptr);
 }
 
 TEST_F(WidgetsTest, WindowShrinksToItsContentAfterTextChanges) {

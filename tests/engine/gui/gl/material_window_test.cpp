@@ -11,10 +11,10 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/gui/color_rect.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/theme.h"
 #include "engine/platform/display.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/platform/windowed_gui.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
@@ -42,7 +42,7 @@ protected:
         display = SdlDisplay::create(o);
         if (!display) GTEST_SKIP() << "no display to open a window on";
         if (GetParam() && !GlContext::is_gles()) GTEST_SKIP() << "the driver gave desktop GL";
-        gui = std::make_unique<Gui>(tree);
+        gui = std::make_unique<WindowedGui>(tree);
     }
     void TearDown() override {
         gui.reset();

@@ -15,7 +15,6 @@
 #include "engine/gui/check_box.h"
 #include "engine/gui/check_button.h"
 #include "engine/gui/color_rect.h"
-#include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/gui/link_button.h"
@@ -28,6 +27,7 @@
 #include "engine/gui/window.h"
 #include "engine/platform/display.h"
 #include "engine/platform/sdl_display.h"
+#include "engine/platform/windowed_gui.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/image_checks.h"
@@ -60,7 +60,7 @@ protected:
         o.vsync = false;
         display = SdlDisplay::create(o);
         if (!display) GTEST_SKIP() << "no display to open a window on";
-        gui = std::make_unique<Gui>(tree);
+        gui = std::make_unique<WindowedGui>(tree);
     }
     void TearDown() override {
         gui.reset();
