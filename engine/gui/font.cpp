@@ -22,7 +22,7 @@ FT_Library library() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
         if (FT_Init_FreeType(&l) != 0) {
-            log_error("FreeType could not start: text will not be drawn");
+            log_error("[Font] FreeType could not start: text will not be drawn.");
             return FT_Library(nullptr);
         }
         return l;
@@ -63,7 +63,7 @@ std::shared_ptr<Font> Font::_open_file(const std::string& file, bool report) {
     f->_face = std::make_unique<Face>();
     if (!library() || FT_New_Face(library(), file.c_str(), 0, &f->_face->face) != 0) {
         f->_face->face = nullptr;
-        if (report) log_warning("Default font missing: " + file + " (text has no glyphs)");
+        if (report) log_warning("[Font] Default font missing: " + file + " (text has no glyphs).");
         return f;
     }
     f->_family = f->_face->face->family_name ? f->_face->face->family_name : "";
@@ -126,13 +126,13 @@ std::shared_ptr<Font> Font::load(std::string_view path) {
     }
     if (!ok || bytes.empty()) {
         failed.insert(key);
-        log_warning("Font not found: " + utf8::printable(key) + why + ", using the default face");
+        log_warning("[Font] Font not found: " + utf8::printable(key) + why + ", using the default face.");
         return get_default();
     }
     auto f = _open_memory(std::string(bytes.begin(), bytes.end()), key);
     if (!f) {
         failed.insert(key);
-        log_warning("Font unreadable: " + utf8::printable(key) + ", using the default face");
+        log_warning("[Font] Font unreadable: " + utf8::printable(key) + ", using the default face.");
         return get_default();
     }
     cache()[key] = f;

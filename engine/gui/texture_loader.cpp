@@ -59,7 +59,7 @@ TextureRef TextureLoader::load(std::string_view path) {
     if (path.empty() || failed_before(path)) return std::make_shared<Texture>();
     if (!is_picture(path)) {
         mark_failed(path);
-        log_warning("Texture: " + utf8::printable(path) + " is not a PNG or JPEG picture");
+        log_warning("[Texture] " + utf8::printable(path) + " is not a PNG or JPEG picture.");
         return std::make_shared<Texture>();
     }
     TextureRef t = ResourceLoader::load<Texture>(path);
