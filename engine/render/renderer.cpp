@@ -154,7 +154,7 @@ void Renderer::render_frame(SceneTree& tree) {
         if (shot.is_empty())
             log_warning("[Renderer] No frame to save to " + path);
         else if (save_png(shot, path))
-            log("Screenshot saved to " + path);
+            log("[Renderer] Screenshot saved to " + path);
     }
 }
 
