@@ -14,7 +14,7 @@ stage() {
   shift
   echo "== test.sh: $name"
   "$@"
-  times+=("$(printf '%-10s %4ds' "$name" $((SECONDS - start)))")
+  times+=("$(printf '%-13s %4ds' "$name" $((SECONDS - start)))")
 }
 
 stage setup "$root/tools/setup.sh"
