@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-cxx-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils imagemagick
   curl ca-certificates
+  clang-format-14  # tools/format.sh checks for this release
   sox libsox-fmt-base  # tools/gen_sounds
   python3  # tools/terrain (standard library only)
 )

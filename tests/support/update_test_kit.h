@@ -77,9 +77,13 @@ inline bool make_zip(const std::filesystem::path& file,
     zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip) return false;
     for (const auto& [name, content] : entries) {
-        // libzip copies the data only when the archive is closed: keep it alive until then.
-        void* copy = ::malloc(content.size() + 1);
-        std::memcpy(copy, content.data(), content.size());
+        // libzip copies the data only when the archive is closed: keep it alive until then. An
+        // empty entry gets no buffer: libzip never frees one of length zero.
+        void* copy = nullptr;
+        if (!content.empty()) {
+            copy = ::malloc(content.size());
+            std::memcpy(copy, content.data(), content.size());
+        }
         zip_source_t* src = zip_source_buffer(zip, copy, content.size(), 1);
         if (zip_file_add(zip, name.c_str(), src, ZIP_FL_ENC_RAW) < 0) {
             zip_source_free(src);
