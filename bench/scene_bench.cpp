@@ -37,8 +37,10 @@ void BM_FrameOfTenThousandNodes(benchmark::State& state) {
         Busy* n = all[size_t(i)];
         auto tw = n->create_tween();
         tw->set_loops(0);
-        tw->tween_property<double>(n, [n](const double& v) { n->value = v; }, 0.0, 1.0, 0.5);
-        tw->tween_property<double>(n, [n](const double& v) { n->value = v; }, 1.0, 0.0, 0.5);
+        tw->tween_property<double>(
+            n, [n](const double& v) { n->value = v; }, 0.0, 1.0, 0.5);
+        tw->tween_property<double>(
+            n, [n](const double& v) { n->value = v; }, 1.0, 0.0, 0.5);
     }
     const double delta = 1.0 / 60.0;
     for (auto _ : state) {
@@ -47,6 +49,9 @@ void BM_FrameOfTenThousandNodes(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * nodes);
 }
-BENCHMARK(BM_FrameOfTenThousandNodes)->Args({10000, 1000})->Args({10000, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfTenThousandNodes)
+    ->Args({10000, 1000})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -23,7 +23,8 @@ void BotonIcono::_draw() {
     const float lado = std::min(s.x, s.y);
     engine::Vector2 centro = s * 0.5f;
     if (!get_text().empty()) centro.x = lado * 0.5f + 6.0f;
-    Estilo::icono(this, icono_id, centro, lado * 0.55f, is_hovered() ? Estilo::ORO_CLARO : color_icono);
+    Estilo::icono(this, icono_id, centro, lado * 0.55f,
+                  is_hovered() ? Estilo::ORO_CLARO : color_icono);
     if (atajo.empty()) return;
     auto fuente = engine::Font::get_default();
     const int tam = int(lado * 0.24f);

@@ -118,8 +118,7 @@ engine::TextureRef Estilo::textura_clase(const std::string& clase) {
     return tex;
 }
 
-std::unique_ptr<engine::PanelContainer> Estilo::icono_clase(const std::string& clase,
-                                                            double lado) {
+std::unique_ptr<engine::PanelContainer> Estilo::icono_clase(const std::string& clase, double lado) {
     const int borde = lado >= 24.0 ? 2 : 1;
     auto panel = std::make_unique<engine::PanelContainer>();
     panel->add_theme_stylebox_override(
@@ -171,8 +170,8 @@ std::shared_ptr<engine::Theme> Estilo::_construir_tema() const {
 
     th->default_font_size = TAMANO_FUENTE;
 
-    for (const char* tipo : {"Label", "Button", "CheckBox", "CheckButton", "OptionButton",
-                             "LinkButton", "MenuButton"})
+    for (const char* tipo :
+         {"Label", "Button", "CheckBox", "CheckButton", "OptionButton", "LinkButton", "MenuButton"})
         th->set_color("font_color", tipo, PERGAMINO);
     th->set_color("font_outline_color", "Label", Color(0.05f, 0.03f, 0.02f, 0.85f));
     th->set_color("default_color", "RichTextLabel", PERGAMINO);
@@ -211,7 +210,8 @@ std::shared_ptr<engine::Theme> Estilo::_construir_tema() const {
     for (const char* item :
          {"font_color", "font_hover_color", "font_pressed_color", "font_focus_color"})
         th->set_color(item, "BotonPrincipal", Color(0.18f, 0.1f, 0.03f));
-    th->set_font("font", "BotonPrincipal", fuente_titulo ? fuente_titulo : engine::Font::get_default());
+    th->set_font("font", "BotonPrincipal",
+                 fuente_titulo ? fuente_titulo : engine::Font::get_default());
     th->set_font_size("font_size", "BotonPrincipal", movil ? 24 : 20);
 
     // Danger or cancel: red.
@@ -251,7 +251,8 @@ std::shared_ptr<engine::Theme> Estilo::_construir_tema() const {
     for (const bool vertical_bar : {true, false}) {
         const char* tipo = vertical_bar ? "VScrollBar" : "HScrollBar";
         const int lado = vertical_bar ? engine::Control::SIDE_LEFT : engine::Control::SIDE_TOP;
-        const int opuesto = vertical_bar ? engine::Control::SIDE_RIGHT : engine::Control::SIDE_BOTTOM;
+        const int opuesto =
+            vertical_bar ? engine::Control::SIDE_RIGHT : engine::Control::SIDE_BOTTOM;
         auto pista = caja(Color(0, 0, 0, 0.3f), Color(0, 0, 0, 0), 0, 6, 0.0);
         pista->content_margin[lado] = ancho;
         pista->content_margin[opuesto] = 0.0f;
@@ -272,10 +273,12 @@ std::shared_ptr<engine::Theme> Estilo::_construir_tema() const {
     marco->content_margin[engine::Control::SIDE_TOP] = 8.0f;
     th->set_stylebox("embedded_border", "Window", marco);
     th->set_stylebox("embedded_unfocused_border", "Window", marco);
-    th->set_font("title_font", "Window", fuente_titulo ? fuente_titulo : engine::Font::get_default());
+    th->set_font("title_font", "Window",
+                 fuente_titulo ? fuente_titulo : engine::Font::get_default());
     th->set_color("title_color", "Window", ORO);
 
-    th->set_stylebox("panel", "AcceptDialog", caja(Color(0, 0, 0, 0), Color(0, 0, 0, 0), 0, 0, 8.0));
+    th->set_stylebox("panel", "AcceptDialog",
+                     caja(Color(0, 0, 0, 0), Color(0, 0, 0, 0), 0, 0, 8.0));
     return th;
 }
 

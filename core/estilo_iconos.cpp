@@ -1,9 +1,9 @@
 // The interface's vector icons: drawn in code on a 40-unit grid, so they stay sharp at any scale
 // and take any colour (their accents keep their own).
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,7 +63,9 @@ struct Trazo {
     void disco(Vector2 m, float r) const { disco(m, r, color); }
 };
 
-Color aclarado(const Color& c, float t) { return c.lerp(Color(1, 1, 1, c.a), t); }
+Color aclarado(const Color& c, float t) {
+    return c.lerp(Color(1, 1, 1, c.a), t);
+}
 
 using Dibujo = std::function<void(const Trazo&)>;
 
@@ -71,7 +73,13 @@ const std::vector<std::pair<std::string, Dibujo>>& tabla() {
     static const std::vector<std::pair<std::string, Dibujo>> t = {
         {"map",
          [](const Trazo& d) {
-             d.poli({{-16, -12}, {-5, -16}, {5, -12}, {16, -16}, {16, 12}, {5, 16}, {-5, 12},
+             d.poli({{-16, -12},
+                     {-5, -16},
+                     {5, -12},
+                     {16, -16},
+                     {16, 12},
+                     {5, 16},
+                     {-5, 12},
                      {-16, 16}},
                     1.0f, true);
              d.linea({-5, -16}, {-5, 12}, 0.8f);
@@ -87,9 +95,9 @@ const std::vector<std::pair<std::string, Dibujo>>& tabla() {
          }},
         {"skills",
          [](const Trazo& d) {
-             d.poli({{0, -12}, {-16, -15}, {-16, 13}, {0, 16}, {16, 13}, {16, -15}, {0, -12},
-                     {0, 16}},
-                    1.0f, false);
+             d.poli(
+                 {{0, -12}, {-16, -15}, {-16, 13}, {0, 16}, {16, 13}, {16, -15}, {0, -12}, {0, 16}},
+                 1.0f, false);
              for (float y : {-6.0f, 0.0f, 6.0f}) d.linea({-12, y - 1}, {-4, y + 1}, 0.6f);
              d.relleno({{9, -9}, {11, -4}, {9, 1}, {7, -4}}, Estilo::ORO);
          }},
@@ -103,8 +111,8 @@ const std::vector<std::pair<std::string, Dibujo>>& tabla() {
          }},
         {"chat",
          [](const Trazo& d) {
-             d.poli({{-16, -12}, {16, -12}, {16, 8}, {-2, 8}, {-10, 16}, {-8, 8}, {-16, 8}},
-                    1.0f, true);
+             d.poli({{-16, -12}, {16, -12}, {16, 8}, {-2, 8}, {-10, 16}, {-8, 8}, {-16, 8}}, 1.0f,
+                    true);
              for (float x : {-7.0f, 0.0f, 7.0f}) d.disco({x, -2}, 2.2f);
          }},
         {"achievements",

@@ -47,8 +47,8 @@ void Estilo::preguntar(const std::string& titulo, const std::string& texto,
     columna->add_theme_constant_override("separation", 16);
     columna->set_custom_minimum_size({movil ? 620.0f : 460.0f, 0.0f});
 
-    auto* cabecera = static_cast<engine::Label*>(
-        columna->add_child(this->titulo(titulo, movil ? 28 : 24)));
+    auto* cabecera =
+        static_cast<engine::Label*>(columna->add_child(this->titulo(titulo, movil ? 28 : 24)));
     cabecera->set_name("Titulo");
     cabecera->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
 
@@ -107,9 +107,10 @@ void Estilo::preguntar(const std::string& titulo, const std::string& texto,
 
     // On a desktop the user can type at once; on touch the system keyboard waits for a tap.
     if (!movil)
-        if (auto* f = campo.get()) f->call_deferred([campo] {
-            if (auto* g = campo.get()) g->grab_focus();
-        });
+        if (auto* f = campo.get())
+            f->call_deferred([campo] {
+                if (auto* g = campo.get()) g->grab_focus();
+            });
 }
 
 std::unique_ptr<engine::CheckBox> Estilo::casilla_marcar(const std::string& texto) const {
@@ -123,7 +124,8 @@ std::unique_ptr<engine::CheckBox> Estilo::casilla_marcar(const std::string& text
     const int lado = movil ? 30 : 22;
     c->add_theme_icon_override("unchecked",
                                engine::Texture::create(_icono_casilla(lado, false, 1.0f)));
-    c->add_theme_icon_override("checked", engine::Texture::create(_icono_casilla(lado, true, 1.0f)));
+    c->add_theme_icon_override("checked",
+                               engine::Texture::create(_icono_casilla(lado, true, 1.0f)));
     c->add_theme_icon_override("unchecked_disabled",
                                engine::Texture::create(_icono_casilla(lado, false, 0.4f)));
     c->add_theme_icon_override("checked_disabled",
@@ -138,8 +140,9 @@ engine::Image Estilo::_icono_casilla(int lado, bool marcada, float opacidad) con
     for (int y = 0; y < lado; ++y)
         for (int x = 0; x < lado; ++x) {
             const bool borde = x < marco || y < marco || x >= lado - marco || y >= lado - marco;
-            img.set_pixel(x, y, borde ? ORO.with_alpha(opacidad)
-                                      : Color(0.08f, 0.06f, 0.05f, 0.9f * opacidad));
+            img.set_pixel(
+                x, y,
+                borde ? ORO.with_alpha(opacidad) : Color(0.08f, 0.06f, 0.05f, 0.9f * opacidad));
         }
     if (!marcada) return img;
     const float g = std::max(2.0f, float(lado) / 9.0f);

@@ -48,7 +48,8 @@ std::optional<Dictionary> leer_objeto(const std::string& ruta, bool avisar_si_fa
     }
     Variant v = engine::JSON::parse(texto);
     if (!v.is_dictionary()) {
-        engine::log_warning(engine::vformat("[GameConfig] %s no es un objeto JSON válido; se ignora.", ruta));
+        engine::log_warning(
+            engine::vformat("[GameConfig] %s no es un objeto JSON válido; se ignora.", ruta));
         return std::nullopt;
     }
     return v.to_dictionary();
@@ -92,7 +93,9 @@ std::string GameConfig::descripcion_clase(const std::string& clave) {
     return "";
 }
 
-std::string GameConfig::server_url_produccion() { return TOLVANE_PRODUCTION_SERVER; }
+std::string GameConfig::server_url_produccion() {
+    return TOLVANE_PRODUCTION_SERVER;
+}
 
 GameConfig::GameConfig() {
     set_name("GameConfig");
@@ -102,10 +105,9 @@ GameConfig::GameConfig() {
 void GameConfig::_avisar_opciones_desconocidas() {
     for (const std::string& a : engine::OS::user_args()) {
         const std::string nombre = a.starts_with("--") ? a.substr(2, a.find('=') - 2) : "";
-        const bool conocida =
-            std::find_if(OPCIONES.begin(), OPCIONES.end(), [&](const char* o) {
-                return nombre == o;
-            }) != OPCIONES.end();
+        const bool conocida = std::find_if(OPCIONES.begin(), OPCIONES.end(), [&](const char* o) {
+                                  return nombre == o;
+                              }) != OPCIONES.end();
         if (!conocida)
             engine::log_warning(
                 engine::vformat("[GameConfig] Opción desconocida: %s; se ignora.", a));
@@ -133,7 +135,9 @@ std::string GameConfig::arg(const std::string& clave) const {
     return "";
 }
 
-bool GameConfig::es_movil() const { return engine::OS::has_feature("mobile") || !arg("tactil").empty(); }
+bool GameConfig::es_movil() const {
+    return engine::OS::has_feature("mobile") || !arg("tactil").empty();
+}
 
 std::string GameConfig::server_url() {
     if (_server_url_cache) return *_server_url_cache;
@@ -145,9 +149,11 @@ std::string GameConfig::server_url() {
         }
     }
     if (url.empty()) url = url_de(ARCHIVO_SERVIDOR);
-    if (url.empty() && engine::OS::has_feature("editor")) url = url_de(std::string("res://") + CONFIG_FILE);
+    if (url.empty() && engine::OS::has_feature("editor"))
+        url = url_de(std::string("res://") + CONFIG_FILE);
     if (url.empty()) url = url_de((engine::OS::executable_dir() / CONFIG_FILE).string());
-    if (url.empty()) url = engine::OS::has_feature("produccion") ? server_url_produccion() : SERVER_URL;
+    if (url.empty())
+        url = engine::OS::has_feature("produccion") ? server_url_produccion() : SERVER_URL;
     _server_url_cache = url;
     return url;
 }
@@ -159,13 +165,15 @@ void GameConfig::elegir_servidor(const std::string& entrada) {
         // must not cross a network unencrypted.
         if (es_loopback(host_de(url))) {
             url = "ws://" + url;
-            if (url.find(':', 5) == std::string::npos) url += ":" + std::to_string(PUERTO_DESARROLLO);
+            if (url.find(':', 5) == std::string::npos)
+                url += ":" + std::to_string(PUERTO_DESARROLLO);
         } else {
             url = "wss://" + url;
         }
     }
     if (url.empty()) {
-        if (engine::FileAccess::exists(ARCHIVO_SERVIDOR) && !engine::FileAccess::remove(ARCHIVO_SERVIDOR))
+        if (engine::FileAccess::exists(ARCHIVO_SERVIDOR) &&
+            !engine::FileAccess::remove(ARCHIVO_SERVIDOR))
             engine::log_warning("[GameConfig] No se pudo borrar servidor.json.");
     } else {
         Dictionary d;
@@ -186,7 +194,8 @@ std::string GameConfig::actualizaciones_url() {
     std::string host = resto.substr(0, resto.find('/'));
     const std::string puerto_dev = ":" + std::to_string(PUERTO_DESARROLLO);
     if (host.ends_with(puerto_dev)) {
-        host = host.substr(0, host.size() - puerto_dev.size()) + ":" + std::to_string(PUERTO_ACTUALIZACIONES);
+        host = host.substr(0, host.size() - puerto_dev.size()) + ":" +
+               std::to_string(PUERTO_ACTUALIZACIONES);
         return "http://" + host + "/";
     }
     return std::string(segura ? "https://" : "http://") + host + "/actualizaciones/";
@@ -219,8 +228,9 @@ constexpr Clave TAMANO{"interfaz", "tamano"}, FPS{"interfaz", "fps"}, MUSICA{"so
     CONFIRMAR_PORTALES{"interfaz", "confirmar_portales"};
 
 void aviso_tipo(const Clave& c, const Variant& v) {
-    engine::log_warning(engine::vformat("[GameConfig] ajustes.cfg: %s/%s tiene un valor no válido (%s); se usa el predeterminado.",
-                                        c.seccion, c.clave, v.to_string()));
+    engine::log_warning(engine::vformat(
+        "[GameConfig] ajustes.cfg: %s/%s tiene un valor no válido (%s); se usa el predeterminado.",
+        c.seccion, c.clave, v.to_string()));
 }
 
 void leer_bool(const engine::ConfigFile& cfg, const Clave& c, bool& campo) {
@@ -233,7 +243,8 @@ void leer_bool(const engine::ConfigFile& cfg, const Clave& c, bool& campo) {
     }
 }
 
-void leer_real(const engine::ConfigFile& cfg, const Clave& c, double& campo, double min, double max) {
+void leer_real(const engine::ConfigFile& cfg, const Clave& c, double& campo, double min,
+               double max) {
     if (!cfg.has_section_key(c.seccion, c.clave)) return;
     Variant v = cfg.get_value(c.seccion, c.clave, Variant());
     if (v.is_number() && std::isfinite(v.to_float())) {
@@ -275,7 +286,8 @@ void GameConfig::cargar_ajustes() {
     if (forzado == "es" || forzado == "en") {
         idioma = forzado;
     } else if (!forzado.empty()) {
-        engine::log_warning(engine::vformat("[GameConfig] --idioma=%s no es \"es\" ni \"en\"; se ignora.", forzado));
+        engine::log_warning(engine::vformat(
+            "[GameConfig] --idioma=%s no es \"es\" ni \"en\"; se ignora.", forzado));
     }
 }
 
@@ -306,7 +318,8 @@ double GameConfig::escala_ui() const {
         if (fin && *fin == '\0' && std::isfinite(v) && v > 0.0) {
             base = v;
         } else {
-            engine::log_warning(engine::vformat("[GameConfig] --escala-ui=%s no es un número válido; se usa %.2f.", dada, base));
+            engine::log_warning(engine::vformat(
+                "[GameConfig] --escala-ui=%s no es un número válido; se usa %.2f.", dada, base));
         }
     }
     return base * TAMANOS_UI[size_t(std::clamp(tamano_ui, 0, int(TAMANOS_UI.size()) - 1))];
@@ -324,9 +337,9 @@ void GameConfig::_registrar_acciones() {
         Key teclas[2];
     };
     const Accion acciones[] = {
-        {"mover_arriba", {Key::W, Key::UP}},     {"mover_abajo", {Key::S, Key::DOWN}},
+        {"mover_arriba", {Key::W, Key::UP}},      {"mover_abajo", {Key::S, Key::DOWN}},
         {"mover_izquierda", {Key::A, Key::LEFT}}, {"mover_derecha", {Key::D, Key::RIGHT}},
-        {"chat", {Key::ENTER, Key::NONE}},       {"menu", {Key::ESCAPE, Key::NONE}},
+        {"chat", {Key::ENTER, Key::NONE}},        {"menu", {Key::ESCAPE, Key::NONE}},
     };
     for (const Accion& a : acciones) {
         if (InputMap::has_action(a.nombre)) continue;
@@ -348,8 +361,9 @@ void GameConfig::_vigilar_vsync() {
     if (fps > 1.5 * hz && arg("sin-tope").empty()) {
         int tope = int(std::lround(hz));
         engine::Engine::set_max_fps(tope);
-        engine::log(engine::vformat("[GameConfig] El vsync no se respeta (%d fps, pantalla %d Hz): tope a %d.",
-                                    int(std::lround(fps)), int(std::lround(hz)), tope));
+        engine::log(engine::vformat(
+            "[GameConfig] El vsync no se respeta (%d fps, pantalla %d Hz): tope a %d.",
+            int(std::lround(fps)), int(std::lround(hz)), tope));
     }
 }
 

@@ -16,11 +16,17 @@ std::string t(const Variant& s) {
     return s.to_string();
 }
 
-std::string I18n::ruta_catalogo(const std::string& idioma) { return "res://traducciones/" + idioma + ".json"; }
+std::string I18n::ruta_catalogo(const std::string& idioma) {
+    return "res://traducciones/" + idioma + ".json";
+}
 
-I18n::I18n() { set_name("I18n"); }
+I18n::I18n() {
+    set_name("I18n");
+}
 
-void I18n::_ready() { aplicar(); }
+void I18n::_ready() {
+    aplicar();
+}
 
 std::string I18n::t(const Variant& s) const {
     return engine::TranslationServer::translate(s.is_string() ? *s.as_string() : s.to_string());
@@ -31,7 +37,8 @@ std::string I18n::plantilla(const std::string& tpl, const Dictionary& args) cons
     for (const auto& [clave, valor] : args) {
         const std::string marca = "{" + clave.to_string() + "}";
         const std::string texto = t(valor);
-        for (size_t pos = out.find(marca); pos != std::string::npos; pos = out.find(marca, pos + texto.size()))
+        for (size_t pos = out.find(marca); pos != std::string::npos;
+             pos = out.find(marca, pos + texto.size()))
             out.replace(pos, marca.size(), texto);
     }
     return out;
@@ -89,7 +96,9 @@ void I18n::cambiar(const std::string& idioma) {
     _poner_locale(idioma);
 }
 
-void I18n::aplicar() { _poner_locale(GameConfig::get() ? GameConfig::get()->idioma : "es"); }
+void I18n::aplicar() {
+    _poner_locale(GameConfig::get() ? GameConfig::get()->idioma : "es");
+}
 
 void I18n::_poner_locale(const std::string& idioma) {
     // Catalogs load once; a language without one shows the source texts.

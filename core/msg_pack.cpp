@@ -362,9 +362,23 @@ const uint8_t* MsgPack::_read_other(const uint8_t* p, Variant& out) {
         case 0xC3:
             emplace(out, true);
             return p;
-        case 0xC4: case 0xD9: width = 1; break;
-        case 0xC5: case 0xDA: case 0xDC: case 0xDE: width = 2; break;
-        case 0xC6: case 0xCA: case 0xDB: case 0xDD: case 0xDF: width = 4; break;
+        case 0xC4:
+        case 0xD9:
+            width = 1;
+            break;
+        case 0xC5:
+        case 0xDA:
+        case 0xDC:
+        case 0xDE:
+            width = 2;
+            break;
+        case 0xC6:
+        case 0xCA:
+        case 0xDB:
+        case 0xDD:
+        case 0xDF:
+            width = 4;
+            break;
         default:
             // C1, and the extension codes C7-C9 and D4-D8: no record uses them.
             return nullptr;

@@ -20,7 +20,9 @@ namespace tolvane {
 using engine::Color;
 using engine::Control;
 
-Teclado::Teclado() : engine::CanvasLayer(CAPA) { set_name("Teclado"); }
+Teclado::Teclado() : engine::CanvasLayer(CAPA) {
+    set_name("Teclado");
+}
 
 bool Teclado::visible() const {
     auto* p = _panel.get();

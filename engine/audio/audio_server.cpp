@@ -149,8 +149,8 @@ void AudioServer::poll() {
             _voices[e.voice].generation == e.generation)
             _voices[e.voice].playing = false;
         if (e.failed && e.playback)
-            log_warning(
-                vformat("[Audio] '%s' failed while playing; it was stopped.", e.playback->source()));
+            log_warning(vformat("[Audio] '%s' failed while playing; it was stopped.",
+                                e.playback->source()));
         delete e.playback;
     }
 }

@@ -20,8 +20,14 @@ void Clock::use_manual(uint64_t start_usec) {
     manual = true;
     manual_usec = start_usec;
 }
-void Clock::use_real() { manual = false; }
-bool Clock::is_manual() { return manual; }
-void Clock::advance_usec(uint64_t usec) { manual_usec += usec; }
+void Clock::use_real() {
+    manual = false;
+}
+bool Clock::is_manual() {
+    return manual;
+}
+void Clock::advance_usec(uint64_t usec) {
+    manual_usec += usec;
+}
 
 }  // namespace engine

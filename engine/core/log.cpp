@@ -28,12 +28,22 @@ void write_line(LogLevel level, std::string_view line) {
     std::fflush(stdout);
 }
 
-void log(std::string_view line) { write_line(LogLevel::INFO, line); }
-void log_warning(std::string_view line) { write_line(LogLevel::WARNING, line); }
-void log_error(std::string_view line) { write_line(LogLevel::ERROR, line); }
+void log(std::string_view line) {
+    write_line(LogLevel::INFO, line);
+}
+void log_warning(std::string_view line) {
+    write_line(LogLevel::WARNING, line);
+}
+void log_error(std::string_view line) {
+    write_line(LogLevel::ERROR, line);
+}
 
-LogCapture::LogCapture() : _previous(current_capture) { current_capture = this; }
-LogCapture::~LogCapture() { current_capture = _previous; }
+LogCapture::LogCapture() : _previous(current_capture) {
+    current_capture = this;
+}
+LogCapture::~LogCapture() {
+    current_capture = _previous;
+}
 
 std::vector<std::string> LogCapture::texts() const {
     std::vector<std::string> out;

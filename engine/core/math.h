@@ -16,7 +16,8 @@ struct Color {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
     constexpr Color() = default;
     constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
-    // From 0xRRGGBB or 0xRRGGBBAA written as "#rrggbb" / "#rrggbbaa"; an unreadable text gives black.
+    // From 0xRRGGBB or 0xRRGGBBAA written as "#rrggbb" / "#rrggbbaa"; an unreadable text gives
+    // black.
     static Color html(const char* hex);
     Color lerp(const Color& to, float t) const {
         return {r + (to.r - r) * t, g + (to.g - g) * t, b + (to.b - b) * t, a + (to.a - a) * t};

@@ -38,9 +38,13 @@ int64_t Rng::randi_range(int64_t from, int64_t to) {
     return from + int64_t(r % span);
 }
 
-double Rng::randf() { return double(randi() >> 8) / double(1u << 24); }
+double Rng::randf() {
+    return double(randi() >> 8) / double(1u << 24);
+}
 
-double Rng::randf_range(double from, double to) { return from + (to - from) * randf(); }
+double Rng::randf_range(double from, double to) {
+    return from + (to - from) * randf();
+}
 
 double Rng::randfn(double mean, double deviation) {
     double u1 = randf();

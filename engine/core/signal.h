@@ -89,7 +89,7 @@ public:
         if (_conns.empty()) return;
         ++_depth;
         const uint64_t emission = ++_emissions;
-        const size_t n = _conns.size();  // later connections wait for the next emission
+        const size_t n = _conns.size();   // later connections wait for the next emission
         for (size_t i = 0; i < n; ++i) {  // nothing is erased while emitting
             std::shared_ptr<Conn> c = _conns[i];
             // Removed before this emission began, or a one-shot already called.

@@ -23,7 +23,8 @@ std::string format_args(std::string_view fmt, const std::vector<Variant>& args) 
             continue;
         }
         std::string spec = "%";
-        while (i < fmt.size() && (fmt[i] == '-' || fmt[i] == '+' || fmt[i] == '0' || fmt[i] == ' ' || fmt[i] == '#'))
+        while (i < fmt.size() &&
+               (fmt[i] == '-' || fmt[i] == '+' || fmt[i] == '0' || fmt[i] == ' ' || fmt[i] == '#'))
             spec += fmt[i++];
         while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec += fmt[i++];
         if (i < fmt.size() && fmt[i] == '.') {
@@ -71,8 +72,9 @@ std::string format_args(std::string_view fmt, const std::vector<Variant>& args) 
                 break;
             case 'c': {
                 spec += 'c';
-                int code = v.is_string() && !v.as_string()->empty() ? (unsigned char)(*v.as_string())[0]
-                                                                   : int(v.to_int());
+                int code = v.is_string() && !v.as_string()->empty()
+                               ? (unsigned char)(*v.as_string())[0]
+                               : int(v.to_int());
                 n = std::snprintf(buf, sizeof buf, spec.c_str(), code);
                 break;
             }

@@ -14,7 +14,9 @@
 
 namespace engine {
 
-static size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+static size_t mix(size_t h, size_t v) {
+    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
 
 // Variant::hash of a text, from its bytes alone, so a map can look one up without a Variant.
 static size_t text_hash(std::string_view s) {
@@ -101,7 +103,9 @@ Array::Array(std::initializer_list<Variant> values) : _d(Data::create(values.siz
     std::uninitialized_copy(values.begin(), values.end(), _d->rows);
     _d->size = values.size();
 }
-Array Array::with_capacity(size_t n) { return Array(Data::create(n)); }
+Array Array::with_capacity(size_t n) {
+    return Array(Data::create(n));
+}
 Array::Array(const Array& o) noexcept : _d(Data::acquire(o._d)) {}
 Array& Array::operator=(const Array& o) noexcept {
     Array copy(o);
@@ -113,11 +117,19 @@ Array& Array::operator=(Array&& o) noexcept {
     std::swap(_d, taken._d);
     return *this;
 }
-Array::~Array() { Data::release(_d); }
+Array::~Array() {
+    Data::release(_d);
+}
 
-size_t Array::size() const { return _d->size; }
-Variant& Array::operator[](size_t i) { return _d->rows[i]; }
-const Variant& Array::operator[](size_t i) const { return _d->rows[i]; }
+size_t Array::size() const {
+    return _d->size;
+}
+Variant& Array::operator[](size_t i) {
+    return _d->rows[i];
+}
+const Variant& Array::operator[](size_t i) const {
+    return _d->rows[i];
+}
 Variant Array::get(int64_t i, const Variant& def) const {
     if (i < 0 || size_t(i) >= _d->size) return def;
     return _d->rows[size_t(i)];
@@ -127,7 +139,9 @@ void Array::push_back(Variant v) {
     ::new (_d->rows + _d->size) Variant(std::move(v));
     ++_d->size;
 }
-void Array::append(Variant v) { push_back(std::move(v)); }
+void Array::append(Variant v) {
+    push_back(std::move(v));
+}
 void Array::insert(size_t at, Variant v) {
     if (at >= _d->size) return push_back(std::move(v));
     _d->make_room();
@@ -159,17 +173,29 @@ void Array::clear() {
     std::destroy_n(_d->rows, _d->size);
     _d->size = 0;
 }
-bool Array::has(const Variant& v) const { return find(v) >= 0; }
+bool Array::has(const Variant& v) const {
+    return find(v) >= 0;
+}
 int64_t Array::find(const Variant& v) const {
     for (size_t i = 0; i < _d->size; ++i)
         if (_d->rows[i] == v) return int64_t(i);
     return -1;
 }
-Variant& Array::back() { return _d->rows[_d->size - 1]; }
-Array::iterator Array::begin() { return _d->rows; }
-Array::iterator Array::end() { return _d->rows + _d->size; }
-Array::const_iterator Array::begin() const { return _d->rows; }
-Array::const_iterator Array::end() const { return _d->rows + _d->size; }
+Variant& Array::back() {
+    return _d->rows[_d->size - 1];
+}
+Array::iterator Array::begin() {
+    return _d->rows;
+}
+Array::iterator Array::end() {
+    return _d->rows + _d->size;
+}
+Array::const_iterator Array::begin() const {
+    return _d->rows;
+}
+Array::const_iterator Array::end() const {
+    return _d->rows + _d->size;
+}
 
 Array Array::duplicate(bool deep) const {
     Array out = with_capacity(size());
@@ -204,7 +230,8 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
     }
     static uint64_t text_mark(std::string_view s) {
         uint64_t h = uint64_t(Variant::STRING) << 40;
-        if (!s.empty()) h ^= s.size() ^ uint64_t(uint8_t(s.front())) << 16 ^ uint64_t(uint8_t(s.back())) << 24;
+        if (!s.empty())
+            h ^= s.size() ^ uint64_t(uint8_t(s.front())) << 16 ^ uint64_t(uint8_t(s.back())) << 24;
         return bit(h);
     }
     static uint64_t bit(uint64_t h) { return uint64_t(1) << ((h * 0x9E3779B97F4A7C15ULL) >> 58); }
@@ -242,7 +269,8 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
         const char* k = text.data();
         for (size_t i = 0; i < size; ++i) {
             const std::string* s = rows[i].first.as_string();
-            if (s && s->size() == n && (n == 0 || ((*s)[0] == k[0] && std::memcmp(s->data(), k, n) == 0)))
+            if (s && s->size() == n &&
+                (n == 0 || ((*s)[0] == k[0] && std::memcmp(s->data(), k, n) == 0)))
                 return int64_t(i);
         }
         return -1;
@@ -267,7 +295,8 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
         Entry* e;
         if (size < capacity) {
             e = ::new (rows + size)
-                Entry(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)), std::tuple<>());
+                Entry(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                      std::tuple<>());
         } else {
             e = add_growing(Variant(std::forward<Key>(key)));
         }
@@ -307,7 +336,9 @@ Dictionary::Dictionary(std::initializer_list<std::pair<Variant, Variant>> entrie
     : _d(Data::create(entries.size())) {
     for (const auto& e : entries) set(e.first, e.second);
 }
-Dictionary Dictionary::with_capacity(size_t n) { return Dictionary(Data::create(n)); }
+Dictionary Dictionary::with_capacity(size_t n) {
+    return Dictionary(Data::create(n));
+}
 Dictionary::Dictionary(const Dictionary& o) noexcept : _d(Data::acquire(o._d)) {}
 Dictionary& Dictionary::operator=(const Dictionary& o) noexcept {
     Dictionary copy(o);
@@ -319,10 +350,16 @@ Dictionary& Dictionary::operator=(Dictionary&& o) noexcept {
     std::swap(_d, taken._d);
     return *this;
 }
-Dictionary::~Dictionary() { Data::release(_d); }
+Dictionary::~Dictionary() {
+    Data::release(_d);
+}
 
-size_t Dictionary::size() const { return _d->size; }
-bool Dictionary::has(const Variant& key) const { return find(key) != nullptr; }
+size_t Dictionary::size() const {
+    return _d->size;
+}
+bool Dictionary::has(const Variant& key) const {
+    return find(key) != nullptr;
+}
 Variant Dictionary::get(const Variant& key, const Variant& def) const {
     const Variant* v = find(key);
     return v ? *v : def;
@@ -341,7 +378,9 @@ Variant& Dictionary::operator[](const Variant& key) {
     if (i >= 0) return _d->rows[size_t(i)].second;
     return _d->add(Variant(key), c);
 }
-Variant& Dictionary::operator[](Variant&& key) { return _d->slot(std::move(key)); }
+Variant& Dictionary::operator[](Variant&& key) {
+    return _d->slot(std::move(key));
+}
 Variant& Dictionary::entry_for_text(std::string_view key) {
     // A small map with room and no key of the same mark, as in decoding: placed at once.
     Data& d = *_d;
@@ -357,8 +396,12 @@ Variant& Dictionary::entry_for_text(std::string_view key) {
     }
     return d.text_slot(key);
 }
-void Dictionary::set(const Variant& key, Variant value) { (*this)[key] = std::move(value); }
-void Dictionary::set(Variant&& key, Variant value) { _d->slot(std::move(key)) = std::move(value); }
+void Dictionary::set(const Variant& key, Variant value) {
+    (*this)[key] = std::move(value);
+}
+void Dictionary::set(Variant&& key, Variant value) {
+    _d->slot(std::move(key)) = std::move(value);
+}
 bool Dictionary::erase(const Variant& key) {
     int64_t i = _d->lookup(key, _d->code(key));
     if (i < 0) return false;
@@ -390,10 +433,18 @@ Array Dictionary::values() const {
     for (const auto& e : *this) out.push_back(e.second);
     return out;
 }
-Dictionary::iterator Dictionary::begin() { return _d->rows; }
-Dictionary::iterator Dictionary::end() { return _d->rows + _d->size; }
-Dictionary::const_iterator Dictionary::begin() const { return _d->rows; }
-Dictionary::const_iterator Dictionary::end() const { return _d->rows + _d->size; }
+Dictionary::iterator Dictionary::begin() {
+    return _d->rows;
+}
+Dictionary::iterator Dictionary::end() {
+    return _d->rows + _d->size;
+}
+Dictionary::const_iterator Dictionary::begin() const {
+    return _d->rows;
+}
+Dictionary::const_iterator Dictionary::end() const {
+    return _d->rows + _d->size;
+}
 Dictionary Dictionary::duplicate(bool deep) const {
     Dictionary out = with_capacity(size());
     // The keys are already distinct: copied in order, then indexed once.
@@ -425,7 +476,7 @@ bool Dictionary::operator==(const Dictionary& o) const {
 // ---------------------------------------------------------------- Variant
 
 const char* Variant::type_name(Type t) {
-    static const char* names[] = {"nil",        "bool",  "int",       "float",   "String",
+    static const char* names[] = {"nil",        "bool",  "int",        "float",   "String",
                                   "Bytes",      "Array", "Dictionary", "Vector2", "Vector3",
                                   "Quaternion", "Color", "Object"};
     static_assert(std::size(names) == OBJECT + 1, "a name for every kind");
@@ -434,21 +485,31 @@ const char* Variant::type_name(Type t) {
 
 bool Variant::_to_bool_other() const {
     switch (type()) {
-        case BOOL: return _u.b;
-        case INT: return _u.i != 0;
-        case FLOAT: return _u.f != 0.0;
-        case STRING: return !_u.s.empty();
-        case ARRAY: return !_u.a.empty();
-        case DICTIONARY: return !_u.d.empty();
-        case OBJECT: return _u.o.id != 0;
-        default: return false;
+        case BOOL:
+            return _u.b;
+        case INT:
+            return _u.i != 0;
+        case FLOAT:
+            return _u.f != 0.0;
+        case STRING:
+            return !_u.s.empty();
+        case ARRAY:
+            return !_u.a.empty();
+        case DICTIONARY:
+            return !_u.d.empty();
+        case OBJECT:
+            return _u.o.id != 0;
+        default:
+            return false;
     }
 }
 
 int64_t Variant::_to_int_other() const {
     switch (type()) {
-        case BOOL: return _u.b ? 1 : 0;
-        case INT: return _u.i;
+        case BOOL:
+            return _u.b ? 1 : 0;
+        case INT:
+            return _u.i;
         case FLOAT: {
             double d = _u.f;
             if (std::isnan(d)) return 0;
@@ -456,16 +517,21 @@ int64_t Variant::_to_int_other() const {
             if (d <= -9.2e18) return INT64_MIN;
             return int64_t(d);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 double Variant::_to_float_other() const {
     switch (type()) {
-        case BOOL: return _u.b ? 1.0 : 0.0;
-        case INT: return double(_u.i);
-        case FLOAT: return _u.f;
-        default: return 0.0;
+        case BOOL:
+            return _u.b ? 1.0 : 0.0;
+        case INT:
+            return double(_u.i);
+        case FLOAT:
+            return _u.f;
+        default:
+            return 0.0;
     }
 }
 
@@ -489,16 +555,26 @@ std::string Variant::to_string() const {
 
 static void append_text(std::string& out, const Variant& v, bool quoted) {
     switch (v.type()) {
-        case Variant::NIL: out += "<null>"; break;
-        case Variant::BOOL: out += v.to_bool() ? "true" : "false"; break;
-        case Variant::INT: out += std::to_string(v.to_int()); break;
-        case Variant::FLOAT: out += real_text(v.to_float()); break;
+        case Variant::NIL:
+            out += "<null>";
+            break;
+        case Variant::BOOL:
+            out += v.to_bool() ? "true" : "false";
+            break;
+        case Variant::INT:
+            out += std::to_string(v.to_int());
+            break;
+        case Variant::FLOAT:
+            out += real_text(v.to_float());
+            break;
         case Variant::STRING:
             if (quoted) out += '"';
             out += *v.as_string();
             if (quoted) out += '"';
             break;
-        case Variant::BYTES: out += "[" + std::to_string(v.as_bytes()->size()) + " bytes]"; break;
+        case Variant::BYTES:
+            out += "[" + std::to_string(v.as_bytes()->size()) + " bytes]";
+            break;
         case Variant::ARRAY: {
             out += '[';
             bool first = true;
@@ -533,22 +609,31 @@ static void append_text(std::string& out, const Variant& v, bool quoted) {
             out += "(" + real_text(p.x) + ", " + real_text(p.y) + ", " + real_text(p.z) + ")";
             break;
         }
-        case Variant::QUATERNION: out += "(quaternion)"; break;
+        case Variant::QUATERNION:
+            out += "(quaternion)";
+            break;
         case Variant::COLOR: {
             Color c = v.to_color();
             out += "(" + real_text(c.r) + ", " + real_text(c.g) + ", " + real_text(c.b) + ", " +
                    real_text(c.a) + ")";
             break;
         }
-        case Variant::OBJECT: out += "<Object#" + std::to_string(v.to_object().id) + ">"; break;
+        case Variant::OBJECT:
+            out += "<Object#" + std::to_string(v.to_object().id) + ">";
+            break;
     }
 }
 
-Array Variant::to_array() const { return _type == ARRAY ? _u.a : Array(); }
-Dictionary Variant::to_dictionary() const { return _type == DICTIONARY ? _u.d : Dictionary(); }
+Array Variant::to_array() const {
+    return _type == ARRAY ? _u.a : Array();
+}
+Dictionary Variant::to_dictionary() const {
+    return _type == DICTIONARY ? _u.d : Dictionary();
+}
 Vector2 Variant::to_vector2() const {
     if (_type == VECTOR2) return _u.v2;
-    if (_type == ARRAY && _u.a.size() >= 2) return {float(_u.a[0].to_float()), float(_u.a[1].to_float())};
+    if (_type == ARRAY && _u.a.size() >= 2)
+        return {float(_u.a[0].to_float()), float(_u.a[1].to_float())};
     return {};
 }
 Vector3 Variant::to_vector3() const {
@@ -560,40 +645,72 @@ Vector3 Variant::to_vector3() const {
 Quaternion Variant::to_quaternion() const {
     return _type == QUATERNION ? _u.q : Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
 }
-Color Variant::to_color() const { return _type == COLOR ? _u.c : Color(); }
-ObjectHandle Variant::to_object() const { return _type == OBJECT ? _u.o : ObjectHandle(); }
+Color Variant::to_color() const {
+    return _type == COLOR ? _u.c : Color();
+}
+ObjectHandle Variant::to_object() const {
+    return _type == OBJECT ? _u.o : ObjectHandle();
+}
 
 bool Variant::_equal_other(const Variant& o) const {
     switch (_type) {
-        case BYTES: return _u.bytes == o._u.bytes;
-        case ARRAY: return _u.a == o._u.a;
-        case DICTIONARY: return _u.d == o._u.d;
-        case VECTOR2: return _u.v2 == o._u.v2;
-        case VECTOR3: return _u.v3 == o._u.v3;
-        case QUATERNION: return _u.q == o._u.q;
-        case COLOR: return _u.c == o._u.c;
-        case OBJECT: return _u.o == o._u.o;
-        default: return *this == o;  // the kinds compared inline
+        case BYTES:
+            return _u.bytes == o._u.bytes;
+        case ARRAY:
+            return _u.a == o._u.a;
+        case DICTIONARY:
+            return _u.d == o._u.d;
+        case VECTOR2:
+            return _u.v2 == o._u.v2;
+        case VECTOR3:
+            return _u.v3 == o._u.v3;
+        case QUATERNION:
+            return _u.q == o._u.q;
+        case COLOR:
+            return _u.c == o._u.c;
+        case OBJECT:
+            return _u.o == o._u.o;
+        default:
+            return *this == o;  // the kinds compared inline
     }
 }
 
 void Variant::_copy_owning(const Variant& o) {
     switch (_type) {
-        case STRING: ::new (&_u.s) std::string(o._u.s); break;
-        case BYTES: ::new (&_u.bytes) Bytes(o._u.bytes); break;
-        case ARRAY: ::new (&_u.a) Array(o._u.a); break;
-        case DICTIONARY: ::new (&_u.d) Dictionary(o._u.d); break;
-        default: _copy_raw(o); break;
+        case STRING:
+            ::new (&_u.s) std::string(o._u.s);
+            break;
+        case BYTES:
+            ::new (&_u.bytes) Bytes(o._u.bytes);
+            break;
+        case ARRAY:
+            ::new (&_u.a) Array(o._u.a);
+            break;
+        case DICTIONARY:
+            ::new (&_u.d) Dictionary(o._u.d);
+            break;
+        default:
+            _copy_raw(o);
+            break;
     }
 }
 
 void Variant::_release() noexcept {
     switch (_type) {
-        case STRING: _u.s.~basic_string(); break;
-        case BYTES: _u.bytes.~Bytes(); break;
-        case ARRAY: _u.a.~Array(); break;
-        case DICTIONARY: _u.d.~Dictionary(); break;
-        default: break;
+        case STRING:
+            _u.s.~basic_string();
+            break;
+        case BYTES:
+            _u.bytes.~Bytes();
+            break;
+        case ARRAY:
+            _u.a.~Array();
+            break;
+        case DICTIONARY:
+            _u.d.~Dictionary();
+            break;
+        default:
+            break;
     }
     _type = NIL;
 }
@@ -601,15 +718,19 @@ void Variant::_release() noexcept {
 size_t Variant::hash() const {
     size_t h = size_t(_type);
     switch (type()) {
-        case NIL: return h;
-        case BOOL: return mix(h, _u.b);
-        case INT: return mix(h, std::hash<int64_t>()(_u.i));
+        case NIL:
+            return h;
+        case BOOL:
+            return mix(h, _u.b);
+        case INT:
+            return mix(h, std::hash<int64_t>()(_u.i));
         case FLOAT: {
             double d = _u.f;
             if (d == 0.0) d = 0.0;  // -0.0 == 0.0
             return mix(h, std::hash<double>()(d));
         }
-        case STRING: return text_hash(_u.s);
+        case STRING:
+            return text_hash(_u.s);
         case BYTES: {
             const Bytes& b = _u.bytes;
             return mix(h, std::hash<std::string_view>()(
@@ -646,7 +767,8 @@ size_t Variant::hash() const {
                            std::hash<float>()(c.b)),
                        std::hash<float>()(c.a));
         }
-        case OBJECT: return mix(h, _u.o.id);
+        case OBJECT:
+            return mix(h, _u.o.id);
     }
     return h;
 }

@@ -240,12 +240,18 @@ public:
     bool operator==(const Variant& o) const {
         if (_type != o._type) return false;
         switch (_type) {
-            case NIL: return true;
-            case BOOL: return _u.b == o._u.b;
-            case INT: return _u.i == o._u.i;
-            case FLOAT: return _u.f == o._u.f;
-            case STRING: return _u.s == o._u.s;
-            default: return _equal_other(o);
+            case NIL:
+                return true;
+            case BOOL:
+                return _u.b == o._u.b;
+            case INT:
+                return _u.i == o._u.i;
+            case FLOAT:
+                return _u.f == o._u.f;
+            case STRING:
+                return _u.s == o._u.s;
+            default:
+                return _equal_other(o);
         }
     }
     bool operator!=(const Variant& o) const { return !(*this == o); }

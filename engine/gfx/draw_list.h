@@ -17,8 +17,8 @@
 namespace engine {
 
 struct Vertex2D {
-    float x = 0, y = 0;  // window pixels, y down
-    float u = 0, v = 0;  // texture coordinates; (0,0) with no texture
+    float x = 0, y = 0;          // window pixels, y down
+    float u = 0, v = 0;          // texture coordinates; (0,0) with no texture
     uint32_t rgba = 0xffffffff;  // straight alpha, bytes R, G, B, A in memory (see pack_rgba)
 };
 
@@ -96,8 +96,7 @@ public:
     // Starts a command unless the last one already has the same texture, mask, clip and
     // material.
     void set_state(const TextureRef& texture, bool alpha_mask, const ClipRect& clip,
-                   const CanvasMaterialRef& material = nullptr,
-                   const ClipRect& material_rect = {});
+                   const CanvasMaterialRef& material = nullptr, const ClipRect& material_rect = {});
     // Appends vertices and indices relative to the first appended vertex, into the current
     // command.
     void add(const Vertex2D* vertices, uint32_t vertex_count, const uint32_t* indices,

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/gui/draw_record.h"
 #include "engine/gfx/draw_list.h"
+#include "engine/gui/draw_record.h"
 
 namespace engine {
 

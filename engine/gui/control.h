@@ -13,11 +13,11 @@
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
+#include "engine/gfx/draw_list.h"
 #include "engine/gui/draw_record.h"
 #include "engine/gui/gui_enums.h"
 #include "engine/gui/rect2.h"
 #include "engine/input/input_event.h"
-#include "engine/gfx/draw_list.h"
 #include "engine/scene/node.h"
 
 namespace engine {

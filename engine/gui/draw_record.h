@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/gfx/texture.h"
 #include "engine/gui/gui_enums.h"
 #include "engine/gui/rect2.h"
-#include "engine/gfx/texture.h"
 
 namespace engine {
 

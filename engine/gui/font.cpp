@@ -126,13 +126,15 @@ std::shared_ptr<Font> Font::load(std::string_view path) {
     }
     if (!ok || bytes.empty()) {
         failed.insert(key);
-        log_warning("[Font] Font not found: " + utf8::printable(key) + why + ", using the default face.");
+        log_warning("[Font] Font not found: " + utf8::printable(key) + why +
+                    ", using the default face.");
         return get_default();
     }
     auto f = _open_memory(std::string(bytes.begin(), bytes.end()), key);
     if (!f) {
         failed.insert(key);
-        log_warning("[Font] Font unreadable: " + utf8::printable(key) + ", using the default face.");
+        log_warning("[Font] Font unreadable: " + utf8::printable(key) +
+                    ", using the default face.");
         return get_default();
     }
     cache()[key] = f;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/gfx/texture.h"
 #include "engine/gui/font.h"
 #include "engine/gui/style_box.h"
-#include "engine/gui/utf8.h"
 #include "engine/gui/texture_loader.h"
-#include "engine/gfx/texture.h"
+#include "engine/gui/utf8.h"
 
 namespace engine {
 
@@ -311,10 +311,8 @@ std::vector<RichTextLabel::Line> RichTextLabel::_layout(float width) const {
         l.height = std::max(l.height, height);
     };
     int run_start = 0;  // characters before this run
-    for (int ri = 0; ri < int(_runs.size()); run_start += _runs[size_t(ri)].image
-                                                             ? 1
-                                                             : int(_runs[size_t(ri)].text.size()),
-             ++ri) {
+    for (int ri = 0; ri < int(_runs.size());
+         run_start += _runs[size_t(ri)].image ? 1 : int(_runs[size_t(ri)].text.size()), ++ri) {
         const Run& r = _runs[size_t(ri)];
         if (r.paragraph_break) {
             if (!lines.back().pieces.empty()) new_line();

@@ -17,7 +17,9 @@ constexpr size_t MAX_CLOSE_REASON = 123;
 
 const char* const LOG_PREFIX = "[WebSocket] ";
 
-void warn(const std::string& text) { log_warning(LOG_PREFIX + text); }
+void warn(const std::string& text) {
+    log_warning(LOG_PREFIX + text);
+}
 
 bool is_sendable_close_code(int code) {
     return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) ||
@@ -82,7 +84,9 @@ void WebSocket::poll() {
     }
 }
 
-bool WebSocket::send(const Bytes& data) { return _queue({data, false}); }
+bool WebSocket::send(const Bytes& data) {
+    return _queue({data, false});
+}
 
 bool WebSocket::send_text(const std::string& text) {
     return _queue({Bytes(text.begin(), text.end()), true});
@@ -170,9 +174,13 @@ void WebSocket::_finish(int code, const std::string& reason, const std::string& 
     _outbound.clear();
 }
 
-void WebSocket::set_inbound_buffer_size(size_t bytes) { _inbound_limit = std::max<size_t>(bytes, 1); }
+void WebSocket::set_inbound_buffer_size(size_t bytes) {
+    _inbound_limit = std::max<size_t>(bytes, 1);
+}
 
-void WebSocket::set_max_queued_packets(size_t count) { _max_queued = std::max<size_t>(count, 1); }
+void WebSocket::set_max_queued_packets(size_t count) {
+    _max_queued = std::max<size_t>(count, 1);
+}
 
 bool WebSocket::add_trusted_certificate(const std::string& pem) {
     BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));

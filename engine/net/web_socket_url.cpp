@@ -99,8 +99,10 @@ bool WebSocketUrl::parse(std::string_view text, WebSocketUrl& out) {
 
     // The fragment is for the client alone; it never goes on the wire.
     std::string_view target = tail.substr(0, tail.find('#'));
-    if (target.empty() || target.front() != '/') url.target = "/" + std::string(target);
-    else url.target = std::string(target);
+    if (target.empty() || target.front() != '/')
+        url.target = "/" + std::string(target);
+    else
+        url.target = std::string(target);
 
     out = std::move(url);
     return true;

@@ -9,9 +9,9 @@
 namespace engine {
 
 struct WebSocketUrl {
-    std::string scheme;  // lower case: "ws", "wss", or whatever else was written
-    std::string host;    // an IPv6 literal without its brackets
-    uint16_t port = 0;   // the scheme's default when none was written (0 for unknown schemes)
+    std::string scheme;        // lower case: "ws", "wss", or whatever else was written
+    std::string host;          // an IPv6 literal without its brackets
+    uint16_t port = 0;         // the scheme's default when none was written (0 for unknown schemes)
     std::string target = "/";  // path and query, always starting with '/'; no fragment
 
     bool is_secure() const { return scheme == "wss"; }

@@ -37,7 +37,9 @@ void honour_frame_cap(uint64_t frame_start_usec) {
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
-extern "C" void on_stop_signal(int) { g_stop_signal = 1; }
+extern "C" void on_stop_signal(int) {
+    g_stop_signal = 1;
+}
 
 // Ctrl+C or a kill ends the run as closing the window does, so the game saves and says goodbye.
 // It replaces SDL's own handler, which only queues a quit event that a headless run never reads.
@@ -58,7 +60,8 @@ int run_main_loop(SceneTree& tree, const EngineArgs& args) {
     if (args.resolution.x > 0 && args.resolution.y > 0) display.set_size(args.resolution);
     Renderer* renderer = display.renderer();
     if (!args.screenshot.empty() && !renderer)
-        log_warning("[MainLoop] No window to take a screenshot of: " + args.screenshot + " is not written.");
+        log_warning("[MainLoop] No window to take a screenshot of: " + args.screenshot +
+                    " is not written.");
 
     const bool fixed = args.fixed_fps > 0;
     if (fixed && !Clock::is_manual()) Clock::use_manual(Clock::ticks_usec());

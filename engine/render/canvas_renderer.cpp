@@ -131,7 +131,10 @@ void set_uniform(GLint loc, GLenum type, GLint count, const Variant& value) {
         case GL_FLOAT_VEC2:
         case GL_FLOAT_VEC3:
         case GL_FLOAT_VEC4: {
-            const int width = type == GL_FLOAT ? 1 : type == GL_FLOAT_VEC2 ? 2 : type == GL_FLOAT_VEC3 ? 3 : 4;
+            const int width = type == GL_FLOAT        ? 1
+                              : type == GL_FLOAT_VEC2 ? 2
+                              : type == GL_FLOAT_VEC3 ? 3
+                                                      : 4;
             std::vector<float> v(static_cast<size_t>(n * width));
             for (GLint i = 0; i < n; ++i) {
                 const Variant e = element(i);
@@ -153,8 +156,8 @@ void set_uniform(GLint loc, GLenum type, GLint count, const Variant& value) {
 
 struct CanvasRenderer::MaterialProgram {
     uint32_t id = 0;  // 0: the code does not build
-    int u_scale = -1, u_texture = -1, u_screen = -1, u_alpha_mask = -1, u_rect_uv = -1,
-        u_rect = -1, u_screen_size = -1, u_time = -1;
+    int u_scale = -1, u_texture = -1, u_screen = -1, u_alpha_mask = -1, u_rect_uv = -1, u_rect = -1,
+        u_screen_size = -1, u_time = -1;
     struct Uniform {
         std::string name;
         GLenum type;
@@ -219,15 +222,14 @@ void CanvasRenderer::_copy_screen(const RenderViewport& vp) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindFramebuffer(GL_FRAMEBUFFER, _screen_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               _screen_texture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _screen_texture,
+                               0);
     }
     // A blit, not a texture copy: it also resolves a multisampled window.
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _screen_fbo);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glEnable(GL_SCISSOR_TEST);
 }
@@ -347,8 +349,7 @@ int CanvasRenderer::draw(const DrawList& list, const RenderViewport& viewport,
             glUniform1i(mp->u_rect_uv, !cmd.texture || cmd.alpha_mask ? 1 : 0);
             const ClipRect& r = cmd.material_rect;
             glUniform4f(mp->u_rect, r.x, r.y, r.w, r.h);
-            glUniform2f(mp->u_screen_size, float(viewport.drawable.x),
-                        float(viewport.drawable.y));
+            glUniform2f(mp->u_screen_size, float(viewport.drawable.x), float(viewport.drawable.y));
             glUniform1f(mp->u_time, float(Clock::seconds()));
             glActiveTexture(GLenum(GL_TEXTURE0 + UNIT_SCREEN));
             glBindTexture(GL_TEXTURE_2D, _screen_texture);
@@ -363,7 +364,8 @@ int CanvasRenderer::draw(const DrawList& list, const RenderViewport& viewport,
                     glUniform1i(u.location, unit++);
                     continue;
                 }
-                set_uniform(u.location, u.type, u.count, cmd.material->get_shader_parameter(u.name));
+                set_uniform(u.location, u.type, u.count,
+                            cmd.material->get_shader_parameter(u.name));
             }
             glActiveTexture(GL_TEXTURE0);
         } else {

@@ -20,8 +20,8 @@
 #include <unordered_map>
 
 #include "engine/gfx/draw_list.h"
-#include "engine/render/gl_textures.h"
 #include "engine/gfx/render_viewport.h"
+#include "engine/render/gl_textures.h"
 
 namespace engine {
 

@@ -105,8 +105,9 @@ void GlTextures::upload(Texture& t, Entry& entry) {
     const int limit = GlContext::max_texture_size();
     if (limit > 0 && (image.get_width() > limit || image.get_height() > limit)) {
         if (!entry.warned)
-            log_warning(vformat("[GL] A %dx%d texture is larger than this GPU takes (%d); not drawn.",
-                                image.get_width(), image.get_height(), limit));
+            log_warning(
+                vformat("[GL] A %dx%d texture is larger than this GPU takes (%d); not drawn.",
+                        image.get_width(), image.get_height(), limit));
         entry.warned = true;
         entry.usable = false;
         return;

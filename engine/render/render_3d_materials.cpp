@@ -567,8 +567,7 @@ void MaterialPrograms::apply_lights(Program& p, const RenderList& list,
         const RenderList::Light& l = list.lights[size_t(it.lights[k])];
         Vector3 c = linear(l.node->color) * l.node->energy;
         float range = 1.0f, att = 1.0f, cone = -2.0f;
-        if (auto* o = l.node->as<OmniLight3D>())
-            range = o->range, att = o->attenuation;
+        if (auto* o = l.node->as<OmniLight3D>()) range = o->range, att = o->attenuation;
         if (auto* s = l.node->as<SpotLight3D>()) {
             range = s->range;
             att = s->attenuation;

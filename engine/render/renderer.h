@@ -8,10 +8,10 @@
 #include <string>
 
 #include "engine/core/math.h"
-#include "engine/io/image.h"
 #include "engine/gfx/draw_list.h"
 #include "engine/gfx/render_pass_3d.h"
 #include "engine/gfx/render_viewport.h"
+#include "engine/io/image.h"
 
 namespace engine {
 

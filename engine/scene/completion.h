@@ -53,7 +53,6 @@ private:
     };
 
 public:
-
     Completion() : _s(std::make_shared<State>()) {}
 
     bool is_resolved() const { return _s->value.has_value(); }
@@ -61,16 +60,8 @@ public:
     const Value* value() const { return _s->value ? &*_s->value : nullptr; }
 
     // Only the first resolution counts; a second one is dropped with a warning.
-    void resolve(const Value& v)
-        requires(!std::is_void_v<T>)
-    {
-        _resolve(v);
-    }
-    void resolve()
-        requires std::is_void_v<T>
-    {
-        _resolve(Value{});
-    }
+    void resolve(const Value& v) requires(!std::is_void_v<T>) { _resolve(v); }
+    void resolve() requires std::is_void_v<T> { _resolve(Value{}); }
     // For code that is not a flow: called where a waiting flow would resume.
     void then(Listener listener) {
         _s->listeners.push_back(std::move(listener));

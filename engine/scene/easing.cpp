@@ -66,7 +66,9 @@ double in_curve(double t, TransitionType trans) {
     return t;
 }
 
-double out_curve(double t, TransitionType trans) { return 1.0 - in_curve(1.0 - t, trans); }
+double out_curve(double t, TransitionType trans) {
+    return 1.0 - in_curve(1.0 - t, trans);
+}
 
 }  // namespace
 

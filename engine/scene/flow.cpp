@@ -38,9 +38,13 @@ Flow::~Flow() {
 FlowState::FlowState(std::coroutine_handle<> root, Node* owner)
     : _root(root), _owner(owner), _owner_id(owner ? owner->get_instance_id() : 0) {}
 
-FlowState::~FlowState() { _destroy_frame(); }
+FlowState::~FlowState() {
+    _destroy_frame();
+}
 
-FlowState* FlowState::current() { return running_flow; }
+FlowState* FlowState::current() {
+    return running_flow;
+}
 
 void FlowState::resume(std::coroutine_handle<> h) {
     if (_cancelled || is_done() || !h) return;
@@ -95,7 +99,9 @@ bool flow_detail::can_wait(const char* what, bool needs_tree) {
     return true;
 }
 
-bool NextFrame::await_ready() const { return !flow_detail::can_wait("next_frame", true); }
+bool NextFrame::await_ready() const {
+    return !flow_detail::can_wait("next_frame", true);
+}
 
 void NextFrame::await_suspend(std::coroutine_handle<> h) const {
     std::weak_ptr<FlowState> weak = FlowState::current()->weak_from_this();
@@ -106,9 +112,13 @@ void NextFrame::await_suspend(std::coroutine_handle<> h) const {
         true);
 }
 
-NextFrame next_frame() { return {}; }
+NextFrame next_frame() {
+    return {};
+}
 
-bool WaitSeconds::await_ready() const { return !flow_detail::can_wait("wait_seconds", true); }
+bool WaitSeconds::await_ready() const {
+    return !flow_detail::can_wait("wait_seconds", true);
+}
 
 void WaitSeconds::await_suspend(std::coroutine_handle<> h) const {
     FlowState* flow = FlowState::current();
@@ -126,6 +136,8 @@ void WaitSeconds::await_suspend(std::coroutine_handle<> h) const {
             CONNECT_ONE_SHOT);
 }
 
-WaitSeconds wait_seconds(double seconds, bool process_always) { return {seconds, process_always}; }
+WaitSeconds wait_seconds(double seconds, bool process_always) {
+    return {seconds, process_always};
+}
 
 }  // namespace engine

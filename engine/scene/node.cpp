@@ -101,7 +101,8 @@ std::string Node::_unique_child_name(const std::string& wanted, const Node* exce
     for (const auto& c : _children) {
         if (c.get() == except) continue;
         const std::string& n = c->_name;
-        if (n.size() <= stem.size() || n.size() - stem.size() > 9 || n.compare(0, stem.size(), stem))
+        if (n.size() <= stem.size() || n.size() - stem.size() > 9 ||
+            n.compare(0, stem.size(), stem))
             continue;
         if (n.find_first_not_of("0123456789", stem.size()) != std::string::npos) continue;
         top = std::max(top, std::stol(n.substr(stem.size())));
@@ -235,7 +236,8 @@ Node* Node::get_node(std::string_view path) const {
 }
 
 void Node::_warn_wrong_type(std::string_view path) const {
-    log_warning(vformat("[Node] get_node: '%s' from '%s' is not of the asked type.", path, get_path()));
+    log_warning(
+        vformat("[Node] get_node: '%s' from '%s' is not of the asked type.", path, get_path()));
 }
 
 Node* Node::find_child(std::string_view pattern, bool recursive) const {
@@ -449,7 +451,8 @@ std::shared_ptr<Tween> Node::create_tween() {
     if (SceneTree* tree = _tree ? _tree : SceneTree::get())
         tree->_add_tween(tw);
     else
-        log_warning(vformat("[Node] create_tween: no scene tree for '%s'; the tween will not run.", _name));
+        log_warning(
+            vformat("[Node] create_tween: no scene tree for '%s'; the tween will not run.", _name));
     return tw;
 }
 

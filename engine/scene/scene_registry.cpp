@@ -23,9 +23,13 @@ void SceneRegistry::register_scene(const std::string& name, Factory factory) {
     factories()[name] = std::move(factory);
 }
 
-void SceneRegistry::unregister_scene(const std::string& name) { factories().erase(name); }
+void SceneRegistry::unregister_scene(const std::string& name) {
+    factories().erase(name);
+}
 
-bool SceneRegistry::has(const std::string& name) { return factories().count(name) != 0; }
+bool SceneRegistry::has(const std::string& name) {
+    return factories().count(name) != 0;
+}
 
 std::unique_ptr<Node> SceneRegistry::create(const std::string& name) {
     auto it = factories().find(name);

@@ -47,7 +47,9 @@ SceneTree::~SceneTree() {
     if (live_tree == this) live_tree = nullptr;
 }
 
-SceneTree* SceneTree::get() { return live_tree; }
+SceneTree* SceneTree::get() {
+    return live_tree;
+}
 
 // --- scenes -------------------------------------------------------------------------------------
 
@@ -83,7 +85,8 @@ void SceneTree::_apply_scene_change() {
     _pending = PendingScene{};
     std::unique_ptr<Node> next = p.instance ? std::move(p.instance) : SceneRegistry::create(p.name);
     if (!next) {
-        log_warning(vformat("[SceneTree] change_scene: '%s' could not be built; the scene stays.", p.name));
+        log_warning(
+            vformat("[SceneTree] change_scene: '%s' could not be built; the scene stays.", p.name));
         return;
     }
     if (next->get_name().empty()) {
@@ -377,7 +380,9 @@ void SceneTree::_node_exited(Node* n) {
     for (const std::string& g : n->_groups) _group_remove(g, n);
 }
 
-void SceneTree::_group_add(const std::string& group, Node* n) { _groups[group].push_back(n); }
+void SceneTree::_group_add(const std::string& group, Node* n) {
+    _groups[group].push_back(n);
+}
 
 void SceneTree::_group_remove(const std::string& group, Node* n) {
     auto it = _groups.find(group);
@@ -410,7 +415,9 @@ Node* SceneTree::get_first_node_in_group(const std::string& group) {
         [](const Node* a, const Node* b) { return a->_tree_order < b->_tree_order; });
 }
 
-bool SceneTree::has_group(const std::string& group) const { return _groups.count(group) != 0; }
+bool SceneTree::has_group(const std::string& group) const {
+    return _groups.count(group) != 0;
+}
 
 void SceneTree::call_group(const std::string& group, const std::function<void(Node*)>& fn) {
     std::vector<Node*> nodes = get_nodes_in_group(group);
@@ -432,6 +439,8 @@ void SceneTree::quit(int exit_code) {
     _exit_code = exit_code;
 }
 
-void SceneTree::propagate_notification(int what) { _root->propagate_notification(what); }
+void SceneTree::propagate_notification(int what) {
+    _root->propagate_notification(what);
+}
 
 }  // namespace engine

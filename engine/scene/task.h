@@ -1,6 +1,7 @@
 #pragma once
 // Task<T>: a coroutine that a flow co_awaits to call another step and get its result. It starts
-// when awaited, runs inside the awaiting flow (so it is cancelled with it) and hands its value back.
+// when awaited, runs inside the awaiting flow (so it is cancelled with it) and hands its value
+// back.
 //
 //     Task<bool> Loader::load_zone(int id) { co_await next_frame(); co_return true; }
 //     Flow Loader::run() { bool ok = co_await load_zone(3); ... }
@@ -82,8 +83,10 @@ public:
     T await_resume() {
         // A moved-from task gives the type's default value.
         if (!_h) {
-            if constexpr (!std::is_void_v<T>) return T{};
-            else return;
+            if constexpr (!std::is_void_v<T>)
+                return T{};
+            else
+                return;
         }
         if (_h.promise().error) std::rethrow_exception(_h.promise().error);
         if constexpr (!std::is_void_v<T>) {

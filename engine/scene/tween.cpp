@@ -84,7 +84,9 @@ void Tween::kill() {
     if (!_stepping) _release();
 }
 
-void Tween::_release() { _steps.clear(); }
+void Tween::_release() {
+    _steps.clear();
+}
 
 void Tween::_append(std::unique_ptr<Tweener> w) {
     if (!_valid) log_warning("[Tween] A step was added to a tween that has ended.");

@@ -5,7 +5,8 @@
 // timers, from the frame after the one it was made in.
 //
 //     auto tw = node->create_tween();
-//     tw->tween_property<float>(mesh, [mesh](const float& a) { mesh->set_alpha(a); }, 0.f, 1.f, 0.25)
+//     tw->tween_property<float>(mesh, [mesh](const float& a) { mesh->set_alpha(a); }, 0.f, 1.f,
+//     0.25)
 //         .set_trans(TRANS_SINE);
 //     tw->tween_interval(1.0);
 //     tw->tween_callback({node, [node] { node->queue_free(); }});
@@ -48,18 +49,17 @@ public:
                                        std::type_identity_t<std::function<T()>> getter,
                                        std::type_identity_t<std::function<void(const T&)>> setter,
                                        T to, double duration) {
-        return _add(std::make_unique<PropertyTweener<T>>(target, std::move(getter),
-                                                         std::move(setter), to, to, duration,
-                                                         _trans, _ease));
+        return _add(std::make_unique<PropertyTweener<T>>(
+            target, std::move(getter), std::move(setter), to, to, duration, _trans, _ease));
     }
     // Calls method with the moving value; the tween ends if the method's owner is freed.
     template <TweenValue T, typename Arg>
-    PropertyTweener<T>& tween_method(Callback<void(Arg)> method, std::type_identity_t<T> from,
-                                     T to, double duration) {
+    PropertyTweener<T>& tween_method(Callback<void(Arg)> method, std::type_identity_t<T> from, T to,
+                                     double duration) {
         const Object* owner = ObjectDB::get(method.owner());
         return _add(std::make_unique<PropertyTweener<T>>(
-            owner, nullptr, [m = std::move(method)](const T& v) { m.call(v); }, from, to,
-            duration, _trans, _ease));
+            owner, nullptr, [m = std::move(method)](const T& v) { m.call(v); }, from, to, duration,
+            _trans, _ease));
     }
     template <TweenValue T, typename O, typename Arg>
     PropertyTweener<T>& tween_method(O* obj, void (O::*method)(Arg), std::type_identity_t<T> from,

@@ -16,7 +16,7 @@ namespace engine {
 
 template <typename T>
 concept TweenValue = std::same_as<T, double> || std::same_as<T, float> ||
-                     std::same_as<T, Vector2> || std::same_as<T, Vector3> || std::same_as<T, Color>;
+    std::same_as<T, Vector2> || std::same_as<T, Vector3> || std::same_as<T, Color>;
 
 namespace tween_detail {
 template <TweenValue T>

@@ -42,7 +42,8 @@ std::set<std::string> textos_del_codigo() {
             std::stringstream s;
             s << in.rdbuf();
             std::string src = s.str();
-            for (auto it = std::sregex_iterator(src.begin(), src.end(), call); it != std::sregex_iterator(); ++it)
+            for (auto it = std::sregex_iterator(src.begin(), src.end(), call);
+                 it != std::sregex_iterator(); ++it)
                 out.insert((*it)[1].str());
         }
     }

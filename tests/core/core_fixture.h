@@ -53,7 +53,8 @@ protected:
     }
     tolvane::I18n* start_i18n() {
         if (!tree) start_config();
-        return static_cast<tolvane::I18n*>(tree->root()->add_child(std::make_unique<tolvane::I18n>()));
+        return static_cast<tolvane::I18n*>(
+            tree->root()->add_child(std::make_unique<tolvane::I18n>()));
     }
     void write_user(const std::string& name, const std::string& text) {
         ASSERT_TRUE(engine::FileAccess::write_text("user://" + name, text));

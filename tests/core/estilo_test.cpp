@@ -37,12 +37,12 @@ using tolvane::Estilo;
 namespace {
 
 ::testing::AssertionResult mismo_color(const Color& a, const Color& b) {
-    const float d = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) +
-                    std::abs(a.a - b.a);
+    const float d =
+        std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) + std::abs(a.a - b.a);
     if (d < 0.004f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.r << ", " << a.g << ", " << a.b << ", " << a.a
-                                         << ") is not (" << b.r << ", " << b.g << ", " << b.b
-                                         << ", " << b.a << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.r << ", " << a.g << ", " << a.b << ", " << a.a << ") is not (" << b.r << ", "
+           << b.g << ", " << b.b << ", " << b.a << ")";
 }
 
 // A box as the kit describes it: background, border colour, border widths (left, top, right,
@@ -81,7 +81,8 @@ TEST_F(EstiloTest, ControlsFindTheKitsBoxes) {
     for (const bool tactil : {false, true}) {
         SCOPED_TRACE(tactil ? "touch" : "desktop");
         SetUp();
-        Estilo* e = start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
+        Estilo* e =
+            start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
         ASSERT_EQ(e->movil, tactil);
         const float pad = tactil ? 14.0f : 8.0f;
         const float campo = tactil ? 10.0f : 6.0f;
@@ -99,7 +100,10 @@ TEST_F(EstiloTest, ControlsFindTheKitsBoxes) {
         auto* hbar = add<engine::HScrollBar>();
         auto* ventana = add<engine::Window>();
 
-        const Caja plana{tactil ? Estilo::BRONCE : Estilo::BRONCE, BORDE_BOTON, {2, 2, 2, 4}, 8,
+        const Caja plana{tactil ? Estilo::BRONCE : Estilo::BRONCE,
+                         BORDE_BOTON,
+                         {2, 2, 2, 4},
+                         8,
                          {18, pad, 18, pad}};
         struct Caso {
             engine::Control* control;
@@ -107,39 +111,117 @@ TEST_F(EstiloTest, ControlsFindTheKitsBoxes) {
             Caja caja;
         } casos[] = {
             {boton, "normal", plana},
-            {boton, "hover", {Estilo::BRONCE_CLARO, Estilo::ORO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {boton,
+             "hover",
+             {Estilo::BRONCE_CLARO, Estilo::ORO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
             // A toggled button is lit.
-            {boton, "pressed", {Color(0.86f, 0.64f, 0.3f), Estilo::ORO_CLARO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {boton, "hover_pressed", {Color(0.86f, 0.64f, 0.3f), Estilo::ORO_CLARO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {boton, "disabled", {Color(0.25f, 0.21f, 0.18f, 0.9f), Color(0.4f, 0.35f, 0.3f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {boton,
+             "pressed",
+             {Color(0.86f, 0.64f, 0.3f), Estilo::ORO_CLARO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {boton,
+             "hover_pressed",
+             {Color(0.86f, 0.64f, 0.3f), Estilo::ORO_CLARO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {boton,
+             "disabled",
+             {Color(0.25f, 0.21f, 0.18f, 0.9f),
+              Color(0.4f, 0.35f, 0.3f),
+              {2, 2, 2, 4},
+              8,
+              {18, pad, 18, pad}}},
             {boton, "focus", {TRANSPARENTE, Estilo::ORO_CLARO, {2, 2, 2, 2}, 8, {0, 0, 0, 0}}},
             // Option buttons look pushed in instead.
             {opcion, "normal", plana},
-            {opcion, "pressed", {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
-            {opcion, "hover_pressed", {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
-            {menu_boton, "hover", {Estilo::BRONCE_CLARO, Estilo::ORO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {menu_boton, "pressed", {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
-            {principal, "normal", {Color(0.86f, 0.62f, 0.24f), Color(1.0f, 0.86f, 0.52f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {principal, "hover", {Color(0.95f, 0.72f, 0.32f), Color(1.0f, 0.86f, 0.52f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {principal, "pressed", {Color(0.7f, 0.48f, 0.16f), Color(1.0f, 0.86f, 0.52f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {principal, "disabled", {Color(0.25f, 0.21f, 0.18f, 0.9f), Color(0.4f, 0.35f, 0.3f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {peligro, "normal", {Estilo::PELIGRO, Color(0.9f, 0.45f, 0.35f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {peligro, "hover", {Color(0.677f, 0.303f, 0.269f), Color(0.9f, 0.45f, 0.35f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {peligro, "pressed", {Estilo::PELIGRO, Color(0.9f, 0.45f, 0.35f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
-            {linea, "normal", {Estilo::HUNDIDO, Estilo::ORO_OSCURO, {2, 2, 2, 2}, 6, {10, campo, 10, campo}}},
-            {linea, "read_only", {Estilo::HUNDIDO, Estilo::ORO_OSCURO, {2, 2, 2, 2}, 6, {10, campo, 10, campo}}},
-            {linea, "focus", {Estilo::HUNDIDO, Estilo::ORO, {2, 2, 2, 2}, 6, {10, campo, 10, campo}}},
+            {opcion,
+             "pressed",
+             {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
+            {opcion,
+             "hover_pressed",
+             {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
+            {menu_boton,
+             "hover",
+             {Estilo::BRONCE_CLARO, Estilo::ORO, {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {menu_boton,
+             "pressed",
+             {Estilo::BRONCE_OSCURO, BORDE_BOTON, {2, 3, 2, 2}, 8, {18, pad, 18, pad}}},
+            {principal,
+             "normal",
+             {Color(0.86f, 0.62f, 0.24f),
+              Color(1.0f, 0.86f, 0.52f),
+              {2, 2, 2, 4},
+              8,
+              {18, pad, 18, pad}}},
+            {principal,
+             "hover",
+             {Color(0.95f, 0.72f, 0.32f),
+              Color(1.0f, 0.86f, 0.52f),
+              {2, 2, 2, 4},
+              8,
+              {18, pad, 18, pad}}},
+            {principal,
+             "pressed",
+             {Color(0.7f, 0.48f, 0.16f),
+              Color(1.0f, 0.86f, 0.52f),
+              {2, 2, 2, 4},
+              8,
+              {18, pad, 18, pad}}},
+            {principal,
+             "disabled",
+             {Color(0.25f, 0.21f, 0.18f, 0.9f),
+              Color(0.4f, 0.35f, 0.3f),
+              {2, 2, 2, 4},
+              8,
+              {18, pad, 18, pad}}},
+            {peligro,
+             "normal",
+             {Estilo::PELIGRO, Color(0.9f, 0.45f, 0.35f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {peligro,
+             "hover",
+             {Color(0.677f, 0.303f, 0.269f),
+              Color(0.9f, 0.45f, 0.35f),
+              {2, 2, 2, 4},
+              8,
+              {18, pad, 18, pad}}},
+            {peligro,
+             "pressed",
+             {Estilo::PELIGRO, Color(0.9f, 0.45f, 0.35f), {2, 2, 2, 4}, 8, {18, pad, 18, pad}}},
+            {linea,
+             "normal",
+             {Estilo::HUNDIDO, Estilo::ORO_OSCURO, {2, 2, 2, 2}, 6, {10, campo, 10, campo}}},
+            {linea,
+             "read_only",
+             {Estilo::HUNDIDO, Estilo::ORO_OSCURO, {2, 2, 2, 2}, 6, {10, campo, 10, campo}}},
+            {linea,
+             "focus",
+             {Estilo::HUNDIDO, Estilo::ORO, {2, 2, 2, 2}, 6, {10, campo, 10, campo}}},
             {panel, "panel", {Estilo::MADERA, Estilo::ORO, {2, 2, 2, 2}, 10, {14, 14, 14, 14}}},
             {menu, "panel", {Estilo::MADERA_CLARA, Estilo::ORO, {2, 2, 2, 2}, 6, {6, 6, 6, 6}}},
-            {menu, "hover", {Estilo::BRONCE_CLARO, Estilo::ORO_CLARO, {1, 1, 1, 1}, 4, {4, 4, 4, 4}}},
-            {vbar, "scroll", {Color(0, 0, 0, 0.3f), TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
-            {vbar, "grabber", {Estilo::ORO_OSCURO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
-            {vbar, "grabber_highlight", {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
-            {vbar, "grabber_pressed", {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
-            {hbar, "scroll", {Color(0, 0, 0, 0.3f), TRANSPARENTE, {0, 0, 0, 0}, 6, {0, barra, 0, 0}}},
-            {hbar, "grabber_highlight", {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {0, barra, 0, 0}}},
-            {ventana, "embedded_border", {Estilo::MADERA, Estilo::ORO, {2, 2, 2, 2}, 10, {14, 8, 14, 14}}},
-            {ventana, "embedded_unfocused_border", {Estilo::MADERA, Estilo::ORO, {2, 2, 2, 2}, 10, {14, 8, 14, 14}}},
+            {menu,
+             "hover",
+             {Estilo::BRONCE_CLARO, Estilo::ORO_CLARO, {1, 1, 1, 1}, 4, {4, 4, 4, 4}}},
+            {vbar,
+             "scroll",
+             {Color(0, 0, 0, 0.3f), TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
+            {vbar,
+             "grabber",
+             {Estilo::ORO_OSCURO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
+            {vbar,
+             "grabber_highlight",
+             {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
+            {vbar,
+             "grabber_pressed",
+             {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {barra, 0, 0, 0}}},
+            {hbar,
+             "scroll",
+             {Color(0, 0, 0, 0.3f), TRANSPARENTE, {0, 0, 0, 0}, 6, {0, barra, 0, 0}}},
+            {hbar,
+             "grabber_highlight",
+             {Estilo::ORO, TRANSPARENTE, {0, 0, 0, 0}, 6, {0, barra, 0, 0}}},
+            {ventana,
+             "embedded_border",
+             {Estilo::MADERA, Estilo::ORO, {2, 2, 2, 2}, 10, {14, 8, 14, 14}}},
+            {ventana,
+             "embedded_unfocused_border",
+             {Estilo::MADERA, Estilo::ORO, {2, 2, 2, 2}, 10, {14, 8, 14, 14}}},
         };
         for (const Caso& c : casos)
             espera_caja(c.control->get_theme_stylebox(c.item), c.caja,
@@ -179,7 +261,8 @@ TEST_F(EstiloTest, WindowPanelCastsAShadowAndEmbeddedWindowsMakeRoomForTheTitle)
 
 TEST_F(EstiloTest, CajaMakesTheDescribedBox) {
     Estilo* e = start();
-    espera_caja(e->caja(Estilo::HUNDIDO), {Estilo::HUNDIDO, Estilo::ORO_OSCURO, {2, 2, 2, 2}, 8, {10, 10, 10, 10}},
+    espera_caja(e->caja(Estilo::HUNDIDO),
+                {Estilo::HUNDIDO, Estilo::ORO_OSCURO, {2, 2, 2, 2}, 8, {10, 10, 10, 10}},
                 "defaults");
     espera_caja(e->caja(Estilo::MADERA, Estilo::ORO, 3, 5, 2.5),
                 {Estilo::MADERA, Estilo::ORO, {3, 3, 3, 3}, 5, {2.5f, 2.5f, 2.5f, 2.5f}}, "given");
@@ -390,7 +473,11 @@ TEST_F(EstiloTest, ClassIconFramesByClassAndSize) {
             tree->root()->add_child(e->icono_clase(c.clase, c.lado)));
         const float g = float(c.grosor);
         espera_caja(p->get_theme_stylebox("panel"),
-                    {Color(0, 0, 0, 0.6f), c.borde, {c.grosor, c.grosor, c.grosor, c.grosor}, 4, {g, g, g, g}},
+                    {Color(0, 0, 0, 0.6f),
+                     c.borde,
+                     {c.grosor, c.grosor, c.grosor, c.grosor},
+                     4,
+                     {g, g, g, g}},
                     c.clase);
         EXPECT_EQ(p->get_custom_minimum_size(), engine::Vector2(float(c.lado), float(c.lado)));
         EXPECT_EQ(p->get_v_size_flags(), engine::Control::SIZE_SHRINK_CENTER);
@@ -415,15 +502,16 @@ TEST_F(EstiloTest, ClassTexturesAreLookedUpOncePerKey) {
     png.fill(Color(1, 0, 0));
     ASSERT_TRUE(png.save_png("user://clase.png"));
     for (const char* clase : {"guardian", "tirador"})
-        std::filesystem::copy_file(user.path() / "clase.png",
-                                   res.path() / "iconos" / "clases" / (std::string(clase) + ".png"));
+        std::filesystem::copy_file(user.path() / "clase.png", res.path() / "iconos" / "clases" /
+                                                                  (std::string(clase) + ".png"));
     // A key once found missing stays missing; a new key finds its file, and the same texture again.
     EXPECT_EQ(e->textura_clase("guardian"), nullptr);
     engine::TextureRef t = e->textura_clase("tirador");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->get_width(), 4);
     EXPECT_EQ(e->textura_clase("tirador"), t);
-    auto* p = static_cast<engine::PanelContainer*>(tree->root()->add_child(e->icono_clase("tirador", 48)));
+    auto* p = static_cast<engine::PanelContainer*>(
+        tree->root()->add_child(e->icono_clase("tirador", 48)));
     EXPECT_EQ(static_cast<engine::TextureRect*>(p->get_child(0))->get_texture(), t);
     // A key is a name, never a path out of the folder.
     EXPECT_EQ(e->textura_clase("../clases/tirador"), nullptr);

@@ -144,7 +144,8 @@ TEST_F(GameConfigTest, LanguageOptionOverridesForTheRun) {
     GameConfig en;
     en.cargar_ajustes();
     EXPECT_EQ(en.idioma, "en");
-    EXPECT_NE(read_user("ajustes.cfg").find("\"es\""), std::string::npos) << "not written by itself";
+    EXPECT_NE(read_user("ajustes.cfg").find("\"es\""), std::string::npos)
+        << "not written by itself";
 
     options({"--idioma=fr"});
     engine::LogCapture log;

@@ -18,7 +18,8 @@ protected:
         engine::TranslationServer::add_translation("en", "Espada", "Sword");
         engine::TranslationServer::add_translation("en", "Lobo", "Wolf");
         engine::TranslationServer::add_translation("en", "3", "three");
-        engine::TranslationServer::add_translation("en", "{quien} mató a {victima}", "{quien} killed {victima}");
+        engine::TranslationServer::add_translation("en", "{quien} mató a {victima}",
+                                                   "{quien} killed {victima}");
         engine::TranslationServer::add_translation("en", "Común", "Common");
         engine::TranslationServer::add_translation("en", "Fuerza", "Strength");
         engine::TranslationServer::add_translation("en", "Bosque", "Forest");
@@ -51,7 +52,8 @@ TEST_F(I18nTest, RecordsInPlace) {
     i18n->campos(registro);
     EXPECT_EQ(hoja.get("nombre", ""), Variant("Sword")) << "at any depth, in the shared map";
     EXPECT_EQ(hoja.get("clave", ""), Variant("Espada")) << "other keys untouched";
-    EXPECT_EQ(hoja.get("lista", Array()).to_array()[0], Variant("Lobo")) << "texts in lists untouched";
+    EXPECT_EQ(hoja.get("lista", Array()).to_array()[0], Variant("Lobo"))
+        << "texts in lists untouched";
     EXPECT_EQ(registro.get("texto", ""), Variant("Wolf"));
 
     Dictionary propio{{"nombre", "Espada"}, {"titulo", "Lobo"}};
@@ -68,19 +70,26 @@ TEST_F(I18nTest, ZoneRecord) {
     Dictionary zona{{"catalog", catalogo},
                     {"skills", Dictionary{{"golpe", Dictionary{{"nombre", "Lobo"}}}}}};
     i18n->zona(zona);
-    EXPECT_EQ(zona.get("name", Variant()), Variant("")) << "a record without a name gets an empty one";
+    EXPECT_EQ(zona.get("name", Variant()), Variant(""))
+        << "a record without a name gets an empty one";
     EXPECT_EQ(rarezas[0].to_array()[1], Variant("Common"));
     EXPECT_EQ(rarezas[1].to_array().size(), 1u);
     Dictionary attrs = catalogo.get("attrs", Dictionary()).to_dictionary();
     EXPECT_EQ(attrs.get("fue", ""), Variant("Strength"));
-    EXPECT_EQ(attrs.get("num", ""), Variant("three")) << "a number becomes the translation of its text";
-    EXPECT_EQ(catalogo.get("bases", {}).to_dictionary().get("espada", {}).to_dictionary().get("nombre", ""),
+    EXPECT_EQ(attrs.get("num", ""), Variant("three"))
+        << "a number becomes the translation of its text";
+    EXPECT_EQ(catalogo.get("bases", {})
+                  .to_dictionary()
+                  .get("espada", {})
+                  .to_dictionary()
+                  .get("nombre", ""),
               Variant("Sword"));
 
     zona["name"] = "Bosque";
     i18n->zona(zona);
     i18n->zona(zona);
-    EXPECT_EQ(zona.get("name", ""), Variant("Forest")) << "twice leaves translated texts as they are";
+    EXPECT_EQ(zona.get("name", ""), Variant("Forest"))
+        << "twice leaves translated texts as they are";
 }
 
 TEST_F(I18nTest, SwitchSavesTheSettingFirst) {

@@ -40,7 +40,8 @@ protected:
     engine::Control* lienzo(const std::string& id, Vector2 centro, float tam, Color color) {
         auto* c = add<engine::Control>("Lienzo");
         c->set_size({200, 200});
-        c->draw.connect(c, [c, id, centro, tam, color] { Estilo::icono(c, id, centro, tam, color); });
+        c->draw.connect(c,
+                        [c, id, centro, tam, color] { Estilo::icono(c, id, centro, tam, color); });
         gui->update();
         return c;
     }
@@ -195,7 +196,8 @@ TEST_F(IconosTest, ShortcutSitsInTheCornerOutlinedInBlack) {
     auto* b = add<BotonIcono>("map", 50.0, "Mapa (M)");
     b->set_size({50, 50});
     gui->update();
-    for (const auto& r : b->get_draw_records()) EXPECT_NE(r.kind, DrawRecord::TEXT) << "no shortcut";
+    for (const auto& r : b->get_draw_records())
+        EXPECT_NE(r.kind, DrawRecord::TEXT) << "no shortcut";
     b->atajo = "M";
     b->queue_redraw();
     gui->update();

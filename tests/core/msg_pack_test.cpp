@@ -350,7 +350,8 @@ TEST(MsgPack, RepeatedKeysMatchWhateverTheirFormAndMapSize) {
         {big, want},
     };
     MsgPack codec;
-    for (const Case& c : cases) EXPECT_TRUE(same(codec.unpack(c.bytes), c.value)) << to_hex(c.bytes);
+    for (const Case& c : cases)
+        EXPECT_TRUE(same(codec.unpack(c.bytes), c.value)) << to_hex(c.bytes);
 }
 
 TEST(MsgPack, MalformedFramesGiveNilAndOneWarning) {

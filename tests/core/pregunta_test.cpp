@@ -29,7 +29,8 @@ namespace {
 std::vector<engine::CanvasLayer*> dialogos(engine::SceneTree& tree) {
     std::vector<engine::CanvasLayer*> out;
     for (engine::Node* n : tree.root()->get_children())
-        if (auto* c = dynamic_cast<engine::CanvasLayer*>(n); c && c->get_name().rfind("Pregunta", 0) == 0)
+        if (auto* c = dynamic_cast<engine::CanvasLayer*>(n);
+            c && c->get_name().rfind("Pregunta", 0) == 0)
             out.push_back(c);
     return out;
 }
@@ -62,7 +63,8 @@ TEST_F(PreguntaTest, BuildsAVeiledCentredWindowOnItsOwnLayer) {
         SetUp();
         // A phone's screen: wide enough for the touch layout's column at its scale.
         if (tactil) engine::Display::get()->set_size({1600, 900});
-        Estilo* e = start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
+        Estilo* e =
+            start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
         auto* pantalla = add<engine::Control>("Pantalla");
         e->preguntar("¿Borrar?", "Se perderá para siempre.", {{Variant("Sí"), {}, "peligro"}});
         frame();
@@ -136,10 +138,13 @@ TEST_F(PreguntaTest, ButtonsInOrderWithTheirStyles) {
     for (const bool tactil : {false, true}) {
         SetUp();
         if (tactil) engine::Display::get()->set_size({1600, 900});
-        Estilo* e = start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
+        Estilo* e =
+            start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
         // Labels of any kind are shown as text; an unknown style word gives the plain button.
-        e->preguntar("Ranura", "", {{Variant("1"), {}, "principal"}, {Variant(int64_t(2)), {}, "peligro"},
-                                    {Variant(2.5), {}, "raro"}});
+        e->preguntar("Ranura", "",
+                     {{Variant("1"), {}, "principal"},
+                      {Variant(int64_t(2)), {}, "peligro"},
+                      {Variant(2.5), {}, "raro"}});
         frame();
         auto bs = botones(dialogos(*tree)[0]);
         ASSERT_EQ(bs.size(), 3u);
@@ -159,7 +164,8 @@ TEST_F(PreguntaTest, ButtonsInOrderWithTheirStyles) {
         // The row is centred in the window.
         auto* fila = static_cast<engine::Control*>(dialogos(*tree)[0]->find_child("Botones"));
         const float izquierda = bs.front()->get_global_position().x - fila->get_global_position().x;
-        const float derecha = fila->get_global_rect().end().x - bs.back()->get_global_rect().end().x;
+        const float derecha =
+            fila->get_global_rect().end().x - bs.back()->get_global_rect().end().x;
         EXPECT_NEAR(izquierda, derecha, 1.0f);
         EXPECT_NEAR(bs[1]->get_global_position().x - bs[0]->get_global_rect().end().x, 18.0f, 0.5f);
         TearDown();
@@ -222,11 +228,18 @@ TEST_F(PreguntaTest, EachAnswerPassesWhatTheDialogHolds) {
 TEST_F(PreguntaTest, APressRemovesTheDialogAtTheEndOfTheFrameAndTheActionMayAskAgain) {
     Estilo* e = start();
     int segundas = 0;
-    e->preguntar("Primera", "", {{Variant("Seguir"), Estilo::Accion(duenho(), [&](const Variant&) {
-                                      e->preguntar("Segunda", "",
-                                                   {{Variant("Vale"), Estilo::Accion(duenho(), [&](const Variant&) { ++segundas; }), ""}});
-                                  }),
-                                  ""}});
+    e->preguntar(
+        "Primera", "",
+        {{Variant("Seguir"),
+          Estilo::Accion(duenho(),
+                         [&](const Variant&) {
+                             e->preguntar(
+                                 "Segunda", "",
+                                 {{Variant("Vale"),
+                                   Estilo::Accion(duenho(), [&](const Variant&) { ++segundas; }),
+                                   ""}});
+                         }),
+          ""}});
     frame();
     engine::CanvasLayer* primera = dialogos(*tree)[0];
     click(centre(botones(primera)[0]));
@@ -247,8 +260,9 @@ TEST_F(PreguntaTest, AButtonWithoutALiveActionOnlyCloses) {
     Estilo* e = start();
     int llamadas = 0;
     auto* ventana = add<engine::Node>("VentanaQuePregunta");
-    e->preguntar("¿Seguro?", "", {{Variant("Sí"), Estilo::Accion(ventana, [&](const Variant&) { ++llamadas; }), ""},
-                                  {Variant("No"), {}, ""}});
+    e->preguntar("¿Seguro?", "",
+                 {{Variant("Sí"), Estilo::Accion(ventana, [&](const Variant&) { ++llamadas; }), ""},
+                  {Variant("No"), {}, ""}});
     frame();
     ventana->queue_free();  // the window that asked closed meanwhile
     frame();
@@ -281,7 +295,8 @@ TEST_F(PreguntaTest, OnlyAButtonAnswers) {
     ASSERT_EQ(dialogos(*tree).size(), 1u);
     // A second press in the same frame answers nothing more.
     int veces = 0;
-    e->preguntar("Doble", "", {{Variant("Sí"), Estilo::Accion(duenho(), [&](const Variant&) { ++veces; }), ""}});
+    e->preguntar("Doble", "",
+                 {{Variant("Sí"), Estilo::Accion(duenho(), [&](const Variant&) { ++veces; }), ""}});
     frame();
     engine::Button* si = botones(dialogos(*tree)[1])[0];
     si->press();
@@ -297,7 +312,9 @@ TEST_F(PreguntaTest, OnTouchNothingTakesTheFocus) {
     engine::CanvasLayer* capa = dialogos(*tree)[0];
     EXPECT_FALSE(static_cast<engine::LineEdit*>(capa->find_child("Campo"))->has_focus());
     EXPECT_EQ(gui->get_focus_owner(), nullptr);
-    EXPECT_EQ(static_cast<engine::Control*>(capa->find_child("Casilla"))->get_custom_minimum_size().y, 58.0f);
+    EXPECT_EQ(
+        static_cast<engine::Control*>(capa->find_child("Casilla"))->get_custom_minimum_size().y,
+        58.0f);
 }
 
 TEST_F(PreguntaTest, TheVeilStopsClicksBelow) {
@@ -347,8 +364,10 @@ TEST_F(PreguntaTest, CheckBoxLooksAndPictures) {
     for (const bool tactil : {false, true}) {
         SCOPED_TRACE(tactil ? "touch" : "desktop");
         SetUp();
-        Estilo* e = start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
-        auto* c = static_cast<engine::CheckBox*>(tree->root()->add_child(e->casilla_marcar("Recordar")));
+        Estilo* e =
+            start(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
+        auto* c =
+            static_cast<engine::CheckBox*>(tree->root()->add_child(e->casilla_marcar("Recordar")));
         EXPECT_EQ(c->get_text(), "Recordar");
         EXPECT_EQ(c->get_focus_mode(), engine::Control::FOCUS_NONE);
         EXPECT_EQ(c->get_theme_font_size("font_size"), tactil ? 20 : 15);
@@ -362,8 +381,10 @@ TEST_F(PreguntaTest, CheckBoxLooksAndPictures) {
             const char* nombre;
             bool marcada;
             float opacidad;
-        } imagenes[] = {{"unchecked", false, 1.0f}, {"checked", true, 1.0f},
-                        {"unchecked_disabled", false, 0.4f}, {"checked_disabled", true, 0.4f}};
+        } imagenes[] = {{"unchecked", false, 1.0f},
+                        {"checked", true, 1.0f},
+                        {"unchecked_disabled", false, 0.4f},
+                        {"checked_disabled", true, 0.4f}};
         const Color fondo(0.08f, 0.06f, 0.05f, 0.9f);
         for (const Imagen& im : imagenes) {
             SCOPED_TRACE(im.nombre);
@@ -377,16 +398,20 @@ TEST_F(PreguntaTest, CheckBoxLooksAndPictures) {
                        std::abs(a.b - b.b) < 0.01f && std::abs(a.a - b.a) < 0.01f;
             };
             // A frame two pixels thick, then the dark inside.
-            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, lado / 2}, {lado - 2, 5}, {7, lado - 1}})
-                EXPECT_TRUE(cerca(img.get_pixel(x, y), Estilo::ORO.with_alpha(im.opacidad))) << x << "," << y;
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                     {0, 0}, {1, lado / 2}, {lado - 2, 5}, {7, lado - 1}})
+                EXPECT_TRUE(cerca(img.get_pixel(x, y), Estilo::ORO.with_alpha(im.opacidad)))
+                    << x << "," << y;
             EXPECT_TRUE(cerca(img.get_pixel(2, 2), fondo.with_alpha(0.9f * im.opacidad)));
-            EXPECT_TRUE(cerca(img.get_pixel(lado - 3, lado - 3), fondo.with_alpha(0.9f * im.opacidad)));
+            EXPECT_TRUE(
+                cerca(img.get_pixel(lado - 3, lado - 3), fondo.with_alpha(0.9f * im.opacidad)));
             // The tick passes through its corner point and its ends; it never touches the top left.
             const int px = int(0.42f * lado), py = int(0.72f * lado);
             const Color tinta = Estilo::ORO_CLARO.with_alpha(im.opacidad);
             EXPECT_EQ(cerca(img.get_pixel(px, py), tinta), im.marcada);
             EXPECT_EQ(cerca(img.get_pixel(int(0.8f * lado), int(0.28f * lado)), tinta), im.marcada);
-            EXPECT_EQ(cerca(img.get_pixel(int(0.22f * lado) - 1, int(0.52f * lado)), tinta), im.marcada)
+            EXPECT_EQ(cerca(img.get_pixel(int(0.22f * lado) - 1, int(0.52f * lado)), tinta),
+                      im.marcada)
                 << "a stamp is three pixels wide";
             EXPECT_FALSE(cerca(img.get_pixel(5, 5), tinta));
         }

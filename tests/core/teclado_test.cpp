@@ -102,7 +102,8 @@ TEST_F(TecladoTest, TheBarSpansTheTopOfTheScreen) {
     engine::PanelContainer* p = teclado->panel();
     EXPECT_EQ(p->get_global_position(), engine::Vector2(0, 0));
     EXPECT_FLOAT_EQ(p->get_size().x, gui->get_canvas_size().x);
-    auto caja = std::dynamic_pointer_cast<const engine::StyleBoxFlat>(p->get_theme_stylebox("panel"));
+    auto caja =
+        std::dynamic_pointer_cast<const engine::StyleBoxFlat>(p->get_theme_stylebox("panel"));
     ASSERT_TRUE(caja);
     EXPECT_EQ(caja->border_width[3], 3);
     EXPECT_EQ(caja->border_width[1], 0);

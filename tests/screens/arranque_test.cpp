@@ -40,7 +40,8 @@ protected:
             // that ends within a frame under load).
             Actualizacion* act = a->actualizacion();
             act->cambiado.connect(act, [this, act] {
-                if (!act->estado().empty()) anotar(act->estado());  // not the blank before it starts
+                if (!act->estado().empty())
+                    anotar(act->estado());  // not the blank before it starts
             });
             ++construidas;
             return a;

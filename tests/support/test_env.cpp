@@ -29,6 +29,8 @@ std::filesystem::path source_dir() {
     return s ? std::filesystem::path(s) : std::filesystem::current_path();
 }
 
-std::filesystem::path fixture(const std::string& name) { return source_dir() / "tests" / "fixtures" / name; }
+std::filesystem::path fixture(const std::string& name) {
+    return source_dir() / "tests" / "fixtures" / name;
+}
 
 }  // namespace test_support

@@ -80,8 +80,10 @@ struct WsTestPeer::Impl::Link final : WsTestPeer::Impl::Conn {
         std::conditional_t<SECURE, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
 
     Link(Impl& peer, tcp::socket socket) : _peer(peer) {
-        if constexpr (SECURE) _ws.emplace(std::move(socket), *peer.tls);
-        else _ws.emplace(std::move(socket));
+        if constexpr (SECURE)
+            _ws.emplace(std::move(socket), *peer.tls);
+        else
+            _ws.emplace(std::move(socket));
         _ws->read_message_max(64u << 20);
     }
 
@@ -174,8 +176,10 @@ void WsTestPeer::Impl::accept_next() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec) return;  // closed by stop_listening()
         std::unique_ptr<Conn> conn;
-        if (tls) conn = std::make_unique<Link<true>>(*this, std::move(socket));
-        else conn = std::make_unique<Link<false>>(*this, std::move(socket));
+        if (tls)
+            conn = std::make_unique<Link<true>>(*this, std::move(socket));
+        else
+            conn = std::make_unique<Link<false>>(*this, std::move(socket));
         conns.push_back(std::move(conn));
         conns.back()->start();
         accept_next();
@@ -246,7 +250,9 @@ WsTestPeer::WsTestPeer(const Certificate& tls, uint16_t port) : _impl(std::make_
 
 WsTestPeer::~WsTestPeer() = default;
 
-bool WsTestPeer::is_listening() const { return _impl->acceptor.is_open(); }
+bool WsTestPeer::is_listening() const {
+    return _impl->acceptor.is_open();
+}
 
 uint16_t WsTestPeer::port() const {
     beast::error_code ec;
@@ -255,8 +261,7 @@ uint16_t WsTestPeer::port() const {
 }
 
 std::string WsTestPeer::url(const std::string& path) const {
-    return std::string(_impl->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port()) +
-           path;
+    return std::string(_impl->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 void WsTestPeer::stop_listening() {
@@ -281,7 +286,9 @@ bool WsTestPeer::pump_until(const std::function<bool()>& done, const std::functi
     return done();
 }
 
-int WsTestPeer::connection_count() const { return int(_impl->by_id.size()); }
+int WsTestPeer::connection_count() const {
+    return int(_impl->by_id.size());
+}
 
 bool WsTestPeer::is_open(int connection) const {
     auto* c = _impl->find(connection);
@@ -298,9 +305,13 @@ int WsTestPeer::close_code(int connection) const {
     return c ? c->close_code : -1;
 }
 
-const std::vector<WsTestPeer::Message>& WsTestPeer::messages() const { return _impl->messages; }
+const std::vector<WsTestPeer::Message>& WsTestPeer::messages() const {
+    return _impl->messages;
+}
 
-void WsTestPeer::clear_messages() { _impl->messages.clear(); }
+void WsTestPeer::clear_messages() {
+    _impl->messages.clear();
+}
 
 void WsTestPeer::send(int connection, const engine::Bytes& data) {
     auto* c = _impl->find(connection);

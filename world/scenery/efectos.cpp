@@ -1,8 +1,8 @@
 #include "world/scenery/efectos.h"
 
 #include "engine/core/variant.h"
-#include "engine/io/image.h"
 #include "engine/gfx/shader_globals.h"
+#include "engine/io/image.h"
 
 namespace tolvane {
 

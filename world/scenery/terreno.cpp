@@ -7,9 +7,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
+#include "engine/gfx/shader_globals.h"
 #include "engine/io/file_access.h"
 #include "engine/io/image.h"
-#include "engine/gfx/shader_globals.h"
 #include "world/scenery/efectos.h"
 
 namespace tolvane {

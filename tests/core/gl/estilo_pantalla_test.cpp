@@ -41,7 +41,9 @@ namespace {
 constexpr Vector2i SIZE{1024, 640};
 const Color FONDO(0.12f, 0.16f, 0.22f);
 
-float distancia(const Color& a, const Color& b) { return test_support::color_distance(a, b); }
+float distancia(const Color& a, const Color& b) {
+    return test_support::color_distance(a, b);
+}
 
 // Pixels of a rectangle close to a colour.
 int cuantos(const Image& img, const Rect2& r, const Color& color, float tol = 0.08f) {
@@ -143,11 +145,13 @@ TEST_F(EstiloPantallaTest, AQuestionWithAFieldAndABoxOverAWindowOfTheKit) {
     const Rect2 casilla = px(capa->find_child("Casilla"));
     EXPECT_GT(cuantos(shot, casilla, Estilo::ORO), 40) << "the box's gold frame";
     EXPECT_GT(cuantos(shot, casilla, Estilo::ORO_CLARO, 0.03f), 20) << "its tick";
-    EXPECT_GT(cuantos(shot, casilla, Estilo::PERGAMINO, 0.05f), 10) << "a ticked box's label lights up";
+    EXPECT_GT(cuantos(shot, casilla, Estilo::PERGAMINO, 0.05f), 10)
+        << "a ticked box's label lights up";
     const Rect2 usar = px(capa->find_child("Botones")->get_child(1));
-    EXPECT_LT(distancia(shot.get_pixel(int(usar.position.x) + 6, int(usar.position.y + usar.size.y / 2)),
-                        Color(0.86f, 0.62f, 0.24f)),
-              0.08f)
+    EXPECT_LT(
+        distancia(shot.get_pixel(int(usar.position.x) + 6, int(usar.position.y + usar.size.y / 2)),
+                  Color(0.86f, 0.62f, 0.24f)),
+        0.08f)
         << "the main button is gold";
 }
 
@@ -169,7 +173,8 @@ TEST_F(EstiloPantallaTest, IconButtonsDrawTheirIcons) {
     borrar->color_icono = Color(1.0f, 0.7f, 0.6f);
     borrar->set_position({220, 100});
     draw("iconos_prep");
-    mover(static_cast<Control*>(botones[1])->get_global_rect().position + static_cast<Control*>(botones[1])->get_size() * 0.5f);
+    mover(static_cast<Control*>(botones[1])->get_global_rect().position +
+          static_cast<Control*>(botones[1])->get_size() * 0.5f);
     const Image shot = draw("iconos");
 
     for (size_t i = 0; i < botones.size(); ++i) {
@@ -177,7 +182,8 @@ TEST_F(EstiloPantallaTest, IconButtonsDrawTheirIcons) {
         const Color tinta = i == 1 ? Estilo::ORO_CLARO : Estilo::PERGAMINO;
         EXPECT_GT(cuantos(shot, px(botones[i]), tinta, 0.12f), 15);
     }
-    EXPECT_EQ(cuantos(shot, px(botones[1]), Estilo::PERGAMINO, 0.03f), 0) << "hovered: no parchment";
+    EXPECT_EQ(cuantos(shot, px(botones[1]), Estilo::PERGAMINO, 0.03f), 0)
+        << "hovered: no parchment";
     const Rect2 b0 = px(botones[0]);
     const Rect2 esquina({b0.end().x - 20, b0.end().y - 22}, {15, 17});
     EXPECT_GT(cuantos(shot, esquina, Estilo::ORO, 0.12f), 4) << "the shortcut";
@@ -233,8 +239,10 @@ TEST_F(EstiloPantallaTest, TheTextBarMirrorsTheFocusedFieldOnTouch) {
         EXPECT_LT(distancia(shot.get_pixel(x, abajo), linea), 0.08f) << "bottom line at " << x;
     // The border runs along the bottom only.
     const Color fondo(0.05f, 0.06f, 0.09f);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{SIZE.x / 2, 0}, {0, 20}, {SIZE.x - 1, 20}, {4, 4}})
-        EXPECT_LT(distancia(shot.get_pixel(x, y), fondo), 0.05f) << "background at " << x << "," << y;
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{SIZE.x / 2, 0}, {0, 20}, {SIZE.x - 1, 20}, {4, 4}})
+        EXPECT_LT(distancia(shot.get_pixel(x, y), fondo), 0.05f)
+            << "background at " << x << "," << y;
     EXPECT_EQ(bar->texto()->get_text(), "aven|turera");
     EXPECT_GT(cuantos(shot, px(bar->texto()), Estilo::PERGAMINO, 0.15f), 60) << "the text";
     EXPECT_GT(cuantos(shot, px(bar->pista()), linea, 0.25f), 10) << "the gold hint";
@@ -244,7 +252,8 @@ TEST_F(EstiloPantallaTest, TheTextBarMirrorsTheFocusedFieldOnTouch) {
     e->preguntar("Servidor", "", {{Variant("Usar"), {}, "principal"}}, "ws://servidor:puerto",
                  "ws://localhost:8080", "Recordar");
     draw("teclado_pregunta_prep");
-    auto* campo = static_cast<LineEdit*>(_tree->root()->find_child("Pregunta", false)->find_child("Campo"));
+    auto* campo =
+        static_cast<LineEdit*>(_tree->root()->find_child("Pregunta", false)->find_child("Campo"));
     campo->grab_focus();
     const Image encima = draw("teclado_pregunta");
     EXPECT_EQ(bar->campo(), campo);

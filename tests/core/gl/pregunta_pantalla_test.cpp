@@ -34,7 +34,8 @@ const Color PANTALLA(0.2f, 0.35f, 0.6f);
 
 // A over B, as the 2D pass blends.
 Color sobre(const Color& a, const Color& b) {
-    return {a.r * a.a + b.r * (1 - a.a), a.g * a.a + b.g * (1 - a.a), a.b * a.a + b.b * (1 - a.a), 1};
+    return {a.r * a.a + b.r * (1 - a.a), a.g * a.a + b.g * (1 - a.a), a.b * a.a + b.b * (1 - a.a),
+            1};
 }
 
 ::testing::AssertionResult parece(const Image& img, int x, int y, const Color& want) {

@@ -81,7 +81,8 @@ TEST(CPUParticles3D, BirthsStayInTheSphereAndConeAndDampingSlows) {
     for (const auto& q : p.particles()) {
         ASSERT_TRUE(q.alive);
         EXPECT_LE(glm::length(q.position - Vector3(0, 2, 0)), 0.5f + 1e-4f);
-        float angle = glm::degrees(std::acos(glm::dot(glm::normalize(q.velocity), Vector3(0, 0, -1))));
+        float angle =
+            glm::degrees(std::acos(glm::dot(glm::normalize(q.velocity), Vector3(0, 0, -1))));
         EXPECT_LE(angle, 20.0f + 0.01f);
         widest = std::max(widest, angle);
     }

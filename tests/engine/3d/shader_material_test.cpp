@@ -61,10 +61,9 @@ TEST(Shaders3D, SpecializeTurnsOnlyDeclaredBoolsIntoConstants) {
         bool present;
     };
     const Case cases[] = {
-        {"const bool plano = true;", true},
-        {"const bool ligero = false;", true},
-        {"uniform bool planos;", true},   // another name that starts the same
-        {"uniform float vetas;", true},   // not a bool: left alone
+        {"const bool plano = true;", true}, {"const bool ligero = false;", true},
+        {"uniform bool planos;", true},  // another name that starts the same
+        {"uniform float vetas;", true},  // not a bool: left alone
         {"uniform bool plano;", false},
     };
     for (const auto& c : cases)

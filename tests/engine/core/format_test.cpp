@@ -25,7 +25,8 @@ TEST(Log, CaptureRecordsLevelsAndNests) {
     {
         engine::LogCapture inner;
         engine::log_warning("[MsgPack] Trama mal formada (3 bytes).");
-        EXPECT_EQ(inner.warnings(), std::vector<std::string>{"[MsgPack] Trama mal formada (3 bytes)."});
+        EXPECT_EQ(inner.warnings(),
+                  std::vector<std::string>{"[MsgPack] Trama mal formada (3 bytes)."});
     }
     engine::log("again");
     EXPECT_EQ(outer.texts(), (std::vector<std::string>{"outer", "again"}));

@@ -72,7 +72,8 @@ TEST(Signal, ChangesDuringEmission) {
         s.connect(&keeper, [&](int) { order.push_back("late"); });  // waits for the next emission
     });
     second = s.connect(&keeper, [&](int) { order.push_back("second"); });
-    s.connect(&keeper, [&](int) { order.push_back("once"); }, CONNECT_ONE_SHOT);
+    s.connect(
+        &keeper, [&](int) { order.push_back("once"); }, CONNECT_ONE_SHOT);
     s.emit(0);
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "once"}));
     order.clear();
@@ -87,7 +88,8 @@ TEST(Signal, AOneShotRunsOnceUnderNestedEmissions) {
     s.connect(&keeper, [&](int depth) {
         if (depth == 0) s.emit(1);  // the nested emission takes the one-shot first
     });
-    s.connect(&keeper, [&](int) { ++once; }, CONNECT_ONE_SHOT);
+    s.connect(
+        &keeper, [&](int) { ++once; }, CONNECT_ONE_SHOT);
     s.emit(0);
     EXPECT_EQ(once, 1);
     s.emit(0);

@@ -151,7 +151,7 @@ TEST_F(RichTextTest, PicturesFromFilesCountOneCharacterAndBadOnesAreLeftOut) {
         if (r.kind == DrawRecord::TEXTURE_RECT) sizes.push_back(r.rect.size);
     EXPECT_EQ(sizes, (std::vector<Vector2>{{16, 16}, {8, 4}}));
     EXPECT_EQ(log.warnings().size(), 1u);  // the missing picture
-    l->set_visible_characters(2);           // "a" and the first coin
+    l->set_visible_characters(2);          // "a" and the first coin
     gui.update();
     EXPECT_EQ(drawn(l).text, "a");
     EXPECT_EQ(drawn(l).images, 1);
@@ -161,10 +161,32 @@ TEST_F(RichTextTest, PicturesFromFilesCountOneCharacterAndBadOnesAreLeftOut) {
 // Outside text of any bytes, escaped, comes back exactly (bad UTF-8 as U+FFFD) and never
 // becomes markup; raw markup of any bytes never breaks the label.
 TEST_F(RichTextTest, AnyBytesAreShownAsTextNeverAsMarkup) {
-    const std::string pieces[] = {"[", "]", "=", "/", "b", "i", "url", "img", "color", "#ff0000",
-                                  "lb", "rb", "center", "font_size=9", "\xff", "\xc3", "\xa9",
-                                  "\xe2\x82", "\xf0\x9f\x98\x80", " ", "\n", std::string(1, '\0'),
-                                  "font=user://x.ttf", "res://a.png", "x", "\xed\xa0\x80"};
+    const std::string pieces[] = {"[",
+                                  "]",
+                                  "=",
+                                  "/",
+                                  "b",
+                                  "i",
+                                  "url",
+                                  "img",
+                                  "color",
+                                  "#ff0000",
+                                  "lb",
+                                  "rb",
+                                  "center",
+                                  "font_size=9",
+                                  "\xff",
+                                  "\xc3",
+                                  "\xa9",
+                                  "\xe2\x82",
+                                  "\xf0\x9f\x98\x80",
+                                  " ",
+                                  "\n",
+                                  std::string(1, '\0'),
+                                  "font=user://x.ttf",
+                                  "res://a.png",
+                                  "x",
+                                  "\xed\xa0\x80"};
     Rng rng(2024);
     auto* shown = add<RichTextLabel>();
     shown->set_size({200, 100});

@@ -1,4 +1,5 @@
-// Toggles, link buttons, ranges, embedded windows, finding controls by name or path, and minimum sizes that follow text.
+// Toggles, link buttons, ranges, embedded windows, finding controls by name or path, and minimum
+// sizes that follow text.
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,8 @@ TEST_F(WidgetsTest, ControlsAreFoundByNameOrPath) {
     window->set_name("Inventario");
     auto* grid = window->add_child<GridContainer>();
     grid->set_name("Bolsa");
-    for (int id : {7, 12, 30}) grid->add_child<PanelContainer>()->set_name("Obj_" + std::to_string(id));
+    for (int id : {7, 12, 30})
+        grid->add_child<PanelContainer>()->set_name("Obj_" + std::to_string(id));
     auto* close = window->add_child<Button>("x");
     close->set_name("Cerrar");
     struct Case {

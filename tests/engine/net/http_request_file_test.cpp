@@ -58,8 +58,8 @@ TEST(HttpRequestFile, AppendsTheBodyOrLeavesTheFileAsItWas) {
         {"a body of many blocks is appended whole", "big.pck", "", 0, 5.0,
          HttpTestPeer::Mode::NORMAL, HttpResponse::RESULT_SUCCESS, "abc" + big},
         // The body arrives in many pieces, so some were written before the limit stopped it.
-        {"over the limit midway", "big.pck", "", 2 * 1024 * 1024, 5.0,
-         HttpTestPeer::Mode::NORMAL, HttpResponse::RESULT_BODY_TOO_BIG, "abc"},
+        {"over the limit midway", "big.pck", "", 2 * 1024 * 1024, 5.0, HttpTestPeer::Mode::NORMAL,
+         HttpResponse::RESULT_BODY_TOO_BIG, "abc"},
         {"no answer in time", "p.pck", "", 0, 0.3, HttpTestPeer::Mode::STALL,
          HttpResponse::RESULT_TIMEOUT, "abc"},
     };

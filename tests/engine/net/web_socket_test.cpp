@@ -12,7 +12,9 @@ using test_support::WsTestPeer;
 
 namespace {
 
-std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string as_text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 class WebSocketTest : public ::testing::Test {
 protected:

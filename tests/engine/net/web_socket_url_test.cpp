@@ -37,24 +37,24 @@ TEST(WebSocketUrl, SplitsWellFormedAddresses) {
 TEST(WebSocketUrl, RejectsMalformedAddressesAndLeavesTheOutputAlone) {
     const char* bad[] = {
         "",
-        "127.0.0.1:27010",    // no scheme
-        "1ws://host",         // scheme must start with a letter
-        "ws://",              // no host
-        "ws://:80/",          // empty host
-        "ws://host:",         // empty port
-        "ws://host:0",        // port out of range
-        "ws://host:65536",    //
-        "ws://host:12ab",     //
-        "ws://a:b:c",         // colons outside brackets
-        "ws://user@host",     // user info is not accepted
-        "ws://ho st",         // spaces
-        "ws://host/pa th",    //
-        "ws://host/\n",       // control characters
-        "ws://h\xc3\xb3st",   // non-ASCII
-        "ws://[::1",          // unclosed bracket
-        "ws://[zz]",          // not an IPv6 literal
-        "ws://[::1]x",        // junk after the bracket
-        "ws://bad!host/",     // invalid host character
+        "127.0.0.1:27010",   // no scheme
+        "1ws://host",        // scheme must start with a letter
+        "ws://",             // no host
+        "ws://:80/",         // empty host
+        "ws://host:",        // empty port
+        "ws://host:0",       // port out of range
+        "ws://host:65536",   //
+        "ws://host:12ab",    //
+        "ws://a:b:c",        // colons outside brackets
+        "ws://user@host",    // user info is not accepted
+        "ws://ho st",        // spaces
+        "ws://host/pa th",   //
+        "ws://host/\n",      // control characters
+        "ws://h\xc3\xb3st",  // non-ASCII
+        "ws://[::1",         // unclosed bracket
+        "ws://[zz]",         // not an IPv6 literal
+        "ws://[::1]x",       // junk after the bracket
+        "ws://bad!host/",    // invalid host character
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

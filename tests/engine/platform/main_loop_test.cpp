@@ -171,9 +171,9 @@ TEST_F(MainLoopTest, AHeadlessRunHasNoScreenshotToTake) {
     LogCapture log;
     EXPECT_EQ(run({"--fixed-fps=60", "--quit-after=2", "--screenshot=user://s.png"}), 0);
     EXPECT_EQ(Engine::frames_drawn(), 2u);
-    EXPECT_EQ(
-        log.warnings(),
-        std::vector<std::string>{"[MainLoop] No window to take a screenshot of: user://s.png is not written."});
+    EXPECT_EQ(log.warnings(),
+              std::vector<std::string>{
+                  "[MainLoop] No window to take a screenshot of: user://s.png is not written."});
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ TEST_F(NodePaths, ResolveRelativeParentAndAbsolutePaths) {
         Node* expected;
     };
     const Case cases[] = {
-        {"Camera", camera},         {".", player},           {"..", world},
-        {"../..", tree.root()},     {"../../UI", ui},        {"Camera/..", player},
-        {"./Camera", camera},       {"/root/UI", ui},        {"/root", tree.root()},
-        {"/root/World/Player/Camera", camera},                {"/UI", nullptr},
-        {"/", nullptr},             {"", nullptr},           {"Missing", nullptr},
-        {"../../..", nullptr},      {"Camera/Missing/..", nullptr},
+        {"Camera", camera},     {".", player},
+        {"..", world},          {"../..", tree.root()},
+        {"../../UI", ui},       {"Camera/..", player},
+        {"./Camera", camera},   {"/root/UI", ui},
+        {"/root", tree.root()}, {"/root/World/Player/Camera", camera},
+        {"/UI", nullptr},       {"/", nullptr},
+        {"", nullptr},          {"Missing", nullptr},
+        {"../../..", nullptr},  {"Camera/Missing/..", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(player->get_node_or_null(c.path), c.expected) << c.path;
     EXPECT_EQ(camera->get_path(), "/root/World/Player/Camera");

@@ -38,9 +38,9 @@ TEST_F(SceneTest, OneFrameRunsItsStagesInOrder) {
     step(1.0 / 60.0);
 
     // Input goes in reverse tree order; everything per node afterwards in tree order.
-    EXPECT_EQ(trace, (Trace{"gui", "input:B", "input:A", "physics:A", "physics:B", "process:A",
-                            "process:B", "timer", "flow", "tween", "deferred", "exit:B",
-                            "enter:Next"}));
+    EXPECT_EQ(trace,
+              (Trace{"gui", "input:B", "input:A", "physics:A", "physics:B", "process:A",
+                     "process:B", "timer", "flow", "tween", "deferred", "exit:B", "enter:Next"}));
 }
 
 struct TickCase {
@@ -48,7 +48,9 @@ struct TickCase {
     std::vector<double> deltas;
     std::vector<int> ticks;  // physics ticks seen in each frame
 };
-void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PhysicsTicks : public SceneTest, public ::testing::WithParamInterface<TickCase> {};
 
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TickCase{"tenth", {0.1}, {6}},
                       // A stall is capped and its excess dropped, not replayed afterwards.
                       TickCase{"stall", {1.0, 1.0 / 60.0}, {8, 1}},
-                      TickCase{"half_rate", {1.0 / 120, 1.0 / 120, 1.0 / 120, 1.0 / 120}, {0, 1, 0, 1}},
+                      TickCase{
+                          "half_rate", {1.0 / 120, 1.0 / 120, 1.0 / 120, 1.0 / 120}, {0, 1, 0, 1}},
                       TickCase{"exact", {1.0 / 60, 1.0 / 60, 1.0 / 60}, {1, 1, 1}},
                       TickCase{"nothing", {0.0, -1.0}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -93,7 +96,9 @@ struct PauseCase {
     bool paused;
     bool runs;
 };
-void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PauseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PauseModes : public SceneTest, public ::testing::WithParamInterface<PauseCase> {};
 
@@ -116,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PauseCase{"inherit_running", N::PROCESS_MODE_INHERIT, N::PROCESS_MODE_INHERIT, false, true},
         PauseCase{"inherit_paused", N::PROCESS_MODE_INHERIT, N::PROCESS_MODE_INHERIT, true, false},
-        PauseCase{"pausable_paused", N::PROCESS_MODE_INHERIT, N::PROCESS_MODE_PAUSABLE, true, false},
+        PauseCase{"pausable_paused", N::PROCESS_MODE_INHERIT, N::PROCESS_MODE_PAUSABLE, true,
+                  false},
         PauseCase{"when_paused_paused", N::PROCESS_MODE_INHERIT, N::PROCESS_MODE_WHEN_PAUSED, true,
                   true},
         PauseCase{"when_paused_running", N::PROCESS_MODE_INHERIT, N::PROCESS_MODE_WHEN_PAUSED,
@@ -263,7 +269,8 @@ struct CountedScene : Node {
 }  // namespace
 
 TEST_F(SceneTest, SceneChangeHappensAtTheEndOfTheFrame) {
-    SceneRegistry::register_scene("test/ui/Counted", [] { return std::make_unique<CountedScene>(); });
+    SceneRegistry::register_scene("test/ui/Counted",
+                                  [] { return std::make_unique<CountedScene>(); });
     CountedScene::built = 0;
     Node* service = tree.root()->add_child<Node>("Service");
     ASSERT_TRUE(tree.change_scene("test/ui/Counted"));

@@ -102,10 +102,10 @@ TEST_F(TweenTest, ValuesFollowTheCurveFrameByFrame) {
 
 TEST_F(TweenTest, VectorsAndColoursMoveComponentwise) {
     Tween& tw = h->create_tween()->set_parallel();  // the tree keeps it
-    tw.tween_property<Vector3>(h, [this](const Vector3& v) { h->pos = v; }, Vector3(0, 0, 0),
-                               Vector3(2, 4, -8), 1.0);
-    tw.tween_property<Color>(h, [this](const Color& c) { h->tint = c; }, Color(0, 0, 0, 0),
-                             Color(1, 0.5f, 0, 1), 1.0);
+    tw.tween_property<Vector3>(
+        h, [this](const Vector3& v) { h->pos = v; }, Vector3(0, 0, 0), Vector3(2, 4, -8), 1.0);
+    tw.tween_property<Color>(
+        h, [this](const Color& c) { h->tint = c; }, Color(0, 0, 0, 0), Color(1, 0.5f, 0, 1), 1.0);
     step(0.5);
     EXPECT_EQ(h->pos, Vector3(1, 2, -4));
     EXPECT_EQ(h->tint, Color(0.5f, 0.25f, 0, 0.5f));
@@ -125,7 +125,9 @@ TEST_F(TweenTest, StepsRunInSequenceCarryingLeftoverTime) {
 
 TEST_F(TweenTest, ParallelJoinsStepsAndChainSplitsThem) {
     std::vector<std::string> calls;
-    auto note = [&](const char* what) { return Callback<void()>(h, [&calls, what] { calls.push_back(what); }); };
+    auto note = [&](const char* what) {
+        return Callback<void()>(h, [&calls, what] { calls.push_back(what); });
+    };
     auto tw = h->create_tween();
     tw->tween_property<double>(h, set_a(), 0.0, 1.0, 0.5);
     tw->parallel().tween_property<double>(h, set_b(), 0.0, 1.0, 1.0);
@@ -158,7 +160,9 @@ TEST_F(TweenTest, DelayAndGetterStartAndRelativeEnds) {
     auto tw = h->create_tween();
     tw->tween_property<double>(h, set_a(), 0.0, 1.0, 0.5).set_delay(0.5);
     // Starts from the value found when its step begins, moving by +10.
-    tw->tween_property<double>(h, [this] { return h->a; }, set_a(), 10.0, 1.0).as_relative();
+    tw->tween_property<double>(
+          h, [this] { return h->a; }, set_a(), 10.0, 1.0)
+        .as_relative();
     step(0.25);
     EXPECT_DOUBLE_EQ(h->a, 100.0);  // still in the delay: untouched
     step(0.5);
@@ -219,8 +223,8 @@ TEST_F(TweenTest, EndsWithItsNodeOrItsTarget) {
     bound->tween_property<double>(h, set_a(), 0.0, 1.0, 1.0);
     Holder* other = tree.root()->add_child<Holder>("Other");
     auto on_target = tree.create_tween();
-    on_target->tween_property<double>(other, [other](const double& v) { other->a = v; }, 0.0, 1.0,
-                                      1.0);
+    on_target->tween_property<double>(
+        other, [other](const double& v) { other->a = v; }, 0.0, 1.0, 1.0);
     auto method = tree.create_tween();
     method->tween_method<double>(other, &Holder::set_a, 0.0, 1.0, 1.0);
     step(0.25);

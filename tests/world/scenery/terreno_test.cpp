@@ -9,8 +9,8 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/io/paths.h"
 #include "engine/gfx/shader_globals.h"
+#include "engine/io/paths.h"
 #include "tests/support/test_env.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/efectos.h"

@@ -82,7 +82,7 @@ void fragment() {
     rect({{130, 100}, {20, 20}}, Color(0, 1, 0, 1));
     LogCapture log;
     const Image shot = frame();
-    EXPECT_TRUE(looks_like(shot, 40, 60, Color(0.299f, 0.299f, 0.299f)));    // red, greyed
+    EXPECT_TRUE(looks_like(shot, 40, 60, Color(0.299f, 0.299f, 0.299f)));   // red, greyed
     EXPECT_TRUE(looks_like(shot, 100, 60, Color(0.114f, 0.114f, 0.114f)));  // blue, greyed
     EXPECT_TRUE(looks_like(shot, 140, 60, Color(0, 0, 1)));                 // outside the veil
     EXPECT_TRUE(looks_like(shot, 140, 110, Color(0, 1, 0)));

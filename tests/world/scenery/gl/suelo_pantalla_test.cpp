@@ -164,9 +164,8 @@ TEST_F(SueloPantallaTest, GameShadersCompileAndABrokenOneFallsBackNamed) {
     }
     // The ground fits the texture units GL 3.3 promises, with the engine's own two.
     int samplers = 0;
-    for (size_t p = 0; (p = m->get_shader()->get_code().find("uniform sampler", p)) !=
-                       std::string::npos;
-         ++p)
+    for (size_t p = 0;
+         (p = m->get_shader()->get_code().find("uniform sampler", p)) != std::string::npos; ++p)
         ++samplers;
     EXPECT_LE(samplers + 2, 16);
     auto broken =
