@@ -45,12 +45,15 @@ protected:
                 events.push_back(event + (d.has("token") ? "+token" : ""));
             }));
     }
-    // Game frames of 1/60 s with a little real time for the sockets, until done holds.
+    // Game frames of 1/60 s, until done holds. Game time never runs ahead of real time: the
+    // server answers in real time, and a client whose clock raced ahead while a loaded machine
+    // hashed a password would see a silent server and reconnect.
     bool frames_until(const std::function<bool()>& done, int max_frames = 3000) {
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < max_frames; ++i) {
             if (done()) return true;
             tree->frame(1.0 / 60.0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (i + 1));
         }
         return done();
     }
