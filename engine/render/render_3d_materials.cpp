@@ -547,6 +547,9 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             set_value(u.location, u.type, v, u.srgb);
         } else if (auto* g = ShaderGlobals::find(u.name)) {
             set_global(u.location, u.type, *g, unit, u.name);
+        } else if (u.count > 1) {
+            // The program is shared: a material that sets nothing must not see another's values.
+            set_array(u.location, u.type, u.count, Variant(0.0), false);
         } else {
             set_value(u.location, u.type, Variant(0.0));
         }

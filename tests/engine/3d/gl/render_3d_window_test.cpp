@@ -151,6 +151,16 @@ void fragment() { ALBEDO = tonos[cual[2]] * pesos[2]; })");
     // Elements the value lacks read zero.
     m->set_shader_parameter("pesos", Array{1.0, 1.0});
     EXPECT_TRUE(near(centre(draw()), Color(0, 0, 0)));
+    // Another material of the same shader that sets no weights reads none of the first's.
+    m->set_shader_parameter("pesos", Array{1.0, 1.0, 1.0, 1.0});
+    EXPECT_TRUE(near(centre(draw()), Color(0, 1, 0)));
+    auto otro = ShaderMaterial::create(shader);
+    otro->unshaded = true;
+    otro->set_shader_parameter("tonos",
+                               Array{Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(1, 1, 1)});
+    otro->set_shader_parameter("cual", Array{0, 0, 2});
+    box->set_material_override(otro);
+    EXPECT_TRUE(near(centre(draw()), Color(0, 0, 0)));
 }
 
 TEST_F(Render3DWindowTest, InstancesCostOneDrawCallWhateverTheirCount) {
