@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/estilo.h"
 #include "core/game_config.h"
 #include "engine/io/json.h"
 #include "tests/support/test_env.h"
@@ -136,6 +137,7 @@ TEST(Catalog, CoversTheClientsTextsWithTheirPlaceholders) {
     textos.insert(del_servidor.begin(), del_servidor.end());
     for (const auto& [clave, nombre] : tolvane::GameConfig::NOMBRE_CLASE) textos.insert(nombre);
     for (const auto& [clave, texto] : tolvane::GameConfig::DESCRIPCION_CLASE) textos.insert(texto);
+    for (const auto& [clave, rol] : tolvane::Estilo::ROL_CLASE) textos.insert(rol);
     std::vector<std::string> faltan;
     for (const std::string& es : textos) {
         const engine::Variant* traduccion = en.find(es);
