@@ -31,8 +31,8 @@ public:
         touch();
     }
 
-    // Numbers, booleans, vectors, colours and arrays of 2 to 4 numbers. Textures go through
-    // set_shader_texture.
+    // Numbers, booleans, vectors, colours and arrays of 2 to 4 numbers. A uniform array takes an
+    // Array of one such value per element. Textures go through set_shader_texture.
     void set_shader_parameter(const std::string& name, const Variant& value) {
         _params[name] = value;
     }

@@ -140,8 +140,8 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
         std::string n(buf, size_t(len));
         if (n.rfind("u_", 0) == 0 || n.rfind("_e_", 0) == 0 || n.rfind("gl_", 0) == 0) continue;
         if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
-        e.program->game_uniforms.push_back(
-            {n, type, glGetUniformLocation(e.program->id, n.c_str()), shader->is_srgb(n)});
+        e.program->game_uniforms.push_back({n, type, glGetUniformLocation(e.program->id, n.c_str()),
+                                            shader->is_srgb(n), std::max<GLint>(size, 1)});
     }
     // Engine samplers keep their units.
     glUseProgram(e.program->id);
@@ -191,8 +191,7 @@ void MaterialPrograms::uniform(GLint loc, GLenum type, const glm::vec4& f) {
     }
 }
 
-void MaterialPrograms::set_value(GLint loc, GLenum type, const Variant& v, bool srgb) {
-    if (loc < 0) return;
+glm::vec4 MaterialPrograms::as_vec4(const Variant& v, bool srgb) {
     glm::vec4 f{0.0f};
     switch (v.type()) {
         case Variant::BOOL:
@@ -221,7 +220,44 @@ void MaterialPrograms::set_value(GLint loc, GLenum type, const Variant& v, bool 
             break;
     }
     if (srgb) f = glm::vec4(to_linear(f.x), to_linear(f.y), to_linear(f.z), f.w);
-    uniform(loc, type, f);
+    return f;
+}
+
+void MaterialPrograms::set_value(GLint loc, GLenum type, const Variant& v, bool srgb) {
+    if (loc < 0) return;
+    uniform(loc, type, as_vec4(v, srgb));
+}
+
+void MaterialPrograms::set_array(GLint loc, GLenum type, GLint count, const Variant& v, bool srgb) {
+    if (loc < 0) return;
+    const Array* list = v.type() == Variant::ARRAY ? v.as_array() : nullptr;
+    auto element = [&](GLint i) {
+        if (!list) return i == 0 ? v : Variant(0.0);
+        return list->get(i, Variant(0.0));
+    };
+    if (type == GL_BOOL || type == GL_INT) {
+        std::vector<GLint> n(static_cast<size_t>(count));
+        for (GLint i = 0; i < count; ++i) n[size_t(i)] = GLint(element(i).to_int());
+        glUniform1iv(loc, count, n.data());
+        return;
+    }
+    const int width = type == GL_FLOAT        ? 1
+                      : type == GL_FLOAT_VEC2 ? 2
+                      : type == GL_FLOAT_VEC3 ? 3
+                      : type == GL_FLOAT_VEC4 ? 4
+                                              : 0;
+    if (!width) return;
+    std::vector<float> f(size_t(count) * size_t(width));
+    for (GLint i = 0; i < count; ++i) {
+        const glm::vec4 e = as_vec4(element(i), srgb);
+        for (int k = 0; k < width; ++k) f[size_t(i) * size_t(width) + size_t(k)] = e[k];
+    }
+    // One call for the whole array: elements past the first have no location of their own
+    // that glUniform could be given.
+    if (width == 1) glUniform1fv(loc, count, f.data());
+    if (width == 2) glUniform2fv(loc, count, f.data());
+    if (width == 3) glUniform3fv(loc, count, f.data());
+    if (width == 4) glUniform4fv(loc, count, f.data());
 }
 
 void MaterialPrograms::set_global(GLint loc, GLenum type, const ShaderGlobals::Parameter& p,
@@ -505,10 +541,15 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             continue;
         }
         Variant v = sm->get_shader_parameter(u.name);
-        if (!v.is_nil()) {
+        if (!v.is_nil() && u.count > 1) {
+            set_array(u.location, u.type, u.count, v, u.srgb);
+        } else if (!v.is_nil()) {
             set_value(u.location, u.type, v, u.srgb);
         } else if (auto* g = ShaderGlobals::find(u.name)) {
             set_global(u.location, u.type, *g, unit, u.name);
+        } else if (u.count > 1) {
+            // The program is shared: a material that sets nothing must not see another's values.
+            set_array(u.location, u.type, u.count, Variant(0.0), false);
         } else {
             set_value(u.location, u.type, Variant(0.0));
         }

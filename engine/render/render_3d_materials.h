@@ -58,6 +58,7 @@ struct Program {
         GLenum type;
         GLint location;
         bool srgb = false;  // a colour given in sRGB, uploaded linear
+        GLint count = 1;    // elements of a uniform array
     };
     std::vector<Uniform> game_uniforms;
     uint64_t frame = 0;  // the frame whose per-frame uniforms it holds
@@ -111,7 +112,11 @@ private:
 
     static GLuint make_solid_array(uint8_t r, uint8_t g, uint8_t b);
     static void uniform(GLint loc, GLenum type, const glm::vec4& f);
+    static glm::vec4 as_vec4(const Variant& v, bool srgb);
     static void set_value(GLint loc, GLenum type, const Variant& v, bool srgb = false);
+    // A uniform array of count elements from an Array of one value per element; elements it
+    // lacks are zero.
+    static void set_array(GLint loc, GLenum type, GLint count, const Variant& v, bool srgb);
     void set_global(GLint loc, GLenum type, const ShaderGlobals::Parameter& p, int& unit,
                     const std::string& name);
     GLuint global_texture(const std::string& name, const ShaderGlobals::Parameter& p);

@@ -487,8 +487,19 @@ TEST_F(EstiloTest, ClassIconFramesByClassAndSize) {
         auto* img = dynamic_cast<engine::TextureRect*>(p->get_child(0));
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(img->get_mouse_filter(), engine::Control::MOUSE_FILTER_IGNORE);
-        // No class icons are packaged: the frame stays empty.
-        EXPECT_EQ(img->get_texture(), nullptr);
+        // The four classes' emblems are packaged (tools/gen_textures/gen_iconos.py); an unknown
+        // class keeps an empty frame.
+        if (std::string(c.clase) == "pirata") {
+            EXPECT_EQ(img->get_texture(), nullptr);
+        } else {
+            ASSERT_NE(img->get_texture(), nullptr);
+            const engine::Image& emblema = img->get_texture()->get_image();
+            EXPECT_EQ(emblema.get_width(), 128);
+            EXPECT_EQ(emblema.get_height(), 128);
+            // A drawing in the middle, a transparent ground in the corners.
+            EXPECT_GT(emblema.get_pixel(64, 64).a, 0.9f);
+            EXPECT_EQ(emblema.get_pixel(1, 1).a, 0.0f);
+        }
     }
 }
 

@@ -66,7 +66,8 @@ TEST_F(FirmaTest, AKeyThatDoesNotLoadRejectsEverything) {
 TEST_F(FirmaTest, TheBuiltInKeyIsAnRsa3072PublicKey) {
     FirmaPublica::usar_en_pruebas("");
     const std::string pem = FirmaPublica::PEM;
-    if (pem.find("BEGIN") == std::string::npos) GTEST_SKIP() << "built without an update key";
+    // A development build makes its key at configure time: one without it cannot check updates.
+    ASSERT_NE(pem.find("BEGIN"), std::string::npos) << "built without an update key";
     EXPECT_TRUE(engine::Crypto::is_rsa_public_key(pem));
     // Line break, the two marker lines and 564 base64 characters in nine lines.
     EXPECT_EQ(pem.size(), 626u);

@@ -209,9 +209,9 @@ TEST(MsgPack, QuaternionGoesAsFourReals) {
     engine::Quaternion q(0.5f, 0.25f, -1.0f, 2.0f);  // w, x, y, z
     LogCapture log;
     Bytes got = MsgPack().pack(Variant(q));
-    if (got == hex("C0")) GTEST_SKIP() << "Variant has no quaternion accessor yet";
     EXPECT_EQ(got, hex("94 CB 3F D0 00 00 00 00 00 00 CB BF F0 00 00 00 00 00 00 "
                        "CB 40 00 00 00 00 00 00 00 CB 3F E0 00 00 00 00 00 00"));
+    EXPECT_TRUE(log.warnings().empty()) << log.warnings().front();
 }
 
 TEST(MsgPack, UnwritableValuesGoAsNilWithOneWarningEach) {

@@ -274,4 +274,4 @@ const handlers = {
   }),
 };
 
-module.exports = { handlers, FieldError };
+module.exports = { handlers, FieldError, USERNAME, PASSWORD_MIN, PASSWORD_MAX };

@@ -134,6 +134,35 @@ TEST_F(Render3DWindowTest, DrawsMeshesOverTheBackground) {
     EXPECT_GT(front, centre(draw()).r + 0.2f);
 }
 
+TEST_F(Render3DWindowTest, UniformArraysSetEveryElement) {
+    auto shader = Shader::create("tonos", R"(
+uniform float pesos[4];
+uniform vec3 tonos[3];
+uniform int cual[3];
+void fragment() { ALBEDO = tonos[cual[2]] * pesos[2]; })");
+    auto m = ShaderMaterial::create(shader);
+    m->unshaded = true;
+    m->set_shader_parameter("pesos", Array{0.0, 0.0, 1.0, 0.0});
+    m->set_shader_parameter("tonos", Array{Vector3(1, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0)});
+    m->set_shader_parameter("cual", Array{0, 0, 2});
+    auto* box = _scene->add_child<MeshInstance3D>("box");
+    box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), m));
+    EXPECT_TRUE(near(centre(draw()), Color(0, 1, 0)));
+    // Elements the value lacks read zero.
+    m->set_shader_parameter("pesos", Array{1.0, 1.0});
+    EXPECT_TRUE(near(centre(draw()), Color(0, 0, 0)));
+    // Another material of the same shader that sets no weights reads none of the first's.
+    m->set_shader_parameter("pesos", Array{1.0, 1.0, 1.0, 1.0});
+    EXPECT_TRUE(near(centre(draw()), Color(0, 1, 0)));
+    auto otro = ShaderMaterial::create(shader);
+    otro->unshaded = true;
+    otro->set_shader_parameter("tonos",
+                               Array{Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(1, 1, 1)});
+    otro->set_shader_parameter("cual", Array{0, 0, 2});
+    box->set_material_override(otro);
+    EXPECT_TRUE(near(centre(draw()), Color(0, 0, 0)));
+}
+
 TEST_F(Render3DWindowTest, InstancesCostOneDrawCallWhateverTheirCount) {
     // A MultiMesh, and as many separate nodes of one mesh and material: the renderer batches
     // the nodes itself. The sun's shadow pass counts too.
