@@ -30,6 +30,8 @@ struct SlotWindow {
     engine::SceneTree tree;
     engine::WindowedGui gui{tree};
     std::vector<engine::Label*> labels;
+    engine::Window* window = nullptr;
+    std::vector<engine::Control*> controls;  // every slot and count
 
     explicit SlotWindow(int slots) {
         engine::Clock::use_manual();
@@ -41,7 +43,7 @@ struct SlotWindow {
         slot_box->set_corner_radius_all(6);
         slot_box->set_content_margin_all(4);
         theme->set_stylebox("panel", "PanelContainer", slot_box);
-        auto* window = tree.root()->add_child<engine::Window>();
+        window = tree.root()->add_child<engine::Window>();
         window->set_theme(theme);
         window->set_title("Inventario");
         window->set_position({20, 40});
@@ -56,6 +58,8 @@ struct SlotWindow {
             count->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_RIGHT);
             count->set_vertical_alignment(engine::VERTICAL_ALIGNMENT_BOTTOM);
             labels.push_back(count);
+            controls.push_back(slot);
+            controls.push_back(count);
         }
         engine::DrawList warm;
         gui.fill(warm);  // glyphs rasterised, meshes built
@@ -132,6 +136,36 @@ void BM_GuiFrameAllLabelsChanged(benchmark::State& state) {
     state.counters["draw_commands"] = double(list->draw_call_count());
 }
 BENCHMARK(BM_GuiFrameAllLabelsChanged)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The window dragged: it moves a few pixels every frame, so every control's triangles move.
+void BM_GuiFrameWindowDragged(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    const engine::DrawList* list = nullptr;
+    const engine::Vector2 home = w.window->get_position();
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        w.window->set_position(home + engine::Vector2(float(n % 7), float(n % 5)));
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
+    }
+    state.counters["draw_commands"] = double(list->draw_call_count());
+}
+BENCHMARK(BM_GuiFrameWindowDragged)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Every control's drawing invalidated: records, meshes and the whole list made again.
+void BM_GuiFrameAllRedrawn(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    const engine::DrawList* list = nullptr;
+    for (auto _ : state) {
+        for (engine::Control* c : w.controls) c->queue_redraw();
+        w.window->queue_redraw();
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
+    }
+    state.counters["draw_commands"] = double(list->draw_call_count());
+}
+BENCHMARK(BM_GuiFrameAllRedrawn)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // One window for every GL benchmark of the run.
 struct GlWindow {

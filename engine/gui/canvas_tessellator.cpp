@@ -542,6 +542,25 @@ uint32_t CanvasTessellator::emit_in_place(const CanvasMesh& mesh, Vector2 offset
     return uint32_t(di - list.indices.data());
 }
 
+void CanvasTessellator::move_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                                      bool recolour, DrawList& list, uint32_t vertex_start) {
+    Vertex2D* dst = list.vertices.data() + vertex_start;
+    for (const auto& seg : mesh.segments) {
+        if (seg.index_count == 0) continue;
+        const Vertex2D* src = mesh.vertices.data() + seg.first_vertex;
+        if (recolour) {
+            place(src, seg.vertex_count, offset, modulate, modulate != Color(1, 1, 1, 1), dst);
+        } else {
+            // A drag moves thousands of controls a frame: their colours are already there.
+            for (uint32_t i = 0; i < seg.vertex_count; ++i) {
+                dst[i].x = src[i].x + offset.x;
+                dst[i].y = src[i].y + offset.y;
+            }
+        }
+        dst += seg.vertex_count;
+    }
+}
+
 void CanvasTessellator::pad(DrawList& list, uint32_t spare) {
     if (list.commands.empty() || list.vertices.empty() || spare == 0) return;
     const uint32_t first = uint32_t(list.vertices.size());

@@ -63,6 +63,10 @@ public:
     // commands), at another offset or with other colours; answers where its indices end.
     static uint32_t emit_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
                                   DrawList& list, uint32_t vertex_start, uint32_t index_start);
+    // The same mesh as emit() put there, at another offset or with other colours: only its
+    // vertices are written (its indices stay right), and with recolour false only their places.
+    static void move_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                              bool recolour, DrawList& list, uint32_t vertex_start);
     // After emit(): room for spare_vertices more in the mesh's one command, as vertices no
     // triangle uses and indices of empty triangles, so a longer text fits there later.
     static void pad(DrawList& list, uint32_t spare_vertices);
