@@ -167,6 +167,21 @@ void BM_GuiFrameAllRedrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_GuiFrameAllRedrawn)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The whole frame emitted anew: into a list that already holds something, nothing of the
+// kept frame is reused and every control's triangles are written again.
+void BM_GuiFillAllEmitted(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    engine::DrawList list;
+    for (auto _ : state) {
+        list.clear();
+        list.set_state(nullptr, false, {});
+        w.gui.fill(list);
+        benchmark::DoNotOptimize(list.vertices.data());
+    }
+    state.counters["draw_commands"] = double(list.draw_call_count());
+}
+BENCHMARK(BM_GuiFillAllEmitted)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // One window for every GL benchmark of the run.
 struct GlWindow {
     std::unique_ptr<engine::SdlDisplay> display;

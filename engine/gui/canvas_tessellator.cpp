@@ -404,9 +404,57 @@ std::vector<Vector2> scale_points(const std::vector<Vector2>& p, float s) {
 
 }  // namespace
 
+namespace {
+
+// Everything of a flat box that its triangles (or the content's margins) depend on.
+bool same_flat(const StyleBoxFlat& a, const StyleBoxFlat& b) {
+    return std::equal(a.content_margin, a.content_margin + 4, b.content_margin) &&
+           a.bg_color == b.bg_color && a.draw_center == b.draw_center &&
+           std::equal(a.border_width, a.border_width + 4, b.border_width) &&
+           a.border_color == b.border_color && a.border_blend == b.border_blend &&
+           std::equal(a.corner_radius, a.corner_radius + 4, b.corner_radius) &&
+           a.corner_detail == b.corner_detail &&
+           std::equal(a.expand_margin, a.expand_margin + 4, b.expand_margin) &&
+           a.shadow_color == b.shadow_color && a.shadow_size == b.shadow_size &&
+           a.shadow_offset == b.shadow_offset && a.anti_aliased == b.anti_aliased &&
+           a.anti_aliasing_size == b.anti_aliasing_size;
+}
+
+}  // namespace
+
+bool CanvasTessellator::builds_same(const CanvasMesh& mesh,
+                                    const std::vector<DrawRecord>& records) {
+    size_t boxes = 0, textures = 0;
+    for (const DrawRecord& r : records) {
+        if (r.kind == DrawRecord::STYLE_BOX && r.style_box)
+            if (auto* f = dynamic_cast<const StyleBoxFlat*>(r.style_box.get())) {
+                if (boxes >= mesh.style_boxes.size() || !same_flat(*f, mesh.style_boxes[boxes]))
+                    return false;
+                ++boxes;
+            }
+        if (r.kind == DrawRecord::TEXTURE_RECT && r.texture) {
+            if (textures >= mesh.texture_sizes.size() ||
+                mesh.texture_sizes[textures] !=
+                    Vector2i(r.texture->get_width(), r.texture->get_height()))
+                return false;
+            ++textures;
+        }
+    }
+    return boxes == mesh.style_boxes.size() && textures == mesh.texture_sizes.size();
+}
+
 void CanvasTessellator::build(const std::vector<DrawRecord>& records, float s, CanvasMesh& out) {
     out.clear();
     out.has_text = false;
+    out.style_boxes.clear();
+    out.texture_sizes.clear();
+    for (const DrawRecord& r : records) {
+        if (r.kind == DrawRecord::STYLE_BOX && r.style_box)
+            if (auto* f = dynamic_cast<const StyleBoxFlat*>(r.style_box.get()))
+                out.style_boxes.push_back(*f);
+        if (r.kind == DrawRecord::TEXTURE_RECT && r.texture)
+            out.texture_sizes.emplace_back(r.texture->get_width(), r.texture->get_height());
+    }
     Builder b(out, s);
     for (const DrawRecord& r : records) {
         const float w = r.width < 0.0f ? 1.0f : r.width * s;

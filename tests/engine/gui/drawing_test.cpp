@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/gui/box_container.h"
@@ -292,6 +293,47 @@ bool same_state(const DrawCommand& a, const DrawCommand& b) {
 
 // The list a frame reuses from the last one must draw what a fresh frame's list draws, for
 // every kind of change between the two.
+TEST_F(DrawingTest, ARedrawSeesStyleBoxesAndTexturesChangedUnderTheSameRecords) {
+    // The records stay equal (the same box, the same texture); what they point to does not.
+    auto box = StyleBoxFlat::create(Color(1, 0, 0, 1));
+    auto* panel = add<Panel>();
+    panel->add_theme_stylebox_override("panel", box);
+    panel->set_size({40, 40});
+    auto picture = Texture::create(Image::create(4, 4, Image::FORMAT_RGBA8));
+    auto* pattern = add<Control>();
+    pattern->set_position({100, 0});
+    pattern->set_size({32, 32});
+    pattern->draw.connect(pattern, [&] {
+        pattern->draw_texture_rect(picture, Rect2({0, 0}, {32, 32}), true);
+    });
+    auto has_colour = [&](const Color& c) {
+        for (const Vertex2D& v : gui.frame().vertices)
+            if (v.rgba == pack_rgba(c)) return true;
+        return false;
+    };
+    auto widest_u = [&] {
+        float u = 0.0f;
+        const DrawList& list = gui.frame();
+        for (const DrawCommand& c : list.commands)
+            if (c.texture == picture)
+                for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i)
+                    u = std::max(u, list.vertices[list.indices[i]].u);
+        return u;
+    };
+    ASSERT_TRUE(has_colour(Color(1, 0, 0, 1)));
+    ASSERT_EQ(widest_u(), 8.0f);  // 32 pixels of a 4-pixel tile
+    panel->queue_redraw();
+    pattern->queue_redraw();
+    EXPECT_TRUE(has_colour(Color(1, 0, 0, 1))) << "redrawn as it was";
+    box->bg_color = Color(0, 0, 1, 1);
+    panel->queue_redraw();
+    EXPECT_TRUE(has_colour(Color(0, 0, 1, 1)));
+    EXPECT_FALSE(has_colour(Color(1, 0, 0, 1)));
+    picture->set_image(Image::create(8, 8, Image::FORMAT_RGBA8));
+    pattern->queue_redraw();
+    EXPECT_EQ(widest_u(), 4.0f);
+}
+
 TEST_F(DrawingTest, ReusedFrameEqualsAFreshOneWhateverChanged) {
     auto* grid = add<GridContainer>();
     grid->set_columns(4);
