@@ -31,13 +31,14 @@ struct SlotWindow {
     engine::WindowedGui gui{tree};
     std::vector<engine::Label*> labels;
     engine::Window* window = nullptr;
+    std::shared_ptr<engine::StyleBoxFlat> slot_box;
     std::vector<engine::Control*> controls;  // every slot and count
 
     explicit SlotWindow(int slots) {
         engine::Clock::use_manual();
         gui.set_window_size({1920, 1080});
         auto theme = engine::Theme::create();
-        auto slot_box = engine::StyleBoxFlat::create(engine::Color(0.1f, 0.075f, 0.055f, 0.95f));
+        slot_box = engine::StyleBoxFlat::create(engine::Color(0.1f, 0.075f, 0.055f, 0.95f));
         slot_box->border_color = engine::Color(0.55f, 0.4f, 0.2f);
         slot_box->set_border_width_all(2);
         slot_box->set_corner_radius_all(6);
@@ -166,6 +167,23 @@ void BM_GuiFrameAllRedrawn(benchmark::State& state) {
     state.counters["draw_commands"] = double(list->draw_call_count());
 }
 BENCHMARK(BM_GuiFrameAllRedrawn)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Every slot's look changed in place (its box's colour) and redrawn: a thousand boxes
+// tessellated again, and the whole frame emitted.
+void BM_GuiFrameAllRestyled(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    const engine::DrawList* list = nullptr;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        w.slot_box->bg_color.r = n % 2 ? 0.2f : 0.1f;
+        for (engine::Control* c : w.controls) c->queue_redraw();
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
+    }
+    state.counters["draw_commands"] = double(list->draw_call_count());
+}
+BENCHMARK(BM_GuiFrameAllRestyled)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The whole frame emitted anew: into a list that already holds something, nothing of the
 // kept frame is reused and every control's triangles are written again.
