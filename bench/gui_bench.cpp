@@ -30,18 +30,21 @@ struct SlotWindow {
     engine::SceneTree tree;
     engine::WindowedGui gui{tree};
     std::vector<engine::Label*> labels;
+    engine::Window* window = nullptr;
+    std::shared_ptr<engine::StyleBoxFlat> slot_box;
+    std::vector<engine::Control*> controls;  // every slot and count
 
     explicit SlotWindow(int slots) {
         engine::Clock::use_manual();
         gui.set_window_size({1920, 1080});
         auto theme = engine::Theme::create();
-        auto slot_box = engine::StyleBoxFlat::create(engine::Color(0.1f, 0.075f, 0.055f, 0.95f));
+        slot_box = engine::StyleBoxFlat::create(engine::Color(0.1f, 0.075f, 0.055f, 0.95f));
         slot_box->border_color = engine::Color(0.55f, 0.4f, 0.2f);
         slot_box->set_border_width_all(2);
         slot_box->set_corner_radius_all(6);
         slot_box->set_content_margin_all(4);
         theme->set_stylebox("panel", "PanelContainer", slot_box);
-        auto* window = tree.root()->add_child<engine::Window>();
+        window = tree.root()->add_child<engine::Window>();
         window->set_theme(theme);
         window->set_title("Inventario");
         window->set_position({20, 40});
@@ -56,6 +59,8 @@ struct SlotWindow {
             count->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_RIGHT);
             count->set_vertical_alignment(engine::VERTICAL_ALIGNMENT_BOTTOM);
             labels.push_back(count);
+            controls.push_back(slot);
+            controls.push_back(count);
         }
         engine::DrawList warm;
         gui.fill(warm);  // glyphs rasterised, meshes built
@@ -132,6 +137,68 @@ void BM_GuiFrameAllLabelsChanged(benchmark::State& state) {
     state.counters["draw_commands"] = double(list->draw_call_count());
 }
 BENCHMARK(BM_GuiFrameAllLabelsChanged)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The window dragged: it moves a few pixels every frame, so every control's triangles move.
+void BM_GuiFrameWindowDragged(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    const engine::DrawList* list = nullptr;
+    const engine::Vector2 home = w.window->get_position();
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        w.window->set_position(home + engine::Vector2(float(n % 7), float(n % 5)));
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
+    }
+    state.counters["draw_commands"] = double(list->draw_call_count());
+}
+BENCHMARK(BM_GuiFrameWindowDragged)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Every control's drawing invalidated: records, meshes and the whole list made again.
+void BM_GuiFrameAllRedrawn(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    const engine::DrawList* list = nullptr;
+    for (auto _ : state) {
+        for (engine::Control* c : w.controls) c->queue_redraw();
+        w.window->queue_redraw();
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
+    }
+    state.counters["draw_commands"] = double(list->draw_call_count());
+}
+BENCHMARK(BM_GuiFrameAllRedrawn)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Every slot's look changed in place (its box's colour) and redrawn: a thousand boxes
+// tessellated again, and the whole frame emitted.
+void BM_GuiFrameAllRestyled(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    const engine::DrawList* list = nullptr;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        w.slot_box->bg_color.r = n % 2 ? 0.2f : 0.1f;
+        for (engine::Control* c : w.controls) c->queue_redraw();
+        list = &w.gui.frame();
+        benchmark::DoNotOptimize(list->vertices.data());
+    }
+    state.counters["draw_commands"] = double(list->draw_call_count());
+}
+BENCHMARK(BM_GuiFrameAllRestyled)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The whole frame emitted anew: into a list that already holds something, nothing of the
+// kept frame is reused and every control's triangles are written again.
+void BM_GuiFillAllEmitted(benchmark::State& state) {
+    SlotWindow w(int(state.range(0)));
+    engine::DrawList list;
+    for (auto _ : state) {
+        list.clear();
+        list.set_state(nullptr, false, {});
+        w.gui.fill(list);
+        benchmark::DoNotOptimize(list.vertices.data());
+    }
+    state.counters["draw_commands"] = double(list.draw_call_count());
+}
+BENCHMARK(BM_GuiFillAllEmitted)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // One window for every GL benchmark of the run.
 struct GlWindow {

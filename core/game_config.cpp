@@ -114,11 +114,26 @@ void GameConfig::_avisar_opciones_desconocidas() {
     }
 }
 
+namespace {
+
+// The screen's refresh rate in Hz; 60 when it is unknown.
+double frecuencia_de_pantalla() {
+    auto* display = engine::Display::get();
+    const double hz = display ? display->refresh_rate() : 0.0;
+    return hz > 0.0 ? hz : 60.0;
+}
+
+}  // namespace
+
 void GameConfig::_ready() {
     _avisar_opciones_desconocidas();
     _registrar_acciones();
     cargar_ajustes();
     aplicar_escala();
+    // With no screen nothing paces the frames: a headless run would spin until the check
+    // below, so it starts with the cap that check would give.
+    if (engine::Engine::is_headless() && arg("sin-tope").empty())
+        engine::Engine::set_max_fps(int(std::lround(frecuencia_de_pantalla())));
     if (auto* tree = get_tree()) {
         auto timer = tree->create_timer(2.0);
         timer->timeout.connect(this, &GameConfig::_vigilar_vsync);
@@ -354,9 +369,7 @@ void GameConfig::_registrar_acciones() {
 }
 
 void GameConfig::_vigilar_vsync() {
-    auto* display = engine::Display::get();
-    double hz = display ? display->refresh_rate() : 0.0;
-    if (hz <= 0.0) hz = 60.0;
+    const double hz = frecuencia_de_pantalla();
     double fps = engine::Engine::frames_per_second();
     if (fps > 1.5 * hz && arg("sin-tope").empty()) {
         int tope = int(std::lround(hz));

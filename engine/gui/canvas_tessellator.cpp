@@ -102,6 +102,39 @@ std::vector<Vector2> dedupe(const std::vector<Vector2>& in, bool closed) {
     return out;
 }
 
+// Everything of a flat box that its triangles (or the content's margins) depend on.
+bool same_flat(const StyleBoxFlat& a, const StyleBoxFlat& b) {
+    return std::equal(a.content_margin, a.content_margin + 4, b.content_margin) &&
+           a.bg_color == b.bg_color && a.draw_center == b.draw_center &&
+           std::equal(a.border_width, a.border_width + 4, b.border_width) &&
+           a.border_color == b.border_color && a.border_blend == b.border_blend &&
+           std::equal(a.corner_radius, a.corner_radius + 4, b.corner_radius) &&
+           a.corner_detail == b.corner_detail &&
+           std::equal(a.expand_margin, a.expand_margin + 4, b.expand_margin) &&
+           a.shadow_color == b.shadow_color && a.shadow_size == b.shadow_size &&
+           a.shadow_offset == b.shadow_offset && a.anti_aliased == b.anti_aliased &&
+           a.anti_aliasing_size == b.anti_aliasing_size;
+}
+
+// Boxes made lately, by value: a window of slots draws one box a thousand times, and
+// restyling them all tessellates it once. The vertices are relative to the box's own rectangle
+// as the records give it, so equal keys give equal triangles.
+struct BoxMemo {
+    StyleBoxFlat box;
+    Rect2 rect;
+    float scale = 0.0f, white_u = 0.0f, white_v = 0.0f;
+    const Texture* white = nullptr;
+    bool ended_plain = false;  // the box left a plain segment last (it may draw nothing)
+    std::vector<Vertex2D> vertices;
+    std::vector<uint32_t> indices;  // from the box's first vertex
+};
+constexpr size_t BOX_MEMO_SIZE = 8;
+
+std::vector<BoxMemo>& box_memos() {
+    static std::vector<BoxMemo> memos;
+    return memos;
+}
+
 class Builder {
 public:
     Builder(CanvasMesh& m, float s) : _m(m), _s(s) {
@@ -273,6 +306,52 @@ public:
     void style_box(const StyleBox& sb, const Rect2& r_units) {
         auto* f = dynamic_cast<const StyleBoxFlat*>(&sb);
         if (!f) return;
+        const Texture* white = GlyphAtlas::get().texture_ref(0).get();
+        auto& memos = box_memos();
+        for (const BoxMemo& m : memos)
+            if (m.rect == r_units && m.scale == _s && m.white_u == _wu && m.white_v == _wv &&
+                m.white == white && same_flat(m.box, *f)) {
+                replay(m);
+                return;
+            }
+        // Made here, and kept: every call of a box's drawing goes into one plain segment.
+        const size_t segments = _m.segments.size();
+        const size_t v0 = _m.vertices.size(), i0 = _m.indices.size();
+        const uint32_t base = segments ? _m.segments.back().vertex_count : 0;
+        flat_box(*f, r_units);
+        BoxMemo m;
+        m.box = *f;
+        m.rect = r_units;
+        m.scale = _s;
+        m.white_u = _wu;
+        m.white_v = _wv;
+        m.white = white;
+        m.ended_plain = !_m.segments.empty() && _m.segments.back().texture.get() == white &&
+                        _m.segments.back().alpha_mask;
+        // A new segment counts its vertices from the box's first one.
+        const uint32_t from = _m.segments.size() > segments ? 0 : base;
+        m.vertices.assign(_m.vertices.begin() + ptrdiff_t(v0), _m.vertices.end());
+        m.indices.assign(_m.indices.begin() + ptrdiff_t(i0), _m.indices.end());
+        for (uint32_t& i : m.indices) i -= from;
+        if (memos.size() >= BOX_MEMO_SIZE) memos.erase(memos.begin());
+        memos.push_back(std::move(m));
+    }
+
+    void replay(const BoxMemo& m) {
+        if (m.ended_plain) plain();
+        if (m.vertices.empty()) return;
+        auto& seg = _m.segments.back();
+        const uint32_t base = seg.vertex_count;
+        _m.vertices.insert(_m.vertices.end(), m.vertices.begin(), m.vertices.end());
+        seg.vertex_count += uint32_t(m.vertices.size());
+        const size_t at = _m.indices.size();
+        _m.indices.insert(_m.indices.end(), m.indices.begin(), m.indices.end());
+        for (size_t k = at; k < _m.indices.size(); ++k) _m.indices[k] += base;
+        seg.index_count += uint32_t(m.indices.size());
+    }
+
+    void flat_box(const StyleBoxFlat& sb, const Rect2& r_units) {
+        const StyleBoxFlat* f = &sb;
         Rect2 r = scaled(r_units);
         r.position -= Vector2(f->expand_margin[0], f->expand_margin[1]) * _s;
         r.size += Vector2(f->expand_margin[0] + f->expand_margin[2],
@@ -404,9 +483,39 @@ std::vector<Vector2> scale_points(const std::vector<Vector2>& p, float s) {
 
 }  // namespace
 
+bool CanvasTessellator::builds_same(const CanvasMesh& mesh,
+                                    const std::vector<DrawRecord>& records) {
+    size_t boxes = 0, textures = 0;
+    for (const DrawRecord& r : records) {
+        if (r.kind == DrawRecord::STYLE_BOX && r.style_box)
+            if (auto* f = dynamic_cast<const StyleBoxFlat*>(r.style_box.get())) {
+                if (boxes >= mesh.style_boxes.size() || !same_flat(*f, mesh.style_boxes[boxes]))
+                    return false;
+                ++boxes;
+            }
+        if (r.kind == DrawRecord::TEXTURE_RECT && r.texture) {
+            if (textures >= mesh.texture_sizes.size() ||
+                mesh.texture_sizes[textures] !=
+                    Vector2i(r.texture->get_width(), r.texture->get_height()))
+                return false;
+            ++textures;
+        }
+    }
+    return boxes == mesh.style_boxes.size() && textures == mesh.texture_sizes.size();
+}
+
 void CanvasTessellator::build(const std::vector<DrawRecord>& records, float s, CanvasMesh& out) {
     out.clear();
     out.has_text = false;
+    out.style_boxes.clear();
+    out.texture_sizes.clear();
+    for (const DrawRecord& r : records) {
+        if (r.kind == DrawRecord::STYLE_BOX && r.style_box)
+            if (auto* f = dynamic_cast<const StyleBoxFlat*>(r.style_box.get()))
+                out.style_boxes.push_back(*f);
+        if (r.kind == DrawRecord::TEXTURE_RECT && r.texture)
+            out.texture_sizes.emplace_back(r.texture->get_width(), r.texture->get_height());
+    }
     Builder b(out, s);
     for (const DrawRecord& r : records) {
         const float w = r.width < 0.0f ? 1.0f : r.width * s;
@@ -540,6 +649,25 @@ uint32_t CanvasTessellator::emit_in_place(const CanvasMesh& mesh, Vector2 offset
         base += seg.vertex_count;
     }
     return uint32_t(di - list.indices.data());
+}
+
+void CanvasTessellator::move_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                                      bool recolour, DrawList& list, uint32_t vertex_start) {
+    Vertex2D* dst = list.vertices.data() + vertex_start;
+    for (const auto& seg : mesh.segments) {
+        if (seg.index_count == 0) continue;
+        const Vertex2D* src = mesh.vertices.data() + seg.first_vertex;
+        if (recolour) {
+            place(src, seg.vertex_count, offset, modulate, modulate != Color(1, 1, 1, 1), dst);
+        } else {
+            // A drag moves thousands of controls a frame: their colours are already there.
+            for (uint32_t i = 0; i < seg.vertex_count; ++i) {
+                dst[i].x = src[i].x + offset.x;
+                dst[i].y = src[i].y + offset.y;
+            }
+        }
+        dst += seg.vertex_count;
+    }
 }
 
 void CanvasTessellator::pad(DrawList& list, uint32_t spare) {

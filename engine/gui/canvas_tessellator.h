@@ -8,6 +8,7 @@
 
 #include "engine/gfx/draw_list.h"
 #include "engine/gui/draw_record.h"
+#include "engine/gui/style_box.h"
 
 namespace engine {
 
@@ -27,6 +28,10 @@ struct CanvasMesh {
     uint64_t serial = 0;  // changes with every build
     bool valid = false;
     bool has_text = false;  // text changes length: its place in a frame keeps some room
+    // What the records pointed to that can change under them, as it was at the build: the
+    // flat style boxes' values and the textures' sizes, in record order.
+    std::vector<StyleBoxFlat> style_boxes;
+    std::vector<Vector2i> texture_sizes;
 
     void clear() {
         vertices.clear();
@@ -53,6 +58,9 @@ class CanvasTessellator {
 public:
     // records are in units; the mesh comes out in pixels (units times scale).
     static void build(const std::vector<DrawRecord>& records, float scale, CanvasMesh& out);
+    // Whether records equal to those the mesh was built from would build it again: the style
+    // boxes and textures they point to are as they were.
+    static bool builds_same(const CanvasMesh& mesh, const std::vector<DrawRecord>& records);
     // Appends the mesh moved by offset (pixels), colours times modulate, clipped by clip.
     // With a material, its triangles go into commands of that material over material_rect.
     static void emit(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
@@ -63,6 +71,10 @@ public:
     // commands), at another offset or with other colours; answers where its indices end.
     static uint32_t emit_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
                                   DrawList& list, uint32_t vertex_start, uint32_t index_start);
+    // The same mesh as emit() put there, at another offset or with other colours: only its
+    // vertices are written (its indices stay right), and with recolour false only their places.
+    static void move_in_place(const CanvasMesh& mesh, Vector2 offset, const Color& modulate,
+                              bool recolour, DrawList& list, uint32_t vertex_start);
     // After emit(): room for spare_vertices more in the mesh's one command, as vertices no
     // triangle uses and indices of empty triangles, so a longer text fits there later.
     static void pad(DrawList& list, uint32_t spare_vertices);

@@ -48,6 +48,8 @@ struct DrawRecord {
     int font_size = 16;
     int outline_size = 0;  // an outline this many units wide is drawn under the glyphs
     Color outline_color;
+
+    bool operator==(const DrawRecord&) const = default;
 };
 
 }  // namespace engine

@@ -39,7 +39,8 @@ const DrawList& FrameCache::build() {
         if (k.clip != old.clip || k.material != old.material ||
             k.material_rect != old.material_rect)
             return false;
-        if (k.mesh->shape() == old.shape) return true;
+        if ((k.mesh == old.mesh && k.serial == old.serial) || k.mesh->shape() == old.shape)
+            return true;
         if (!old.batch || k.mesh->batch() != old.batch) return false;
         const uint32_t vertices = k.mesh->emitted_vertices();
         uint32_t indices = 0;
@@ -59,6 +60,13 @@ const DrawList& FrameCache::build() {
             const bool changed = !(key[i] == old);
             keep_ranges(key[i], old);
             if (!changed) continue;
+            if (key[i].mesh == old.mesh && key[i].serial == old.serial) {
+                // Only moved or tinted: the indices written with this mesh still hold.
+                CanvasTessellator::move_in_place(*key[i].mesh, key[i].origin, key[i].modulate,
+                                                 key[i].modulate != old.modulate, _last_list,
+                                                 old.vertex_start);
+                continue;
+            }
             if (key[i].mesh->shape() == old.shape && !old.batch)
                 CanvasTessellator::emit_in_place(*key[i].mesh, key[i].origin, key[i].modulate,
                                                  _last_list, old.vertex_start, old.index_start);

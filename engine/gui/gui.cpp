@@ -230,14 +230,22 @@ std::vector<Control*> Gui::draw_order() const {
 }
 
 void Gui::_redraw(const std::vector<Control*>& controls) {
-    for (Control* c : controls) {
-        if (!c->_redraw) continue;
-        c->_records.clear();
-        c->_draw();
-        c->draw.emit();
-        c->_redraw = false;
-        c->_mesh_serial = 0;
-    }
+    for (Control* c : controls)
+        if (c->_redraw) _draw_records(c);
+}
+
+void Gui::_draw_records(Control* c) {
+    std::vector<DrawRecord> old;
+    old.swap(c->_records);
+    c->_draw();
+    c->draw.emit();
+    c->_redraw = false;
+    // Drawn as it was (a redraw that changed nothing it shows): the mesh and its place in the
+    // frame stay, so a redraw of every control costs their records, not their triangles.
+    if (c->_mesh_serial && c->_records == old &&
+        CanvasTessellator::builds_same(*c->_mesh, c->_records))
+        return;
+    c->_mesh_serial = 0;
 }
 
 void Gui::update() {
@@ -270,13 +278,7 @@ void Gui::_frame_keys(std::vector<FrameCache::Key>& key) {
     static uint64_t mesh_serial = 0;
     for (auto& it : items) {
         Control* c = it.control;
-        if (c->_redraw) {
-            c->_records.clear();
-            c->_draw();
-            c->draw.emit();
-            c->_redraw = false;
-            c->_mesh_serial = 0;
-        }
+        if (c->_redraw) _draw_records(c);
         if (it.clipped && !it.clip.has_area()) continue;
         if (c->_records.empty()) continue;
         // Whether the mesh is current is kept on the control: a steady frame need not touch

@@ -122,6 +122,8 @@ private:
     // parent's size changed, or it was placed anew); full: redo everything below.
     void _layout(Control* c, Vector2 parent_size, bool placed_by_parent, bool visit, bool full);
     void _redraw(const std::vector<Control*>& controls);
+    // The control's records made again by its drawing code.
+    static void _draw_records(Control* c);
     std::vector<Control*> _roots() const;
     bool _mouse_event(const InputEvent& ev, Vector2 canvas_pos, MouseButton button, bool pressed,
                       bool is_motion);

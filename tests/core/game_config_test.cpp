@@ -211,6 +211,16 @@ TEST_F(GameConfigTest, ScaleOption) {
     EXPECT_EQ(log.warnings().size(), 1u);
 }
 
+namespace {
+
+// A display that stands for a window on a screen: vsync may pace it.
+class ScreenDisplay : public engine::HeadlessDisplay {
+public:
+    bool is_headless() const override { return false; }
+};
+
+}  // namespace
+
 TEST_F(GameConfigTest, VsyncWatchdogCapsOnlyAnIgnoredVsync) {
     struct Case {
         std::vector<std::string> opts;
@@ -226,7 +236,7 @@ TEST_F(GameConfigTest, VsyncWatchdogCapsOnlyAnIgnoredVsync) {
     for (const auto& c : cases) {
         options(c.opts);
         engine::Engine::reset();
-        auto display = std::make_unique<engine::HeadlessDisplay>();
+        auto display = std::make_unique<ScreenDisplay>();
         display->set_refresh_rate(c.refresh_hz);
         engine::Display::set(std::move(display));
         start_config();
@@ -238,6 +248,34 @@ TEST_F(GameConfigTest, VsyncWatchdogCapsOnlyAnIgnoredVsync) {
         }
         EXPECT_EQ(engine::Engine::max_fps(), c.cap) << c.refresh_hz;
         EXPECT_EQ(log.contains("pantalla 60 Hz): tope a 60."), c.cap == 60) << c.refresh_hz;
+    }
+}
+
+TEST_F(GameConfigTest, AHeadlessRunIsCappedBeforeItsFirstFrame) {
+    struct Case {
+        std::vector<std::string> opts;
+        bool headless;
+        double refresh_hz;
+        int cap;
+    } cases[] = {
+        {{}, true, 0.0, 60},             // nothing paces it: the cap the check would give
+        {{}, true, 30.0, 30},            // a refresh rate it was told of
+        {{"--sin-tope"}, true, 0.0, 0},  // asked not to cap
+        {{}, false, 60.0, 0},            // a window: vsync gets its chance first
+    };
+    for (const auto& c : cases) {
+        options(c.opts);
+        engine::Engine::reset();
+        std::unique_ptr<engine::HeadlessDisplay> display;
+        if (c.headless)
+            display = std::make_unique<engine::HeadlessDisplay>();
+        else
+            display = std::make_unique<ScreenDisplay>();
+        display->set_refresh_rate(c.refresh_hz);
+        engine::Display::set(std::move(display));
+        start_config();
+        EXPECT_EQ(tree->get_frame(), 0u);
+        EXPECT_EQ(engine::Engine::max_fps(), c.cap) << c.headless << " " << c.refresh_hz;
     }
 }
 

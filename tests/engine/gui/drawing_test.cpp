@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "engine/gui/box_container.h"
 #include "engine/gui/button.h"
 #include "engine/gui/canvas_layer.h"
+#include "engine/gui/canvas_tessellator.h"
 #include "engine/gui/color_rect.h"
+#include "engine/gui/font.h"
 #include "engine/gui/grid_container.h"
 #include "engine/gui/label.h"
 #include "engine/gui/panel.h"
@@ -292,6 +296,105 @@ bool same_state(const DrawCommand& a, const DrawCommand& b) {
 
 // The list a frame reuses from the last one must draw what a fresh frame's list draws, for
 // every kind of change between the two.
+TEST_F(DrawingTest, ARedrawSeesStyleBoxesAndTexturesChangedUnderTheSameRecords) {
+    // The records stay equal (the same box, the same texture); what they point to does not.
+    auto box = StyleBoxFlat::create(Color(1, 0, 0, 1));
+    auto* panel = add<Panel>();
+    panel->add_theme_stylebox_override("panel", box);
+    panel->set_size({40, 40});
+    auto picture = Texture::create(Image::create(4, 4, Image::FORMAT_RGBA8));
+    auto* pattern = add<Control>();
+    pattern->set_position({100, 0});
+    pattern->set_size({32, 32});
+    pattern->draw.connect(pattern, [&] {
+        pattern->draw_texture_rect(picture, Rect2({0, 0}, {32, 32}), true);
+    });
+    auto has_colour = [&](const Color& c) {
+        for (const Vertex2D& v : gui.frame().vertices)
+            if (v.rgba == pack_rgba(c)) return true;
+        return false;
+    };
+    auto widest_u = [&] {
+        float u = 0.0f;
+        const DrawList& list = gui.frame();
+        for (const DrawCommand& c : list.commands)
+            if (c.texture == picture)
+                for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i)
+                    u = std::max(u, list.vertices[list.indices[i]].u);
+        return u;
+    };
+    ASSERT_TRUE(has_colour(Color(1, 0, 0, 1)));
+    ASSERT_EQ(widest_u(), 8.0f);  // 32 pixels of a 4-pixel tile
+    panel->queue_redraw();
+    pattern->queue_redraw();
+    EXPECT_TRUE(has_colour(Color(1, 0, 0, 1))) << "redrawn as it was";
+    box->bg_color = Color(0, 0, 1, 1);
+    panel->queue_redraw();
+    EXPECT_TRUE(has_colour(Color(0, 0, 1, 1)));
+    EXPECT_FALSE(has_colour(Color(1, 0, 0, 1)));
+    picture->set_image(Image::create(8, 8, Image::FORMAT_RGBA8));
+    pattern->queue_redraw();
+    EXPECT_EQ(widest_u(), 4.0f);
+}
+
+TEST_F(DrawingTest, ABoxMadeAgainFromEarlierTrianglesIsTheBoxMadeAnew) {
+    // A box's triangles are kept from its last tessellation; wherever it lies among other
+    // records (sharing their plain segment, after text, first), the kept ones must be what
+    // tessellating it there gives.
+    auto record = [](DrawRecord::Kind kind) {
+        DrawRecord r;
+        r.kind = kind;
+        r.rect = Rect2({2, 3}, {30, 20});
+        r.color = Color(0.2f, 0.4f, 0.6f, 1);
+        r.antialiased = false;
+        r.font = Font::get_default();
+        r.text = "ab";
+        r.position = {0, 12};
+        return r;
+    };
+    auto box_record = [](const std::shared_ptr<StyleBoxFlat>& box) {
+        DrawRecord r;
+        r.kind = DrawRecord::STYLE_BOX;
+        r.style_box = box;
+        r.rect = Rect2({1.5f, 2}, {44, 30});
+        return r;
+    };
+    using Seg = std::tuple<const Texture*, bool, uint32_t, uint32_t, uint32_t, uint32_t>;
+    auto made = [](const std::vector<DrawRecord>& records) {
+        CanvasMesh m;
+        CanvasTessellator::build(records, 1.25f, m);
+        std::vector<std::tuple<float, float, float, float, uint32_t>> v;
+        for (const Vertex2D& x : m.vertices) v.emplace_back(x.x, x.y, x.u, x.v, x.rgba);
+        std::vector<Seg> segs;
+        for (const auto& s : m.segments)
+            segs.emplace_back(s.texture.get(), s.alpha_mask, s.first_vertex, s.vertex_count,
+                              s.first_index, s.index_count);
+        return std::make_tuple(v, m.indices, segs);
+    };
+    const std::vector<DrawRecord> before[] = {
+        {}, {record(DrawRecord::RECT)}, {record(DrawRecord::TEXT)}};
+    auto box = StyleBoxFlat::create(Color(0.1f, 0.2f, 0.3f, 0.9f));
+    box->set_border_width_all(2);
+    box->set_corner_radius_all(6);
+    box->shadow_size = 3;
+    for (const auto& where : before) {
+        for (const auto& kept_from : before) {
+            box->bg_color.r += 0.01f;  // a box no tessellation has seen
+            std::vector<DrawRecord> first = kept_from, here = where;
+            first.push_back(box_record(box));
+            here.push_back(box_record(box));
+            made(first);  // keeps its triangles
+            const auto kept = made(here);
+            // Enough other boxes that none is kept any more.
+            for (int i = 0; i < 16; ++i) {
+                auto other = StyleBoxFlat::create(Color(1, 1, 1, float(i) / 16.0f));
+                made({box_record(other)});
+            }
+            EXPECT_EQ(kept, made(here)) << where.size() << " " << kept_from.size();
+        }
+    }
+}
+
 TEST_F(DrawingTest, ReusedFrameEqualsAFreshOneWhateverChanged) {
     auto* grid = add<GridContainer>();
     grid->set_columns(4);

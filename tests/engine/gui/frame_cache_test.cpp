@@ -92,6 +92,15 @@ TEST(FrameCache, EveryChangeDrawsWhatAFreshListWould) {
              frame[1].origin = {5, 25};
          }},
         {"one is tinted", [&] { frame[2].modulate = Color(0.5f, 0.5f, 0.5f, 1); }},
+        {"all move (a drag)",
+         [&] {
+             for (Placed& p : frame) p.origin += Vector2(3, 2);
+         }},
+        {"one moves and loses its tint",
+         [&] {
+             frame[2].origin = {1, 45};
+             frame[2].modulate = Color(1, 1, 1, 1);
+         }},
         {"one is drawn anew", [&] { b.build(Color(0, 1, 1, 1), 30); }},
         {"one is drawn wider", [&] { a.build(Color(1, 0, 0, 1), 60); }},
         {"one is clipped",
