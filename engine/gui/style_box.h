@@ -43,6 +43,8 @@ public:
         return s;
     }
 
+    // The tessellator reuses a box's triangles while every field below compares equal
+    // (same_flat in canvas_tessellator.cpp): a new field must be compared there too.
     Color bg_color{0.6f, 0.6f, 0.6f, 1.0f};
     bool draw_center = true;
     int border_width[4] = {0, 0, 0, 0};  // left, top, right, bottom
