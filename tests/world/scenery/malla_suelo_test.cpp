@@ -171,6 +171,21 @@ TEST(MallaSuelo, BlockedCliffFlagNeedsASteepBlockedCell) {
     EXPECT_FALSE(MallaSuelo::_empinada(*t, 4, 0));
 }
 
+// A steep cell whose file byte is neither 0 nor 1 is blocked for the step, so it gets the rock
+// look like any other blocked cliff.
+TEST(MallaSuelo, StrayWalkByteOnASteepCellIsACliff) {
+    prueba::Rejilla r;
+    r.nx = 4;
+    r.nz = 2;
+    r.altura = [](int i, int) { return i == 0 ? 0.0f : 1.0f; };
+    r.bytes = {7, 1, 1};
+    auto nodo = MallaSuelo::malla(*prueba::terreno(r));
+    const auto& a = arrays_of(*nodo);
+    for (size_t v = 0; v < a.positions.size(); ++v)
+        EXPECT_EQ(a.colors[v].r, a.positions[v].x <= 1.0f ? 1.0f : 0.0f)
+            << "x " << a.positions[v].x;
+}
+
 TEST(MallaSuelo, SkirtLinesMeetTheGridAndReachOut) {
     auto ejes = MallaSuelo::_ejes(0.0, 100.0, 70.0, 3.5, 2.0);
     ASSERT_EQ(ejes.size(), size_t(20 + 51 + 20));
