@@ -242,11 +242,13 @@ void BM_RutasAEstrellaFrenteADijkstra(benchmark::State& state) {
     std::vector<Vector2i> camino;
     using Reloj = std::chrono::steady_clock;
     Reloj::duration t_astar{}, t_dijkstra{};
+    int64_t expandidas = 0;
     for (auto _ : state) {
         const auto t0 = Reloj::now();
         for (size_t i = 0; i < qs.size(); ++i) {
             g.find_path(qs[i].first, qs[i].second, camino);
             costes[i] = g.last_cost();
+            expandidas += g.last_expanded();
         }
         const auto t1 = Reloj::now();
         for (size_t i = 0; i < qs.size(); ++i) {
@@ -266,6 +268,7 @@ void BM_RutasAEstrellaFrenteADijkstra(benchmark::State& state) {
     state.counters["astar_ms"] = 1e3 * sa / rutas;
     state.counters["dijkstra_ms"] = 1e3 * sd / rutas;
     state.counters["dijkstra/astar"] = sd / sa;
+    state.counters["astar_cells"] = double(expandidas) / rutas;
 }
 BENCHMARK(BM_RutasAEstrellaFrenteADijkstra)->Unit(benchmark::kMillisecond);
 
