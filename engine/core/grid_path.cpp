@@ -10,7 +10,7 @@ void GridPath::resize(int width, int height) {
     _w = _h = 0;
     _blocked.clear();
     _cells.clear();
-    _heap.clear();
+    open_clear();
     if (width < 1 || height < 1 || int64_t(width) * int64_t(height) > MAX_CELLS) {
         log_warning("[GridPath] Tamaño de rejilla rechazado: " + std::to_string(width) + "x" +
                     std::to_string(height));
@@ -53,7 +53,13 @@ void GridPath::begin_search() {
         std::fill(_cells.begin(), _cells.end(), Cell{0.0f, 0});
         _stamp = 1;
     }
+    open_clear();
+}
+
+void GridPath::open_clear() {
     _heap.clear();
+    for (size_t b = 0; b <= _top_band && b < _bands.size(); ++b) _bands[b].clear();
+    _band = _top_band = 0;
 }
 
 int32_t GridPath::offset(uint32_t move) const {

@@ -88,7 +88,53 @@ private:
     std::vector<uint8_t> _blocked;
     std::vector<Cell> _cells;
     uint32_t _stamp = 0;
+    // The open list: a heap of the entries whose f lies in the lowest band still in use (or
+    // below it), and unsorted bands of BAND width above it, each made a heap when its turn
+    // comes. Bands partition f, so the heap's front is always the lowest entry of all, and a
+    // pop works on one band's entries instead of the whole frontier.
+    static constexpr float BAND = 0.0625f;
+    static constexpr size_t MAX_BANDS = 16384;  // the last band takes every higher f
+    size_t band_of(float f) const {
+        const float d = (f - _base) * (1.0f / BAND);
+        if (!(d > 0.0f)) return 0;
+        return d < float(MAX_BANDS - 1) ? size_t(d) : MAX_BANDS - 1;
+    }
+    void open_push(const Open& e) {
+        const size_t b = band_of(e.f);
+        if (b <= _band) {
+            _heap.push_back(e);
+            std::push_heap(_heap.begin(), _heap.end(), LowerPriority{});
+            return;
+        }
+        if (b >= _bands.size()) _bands.resize(b + 1);
+        _bands[b].push_back(e);
+        if (b > _top_band) _top_band = b;
+    }
+    // Whether `e` comes before every open entry.
+    bool before_all_open(const Open& e) const {
+        if (!_heap.empty()) return LowerPriority{}(_heap.front(), e);
+        return band_of(e.f) <= _band;  // every other entry lies in a higher band
+    }
+    bool open_pop(Open& out) {
+        while (_heap.empty()) {
+            if (_band >= _top_band) return false;
+            ++_band;
+            if (_band < _bands.size() && !_bands[_band].empty()) {
+                _heap.swap(_bands[_band]);
+                std::make_heap(_heap.begin(), _heap.end(), LowerPriority{});
+            }
+        }
+        std::pop_heap(_heap.begin(), _heap.end(), LowerPriority{});
+        out = _heap.back();
+        _heap.pop_back();
+        return true;
+    }
+    void open_clear();
+
     std::vector<Open> _heap;
+    std::vector<std::vector<Open>> _bands;
+    size_t _band = 0, _top_band = 0;
+    float _base = 0.0f;
     int64_t _expanded = 0;
     float _last_cost = 0.0f;
 };
@@ -108,7 +154,8 @@ bool GridPath::find_path_with(Vector2i from, Vector2i to, IsFree&& is_free,
     const uint32_t open_mark = _stamp << 4, closed_mark = open_mark | CLOSED;
     Cell* const cells = _cells.data();
     cells[start] = {0.0f, open_mark};
-    _heap.push_back({octile(to.x - from.x, to.y - from.y), 0.0f, start});
+    _base = octile(to.x - from.x, to.y - from.y);
+    _heap.push_back({_base, 0.0f, start});
 
     // The next entry to expand. When an expansion improves a neighbour that outranks the whole
     // heap, that neighbour is taken next without going through the heap: a push and a pop
@@ -150,8 +197,7 @@ bool GridPath::find_path_with(Vector2i from, Vector2i to, IsFree&& is_free,
                     return;
                 }
                 if (LowerPriority{}(best, e)) std::swap(best, e);
-                _heap.push_back(e);
-                std::push_heap(_heap.begin(), _heap.end(), LowerPriority{});
+                open_push(e);
             };
             if (free_w) relax(cx - 1, cy, 1.0f, 0);
             if (free_e) relax(cx + 1, cy, 1.0f, 1);
@@ -162,18 +208,14 @@ bool GridPath::find_path_with(Vector2i from, Vector2i to, IsFree&& is_free,
             if (free_w && free_s && is_free(cx - 1, cy + 1)) relax(cx - 1, cy + 1, DIAGONAL, 6);
             if (free_e && free_s && is_free(cx + 1, cy + 1)) relax(cx + 1, cy + 1, DIAGONAL, 7);
             if (have_best) {
-                if (_heap.empty() || LowerPriority{}(_heap.front(), best)) {
+                if (before_all_open(best)) {
                     top = best;
                     continue;
                 }
-                _heap.push_back(best);
-                std::push_heap(_heap.begin(), _heap.end(), LowerPriority{});
+                open_push(best);
             }
         }
-        if (_heap.empty()) break;
-        std::pop_heap(_heap.begin(), _heap.end(), LowerPriority{});
-        top = _heap.back();
-        _heap.pop_back();
+        if (!open_pop(top)) break;
     }
     return false;
 }
