@@ -4,6 +4,7 @@
 // nothing once they have grown to the grid's size.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -53,14 +54,18 @@ private:
         int32_t cell;
     };
     // Lowest f first; among equal f the one nearer the goal (higher g), which keeps straight
-    // runs from spreading sideways; then the lower cell. The order is total, so the cells come
+    // runs from spreading sideways; then the higher cell. The order is total, so the cells come
     // out in the same sequence however the heap is arranged (see the shortcut in the search).
     // A function object, not a function: through a pointer the comparisons are not inlined.
+    // f and g are never negative, so their bits order like their values and the pair compares
+    // as one integer, without the branches of two float comparisons.
     struct LowerPriority {
+        static uint64_t key(const Open& e) {
+            return uint64_t(std::bit_cast<uint32_t>(e.f)) << 32 | ~std::bit_cast<uint32_t>(e.g);
+        }
         bool operator()(const Open& a, const Open& b) const {
-            if (a.f != b.f) return a.f > b.f;
-            if (a.g != b.g) return a.g < b.g;
-            return a.cell < b.cell;
+            const uint64_t ka = key(a), kb = key(b);
+            return ka > kb || (ka == kb && a.cell < b.cell);
         }
     };
     static float octile(int dx, int dy) {
@@ -92,8 +97,8 @@ private:
     // below it), and unsorted bands of BAND width above it, each made a heap when its turn
     // comes. Bands partition f, so the heap's front is always the lowest entry of all, and a
     // pop works on one band's entries instead of the whole frontier.
-    static constexpr float BAND = 0.0625f;
-    static constexpr size_t MAX_BANDS = 16384;  // the last band takes every higher f
+    static constexpr float BAND = 0.125f;
+    static constexpr size_t MAX_BANDS = 8192;  // the last band takes every higher f
     size_t band_of(float f) const {
         const float d = (f - _base) * (1.0f / BAND);
         if (!(d > 0.0f)) return 0;
