@@ -1,7 +1,7 @@
 #pragma once
 // GridPath: A* over a grid of square cells with eight-way moves and an octile heuristic. The
-// search buffers (per-cell records, open heap) are kept between calls, so a search allocates
-// nothing once they have grown to the grid's size.
+// search buffers (per-cell records, the banded open list) are kept between calls, so a search
+// allocates nothing once they have grown to the grid's size.
 
 #include <algorithm>
 #include <bit>
@@ -56,9 +56,9 @@ private:
     // Lowest f first; among equal f the one nearer the goal (higher g), which keeps straight
     // runs from spreading sideways; then the higher cell. The order is total, so the cells come
     // out in the same sequence however the heap is arranged (see the shortcut in the search).
-    // A function object, not a function: through a pointer the comparisons are not inlined.
     // f and g are never negative, so their bits order like their values and the pair compares
-    // as one integer, without the branches of two float comparisons.
+    // as one integer, without the branches of two float comparisons. A function object, not a
+    // function: through a pointer the comparisons are not inlined.
     struct LowerPriority {
         static uint64_t key(const Open& e) {
             return uint64_t(std::bit_cast<uint32_t>(e.f)) << 32 | ~std::bit_cast<uint32_t>(e.g);
