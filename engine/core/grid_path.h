@@ -158,6 +158,10 @@ bool GridPath::find_path_with(Vector2i from, Vector2i to, IsFree&& is_free,
     const int32_t goal = to.y * w + to.x;
     const uint32_t open_mark = _stamp << 4, closed_mark = open_mark | CLOSED;
     Cell* const cells = _cells.data();
+    // The row of a cell by a multiply and a shift instead of a division, once per expansion:
+    // with fewer than 2^26 cells, magic = ceil(2^shift / w) gives floor(cell / w) exactly.
+    const int row_shift = 26 + int(std::bit_width(uint32_t(w)));
+    const uint64_t row_magic = ((uint64_t(1) << row_shift) + uint64_t(w) - 1) / uint64_t(w);
     cells[start] = {0.0f, open_mark};
     _base = octile(to.x - from.x, to.y - from.y);
     _heap.push_back({_base, 0.0f, start});
@@ -177,8 +181,8 @@ bool GridPath::find_path_with(Vector2i from, Vector2i to, IsFree&& is_free,
                 reconstruct(start, goal, out);
                 return true;
             }
-            const int cx = top.cell % w;
-            const int cy = top.cell / w;
+            const int cy = int((uint64_t(top.cell) * row_magic) >> row_shift);
+            const int cx = top.cell - cy * w;
             const bool free_w = cx > 0 && is_free(cx - 1, cy);
             const bool free_e = cx + 1 < w && is_free(cx + 1, cy);
             const bool free_n = cy > 0 && is_free(cx, cy - 1);
