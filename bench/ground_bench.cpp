@@ -1,7 +1,7 @@
 // The ground's hot paths: height and walk queries, the movement step, and routes on a 512 x 512
-// grid with 30 % of its cells blocked at random, where the A* finder is timed against a plain
-// Dijkstra over the same queries in the same run (the counter "dijkstra/astar" is how many times
-// slower the plain search is).
+// grid with 30 % of its cells blocked at random, where the A* finder is timed against a textbook
+// Dijkstra over every pair of the same query set in the same run (the counter "dijkstra/astar" is
+// how many times slower the plain search is).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <queue>
 #include <vector>
 
 #include "engine/core/grid_path.h"
@@ -158,80 +157,118 @@ engine::GridPath rejilla() {
     return g;
 }
 
-// The reference: Dijkstra with the same moves and costs, stopping when the goal is settled. Its
-// buffers are kept between queries like the A* finder's, so only the search itself differs.
+// The reference: textbook Dijkstra (binary heap, lazy deletion) with the same moves and costs,
+// stopping when the goal is settled. Like the A* finder it reads a flat byte grid, keeps its
+// buffers between queries behind a search stamp and records parents, so only the search differs.
 class Dijkstra {
 public:
     explicit Dijkstra(const engine::GridPath& g)
-        : _g(g), _dist(size_t(LADO) * LADO), _parent(size_t(LADO) * LADO) {}
+        : _libre(size_t(LADO) * LADO),
+          _dist(_libre.size()),
+          _parent(_libre.size()),
+          _sello(_libre.size(), 0) {
+        for (int32_t c = 0; c < LADO * LADO; ++c)
+            _libre[size_t(c)] = !g.is_blocked({c % LADO, c / LADO});
+    }
 
-    size_t camino(Vector2i from, Vector2i to) {
-        std::fill(_dist.begin(), _dist.end(), INFINITY);
-        using Item = std::pair<float, int32_t>;
-        std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-        const int32_t goal = to.y * LADO + to.x;
-        _dist[size_t(from.y * LADO + from.x)] = 0.0f;
-        _parent[size_t(from.y * LADO + from.x)] = -1;
-        open.push({0.0f, from.y * LADO + from.x});
-        while (!open.empty()) {
-            auto [d, c] = open.top();
-            open.pop();
+    // The cost of the cheapest route, or infinity.
+    float camino(Vector2i from, Vector2i to) {
+        ++_marca;
+        _open.clear();
+        auto push = [this](float d, int32_t c) {
+            _open.push_back({d, c});
+            std::push_heap(_open.begin(), _open.end(), std::greater<>{});
+        };
+        const int32_t start = from.y * LADO + from.x, goal = to.y * LADO + to.x;
+        visitar(start, 0.0f, -1);
+        push(0.0f, start);
+        float coste = INFINITY;
+        while (!_open.empty()) {
+            std::pop_heap(_open.begin(), _open.end(), std::greater<>{});
+            const auto [d, c] = _open.back();
+            _open.pop_back();
             if (d > _dist[size_t(c)]) continue;
             if (c == goal) {
-                size_t n = 1;
-                for (int32_t p = _parent[size_t(c)]; p >= 0; p = _parent[size_t(p)]) ++n;
-                return n;
+                coste = d;
+                break;
             }
             const int x = c % LADO, y = c / LADO;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (!dx && !dy) continue;
-                    if (_g.is_blocked({x + dx, y + dy})) continue;
-                    if (dx && dy && (_g.is_blocked({x + dx, y}) || _g.is_blocked({x, y + dy})))
-                        continue;
-                    const float nd = d + (dx && dy ? engine::GridPath::DIAGONAL : 1.0f);
-                    const int32_t n = (y + dy) * LADO + (x + dx);
-                    if (nd < _dist[size_t(n)]) {
-                        _dist[size_t(n)] = nd;
-                        _parent[size_t(n)] = c;
-                        open.push({nd, n});
-                    }
-                }
+            const bool w = x > 0 && _libre[size_t(c - 1)];
+            const bool e = x + 1 < LADO && _libre[size_t(c + 1)];
+            const bool n = y > 0 && _libre[size_t(c - LADO)];
+            const bool s = y + 1 < LADO && _libre[size_t(c + LADO)];
+            auto relajar = [&](int32_t v, float paso) {
+                const float nd = d + paso;
+                if (_sello[size_t(v)] == _marca && nd >= _dist[size_t(v)]) return;
+                visitar(v, nd, c);
+                push(nd, v);
+            };
+            const float diag = engine::GridPath::DIAGONAL;
+            if (w) relajar(c - 1, 1.0f);
+            if (e) relajar(c + 1, 1.0f);
+            if (n) relajar(c - LADO, 1.0f);
+            if (s) relajar(c + LADO, 1.0f);
+            if (w && n && _libre[size_t(c - LADO - 1)]) relajar(c - LADO - 1, diag);
+            if (e && n && _libre[size_t(c - LADO + 1)]) relajar(c - LADO + 1, diag);
+            if (w && s && _libre[size_t(c + LADO - 1)]) relajar(c + LADO - 1, diag);
+            if (e && s && _libre[size_t(c + LADO + 1)]) relajar(c + LADO + 1, diag);
         }
-        return 0;
+        return coste;
     }
 
 private:
-    const engine::GridPath& _g;
+    void visitar(int32_t c, float d, int32_t padre) {
+        _sello[size_t(c)] = _marca;
+        _dist[size_t(c)] = d;
+        _parent[size_t(c)] = padre;
+    }
+
+    std::vector<uint8_t> _libre;
     std::vector<float> _dist;
     std::vector<int32_t> _parent;
+    std::vector<uint32_t> _sello;
+    uint32_t _marca = 0;
+    std::vector<std::pair<float, int32_t>> _open;
 };
 
-// Each iteration runs one query with both searches and times each on its own.
+// Every iteration routes every pair of the set with each search, each timed on its own; the
+// counters are milliseconds per route and "dijkstra/astar", how many times slower the plain
+// search is. Both must find the same costs, or the run stops.
 void BM_RutasAEstrellaFrenteADijkstra(benchmark::State& state) {
     engine::GridPath g = rejilla();
     Dijkstra dijkstra(g);
-    const auto qs = consultas(g, 256);
+    const auto qs = consultas(g, 128);
+    std::vector<float> costes(qs.size());
     std::vector<Vector2i> camino;
     using Reloj = std::chrono::steady_clock;
     Reloj::duration t_astar{}, t_dijkstra{};
-    size_t i = 0;
+    int64_t expandidas = 0;
     for (auto _ : state) {
-        const auto& [a, b] = qs[i++ % qs.size()];
         const auto t0 = Reloj::now();
-        g.find_path(a, b, camino);
+        for (size_t i = 0; i < qs.size(); ++i) {
+            g.find_path(qs[i].first, qs[i].second, camino);
+            costes[i] = g.last_cost();
+            expandidas += g.last_expanded();
+        }
         const auto t1 = Reloj::now();
-        const size_t n = dijkstra.camino(a, b);
+        for (size_t i = 0; i < qs.size(); ++i) {
+            const float d = dijkstra.camino(qs[i].first, qs[i].second);
+            if (std::abs(d - costes[i]) > 1e-3f) {
+                state.SkipWithError("A* and Dijkstra disagree on a route's cost");
+                return;
+            }
+        }
         const auto t2 = Reloj::now();
-        benchmark::DoNotOptimize(n);
         t_astar += t1 - t0;
         t_dijkstra += t2 - t1;
     }
+    const double rutas = double(state.iterations()) * double(qs.size());
     const double sa = std::chrono::duration<double>(t_astar).count();
     const double sd = std::chrono::duration<double>(t_dijkstra).count();
-    state.counters["astar/s"] = double(state.iterations()) / sa;
-    state.counters["dijkstra/s"] = double(state.iterations()) / sd;
+    state.counters["astar_ms"] = 1e3 * sa / rutas;
+    state.counters["dijkstra_ms"] = 1e3 * sd / rutas;
     state.counters["dijkstra/astar"] = sd / sa;
+    state.counters["astar_cells"] = double(expandidas) / rutas;
 }
 BENCHMARK(BM_RutasAEstrellaFrenteADijkstra)->Unit(benchmark::kMillisecond);
 

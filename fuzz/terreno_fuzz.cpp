@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(log.lines().empty());
     const size_t nx = size_t(t->nx()), nz = size_t(t->nz());
     check(t->alturas().size() == nx * nz && t->mascara().size() == (nx - 1) * (nz - 1));
+    // Whatever the file's bytes, the mask holds only 0 and 1, which every reader agrees on.
+    for (uint8_t b : t->mascara()) check(b <= 1);
 
     // Points on, around and far off the grid, and values that are not numbers.
     const double x0 = t->ox(), z0 = t->oz(), w = t->size().x, h = t->size().y;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/3d/primitive_meshes.h"
+#include "engine/core/log.h"
 #include "world/scenery/material_suelo.h"
 #include "world/scenery/terreno.h"
 
@@ -42,14 +43,25 @@ std::vector<uint8_t> huecos(const Terreno& t, const Dictionary& mapa) {
         // Five numbers make a band; a sixth that is not a number gives it no top.
         const bool con_tope = a->size() >= 6 && (*a)[5].is_number();
         const double tope = con_tope ? (*a)[5].to_float() : 0.0;
+        // A negative width would cut a band all the same (only its square is compared), and
+        // NaN or a huge number has no cell to convert to.
+        bool sano = w >= 0.0;
+        for (double v : {ax, az, bx, bz, w, tope}) sano &= std::abs(v) <= MallaSuelo::LIMITE_HUECO;
+        if (!sano) {
+            engine::log_warning("[Suelo] Se omite un hueco de sin_suelo con números no válidos.");
+            continue;
+        }
         const double r = w / 2.0;
         const double dx = bx - ax, dz = bz - az;
         const double len2 = std::max(dx * dx + dz * dz, 1e-6);
-        auto celda_de = [&](double v, double o) { return int(std::floor((v - o) / celda)); };
-        int i0 = std::max(0, celda_de(std::min(ax, bx) - r, t.ox()) - 1);
-        int i1 = std::min(cx - 1, celda_de(std::max(ax, bx) + r, t.ox()) + 1);
-        int k0 = std::max(0, celda_de(std::min(az, bz) - r, t.oz()) - 1);
-        int k1 = std::min(cz - 1, celda_de(std::max(az, bz) + r, t.oz()) + 1);
+        // Clamped before the conversion: a tiny cell size makes even a sane number too far.
+        auto celda_de = [&](double v, double o, int n) {
+            return int(std::clamp(std::floor((v - o) / celda), -2.0, double(n) + 1.0));
+        };
+        int i0 = std::max(0, celda_de(std::min(ax, bx) - r, t.ox(), cx) - 1);
+        int i1 = std::min(cx - 1, celda_de(std::max(ax, bx) + r, t.ox(), cx) + 1);
+        int k0 = std::max(0, celda_de(std::min(az, bz) - r, t.oz(), cz) - 1);
+        int k1 = std::min(cz - 1, celda_de(std::max(az, bz) + r, t.oz(), cz) + 1);
         for (int k = k0; k <= k1; ++k)
             for (int i = i0; i <= i1; ++i) {
                 const double px = t.ox() + (i + 0.5) * celda, pz = t.oz() + (k + 0.5) * celda;

@@ -23,6 +23,9 @@ public:
     static constexpr float PASO_FALDA = 3.5f;
     // Side, in cells, of the square blocks in which the heightfield's triangles are listed.
     static constexpr int BLOQUE_CELDAS = 8;
+    // A `sin_suelo` entry with a number beyond this many metres (or not finite, or a negative
+    // width) is skipped with a warning: no zone is anywhere near that size.
+    static constexpr double LIMITE_HUECO = 1e6;
 
     // A new ground node, not in any scene. `losas`: paved; `oscuro`: dark paving; `mapa`: the
     // decoded zone map (heightfield ground only). Sets mar_desde of the terrain when the map has

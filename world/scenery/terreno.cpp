@@ -136,7 +136,10 @@ bool Terreno::leer(const engine::Bytes& datos) {
     _oz = oz;
     _h = std::move(alturas);
     const uint8_t* c = p + CABECERA + 4 * vertices;
-    _c.assign(c, c + celdas);
+    // Every reader then sees the same mask: the step takes only 1 as walkable, while the
+    // route grid, the mesh's cliff flag and the minimap look for blocked cells.
+    _c.resize(celdas);
+    for (size_t n = 0; n < celdas; ++n) _c[n] = c[n] == 1 ? 1 : 0;
     _size = {float(double(nx - 1) * celda), float(double(nz - 1) * celda)};
     return true;
 }

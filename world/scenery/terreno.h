@@ -79,7 +79,8 @@ public:
     engine::Vector2 size() const { return _size; }
     // Vertex heights, index k * nx + i.
     const std::vector<float>& alturas() const { return _h; }
-    // Walk mask, index k * (nx - 1) + i: 1 walkable, 0 blocked. Edited by the marks.
+    // Walk mask, index k * (nx - 1) + i: 1 walkable, 0 blocked, nothing else (any other file
+    // byte is read as 0). Edited by the marks.
     const std::vector<uint8_t>& mascara() const { return _c; }
     double mar_desde() const { return _mar_desde; }
     void fijar_mar_desde(double x) { _mar_desde = x; }

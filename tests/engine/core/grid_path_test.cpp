@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <queue>
 
 #include "engine/core/rng.h"
@@ -95,6 +96,62 @@ TEST(GridPathTest, FindsOptimalPathsLikeDijkstraAndAgreesOnUnreachable) {
     }
     EXPECT_GT(sin_camino, 0);  // the densities give both kinds of query
     EXPECT_GT(con_camino, 0);
+}
+
+// Long searches: a winding corridor whose route is far longer than the straight line (its f
+// climbs through every band of the open list and past the last), and a large random grid.
+TEST(GridPathTest, LongWindingAndLargeRandomGridsStayOptimal) {
+    struct Caso {
+        const char* nombre;
+        int w, h;
+        std::function<bool(int, int)> bloqueada;
+        std::vector<std::pair<Vector2i, Vector2i>> consultas;
+    };
+    // Walls on every odd row, open at the right end on rows 1, 5, 9... and at the left on the
+    // others: the way from the top to the bottom runs the whole width on every other row.
+    auto serpiente = [](int x, int y) {
+        if (y % 2 == 0) return false;
+        return (y / 2) % 2 == 0 ? x != 79 : x != 0;
+    };
+    engine::Rng rng(9);
+    std::vector<uint8_t> azar(200 * 200);
+    for (auto& b : azar) b = rng.randf() < 0.3;
+    std::vector<std::pair<Vector2i, Vector2i>> al_azar;
+    for (int q = 0; q < 12; ++q)
+        al_azar.push_back({{int(rng.randi_range(0, 199)), int(rng.randi_range(0, 199))},
+                           {int(rng.randi_range(0, 199)), int(rng.randi_range(0, 199))}});
+    const Caso casos[] = {
+        {"winding",
+         80,
+         60,
+         serpiente,
+         {{{0, 0}, {0, 58}}, {{40, 0}, {79, 59}}, {{5, 58}, {70, 2}}}},
+        {"random 30 %", 200, 200, [&](int x, int y) { return azar[size_t(y * 200 + x)] != 0; },
+         al_azar},
+    };
+    GridPath g;
+    for (const Caso& c : casos) {
+        g.resize(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) g.set_blocked({x, y}, c.bloqueada(x, y));
+        for (const auto& [a, b] : c.consultas) {
+            g.set_blocked(a, false);
+            g.set_blocked(b, false);
+            SCOPED_TRACE(testing::Message()
+                         << c.nombre << ": " << a.x << "," << a.y << " -> " << b.x << "," << b.y);
+            const double esperado = dijkstra(g, a, b);
+            auto path = g.find_path(a, b);
+            if (std::isinf(esperado)) {
+                EXPECT_TRUE(path.empty());
+                continue;
+            }
+            ASSERT_FALSE(path.empty());
+            EXPECT_EQ(path.front(), a);
+            EXPECT_EQ(path.back(), b);
+            EXPECT_NEAR(comprobar(g, path), esperado, 1e-3 * esperado);
+            EXPECT_NEAR(g.last_cost(), esperado, 1e-3 * esperado);
+        }
+    }
 }
 
 TEST(GridPathTest, EndsAndCorners) {

@@ -139,6 +139,50 @@ TEST(MallaSuelo, HolesAndCullingLeaveCellsOut) {
     }
 }
 
+// Entries whose numbers have no cell (not finite, huge) or whose width is negative cut nothing
+// and say so once each; the good entry beside them still cuts its band.
+TEST(MallaSuelo, UnsoundHoleEntriesAreSkippedWithAWarning) {
+    prueba::Rejilla r;
+    r.nx = 7;
+    r.nz = 3;
+    auto t = prueba::terreno(r);
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Case {
+        const char* name;
+        Array entry;
+    };
+    const Case cases[] = {
+        {"start x NaN", Array{nan, 1, 6, 1, 1.2}},
+        {"end z infinite", Array{0, 1, 6, -inf, 1.2}},
+        {"start z huge", Array{0, 1e300, 6, 1, 1.2}},
+        {"end x huge", Array{0, 1, -3e9, 1, 1.2}},
+        {"negative width", Array{0, 1, 6, 1, -1.2}},
+        {"width NaN", Array{0, 1, 6, 1, nan}},
+        {"width infinite", Array{0, 1, 6, 1, inf}},
+        {"top NaN", Array{0, 1, 6, 1, 1.2, nan}},
+        {"top minus infinity", Array{0, 1, 6, 1, 1.2, -inf}},
+    };
+    // The good entry cuts the low row's three left cells (centres within 0.6 of z = 0.5).
+    const Array bueno{0, 0.5, 2.5, 0.5, 1.2};
+    for (const Case& c : cases) {
+        engine::LogCapture log;
+        auto nodo =
+            MallaSuelo::malla(*t, false, false, Dictionary{{"sin_suelo", Array{c.entry, bueno}}});
+        EXPECT_EQ(drawn_cells(arrays_of(*nodo)), size_t(9)) << c.name;
+        ASSERT_EQ(log.warnings().size(), 1u) << c.name;
+        EXPECT_EQ(log.warnings()[0],
+                  "[Suelo] Se omite un hueco de sin_suelo con números no válidos.");
+    }
+    // A cell so small that sane metres are far beyond any cell number: nothing near, nothing cut.
+    r.celda = 1e-30f;
+    auto diminuto = prueba::terreno(r);
+    engine::LogCapture log;
+    auto nodo = MallaSuelo::malla(*diminuto, false, false,
+                                  Dictionary{{"sin_suelo", Array{Array{5, 5, 9, 9, 1}}}});
+    EXPECT_EQ(drawn_cells(arrays_of(*nodo)), size_t(12));
+    EXPECT_TRUE(log.warnings().empty());
+}
+
 TEST(MallaSuelo, AbyssLevelCullsOnlyCellsWhollyBelowIt) {
     prueba::Rejilla r;
     r.nx = 3;
@@ -169,6 +213,21 @@ TEST(MallaSuelo, BlockedCliffFlagNeedsASteepBlockedCell) {
     }
     EXPECT_TRUE(MallaSuelo::_empinada(*t, 0, 0));
     EXPECT_FALSE(MallaSuelo::_empinada(*t, 4, 0));
+}
+
+// A steep cell whose file byte is neither 0 nor 1 is blocked for the step, so it gets the rock
+// look like any other blocked cliff.
+TEST(MallaSuelo, StrayWalkByteOnASteepCellIsACliff) {
+    prueba::Rejilla r;
+    r.nx = 4;
+    r.nz = 2;
+    r.altura = [](int i, int) { return i == 0 ? 0.0f : 1.0f; };
+    r.bytes = {7, 1, 1};
+    auto nodo = MallaSuelo::malla(*prueba::terreno(r));
+    const auto& a = arrays_of(*nodo);
+    for (size_t v = 0; v < a.positions.size(); ++v)
+        EXPECT_EQ(a.colors[v].r, a.positions[v].x <= 1.0f ? 1.0f : 0.0f)
+            << "x " << a.positions[v].x;
 }
 
 TEST(MallaSuelo, SkirtLinesMeetTheGridAndReachOut) {

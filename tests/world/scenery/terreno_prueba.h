@@ -19,6 +19,8 @@ struct Rejilla {
     std::function<float(int i, int k)> altura = [](int, int) { return 0.0f; };
     // Rows of cells, nz - 1 lines of nx - 1 characters; empty: all walkable.
     std::vector<std::string> dibujo;
+    // Raw walk bytes in file order, for bytes a drawing cannot say; used instead of `dibujo`.
+    std::vector<uint8_t> bytes;
 };
 
 inline void poner32(engine::Bytes& b, const void* v) {
@@ -39,6 +41,10 @@ inline engine::Bytes qzt(const Rejilla& r) {
             float h = r.altura(i, k);
             poner32(b, &h);
         }
+    if (!r.bytes.empty()) {
+        b.insert(b.end(), r.bytes.begin(), r.bytes.end());
+        return b;
+    }
     for (int k = 0; k < r.nz - 1; ++k)
         for (int i = 0; i < r.nx - 1; ++i) {
             bool bloqueada = !r.dibujo.empty() && r.dibujo[size_t(k)][size_t(i)] == '#';

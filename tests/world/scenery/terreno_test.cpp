@@ -97,6 +97,20 @@ TEST_F(TerrenoTest, ExactSizeLoadsAndTrailingBytesAreIgnored) {
     EXPECT_TRUE(_log.lines().empty());
 }
 
+// The file may hold any byte; only 1 is walkable, and the mask keeps 0 for every other one so
+// that readers testing for 0 (route grid, mesh, minimap) agree with the step.
+TEST_F(TerrenoTest, StrayWalkBytesAreReadAsBlocked) {
+    prueba::Rejilla r = rejilla_3x3();
+    r.bytes = {1, 2, 255, 0};
+    auto t = prueba::terreno(r);
+    ASSERT_FALSE(t->plano());
+    EXPECT_EQ(t->mascara(), (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_TRUE(t->caminable(0.5, 0.5));
+    EXPECT_FALSE(t->caminable(1.5, 0.5));
+    EXPECT_FALSE(t->caminable(0.5, 1.5));
+    EXPECT_TRUE(_log.lines().empty());
+}
+
 // Each file is refused with the one line and gives flat ground of the zone size.
 TEST_F(TerrenoTest, UnsoundFilesGiveFlatGroundAndOneLine) {
     const engine::Bytes bueno = prueba::qzt(rejilla_3x3());
