@@ -263,6 +263,17 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
         }
     }
 
+    // The size is the manifest's word: what cannot fit in the user's folder is refused before a
+    // byte is asked, rather than filling the disk.
+    const std::optional<uint64_t> libre = FileAccess::free_space(CARPETA);
+    if (libre && uint64_t(tamano - pos) > *libre) {
+        engine::log_warning(engine::vformat(
+            "[Arranque] %s necesita %d bytes y solo quedan %d libres en la carpeta del usuario; "
+            "no se descarga.",
+            ruta, tamano - pos, int64_t(std::min<uint64_t>(*libre, INT64_MAX))));
+        co_return false;
+    }
+
     int fallos = 0;
     _bajando = true;
     _barra_visible = true;

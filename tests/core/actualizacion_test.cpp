@@ -246,6 +246,48 @@ TEST_F(UpdateTest, AnswersOfTheWrongSizeAreNeverMounted) {
     }
 }
 
+TEST_F(UpdateTest, APackLargerThanTheFreeSpaceIsRefusedBeforeAnyByteIsAsked) {
+    paquetes_basicos();
+    marcar_todos();
+    fs::remove(dir.path() / "res" / "paquetes" / "mundo.json");
+    const int64_t tam = int64_t(paquetes["mundo"].bytes.size());
+    struct Caso {
+        const char* nombre;
+        int64_t tamano;                 // the manifest's "tamano" for "mundo"
+        std::optional<uint64_t> libre;  // none: the disk's own figure
+    } casos[] = {
+        {"a small disk", tam, uint64_t(tam - 1)},
+        {"a size no disk holds", int64_t(1) << 60, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        fs::remove_all(carpeta());
+        engine::Paths::unmount_all();
+        FileAccess::set_free_space_for_test(c.libre);
+        publicar(5, 0, [&](engine::Dictionary& d) {
+            d["plataformas"]
+                .to_dictionary()["windows"]
+                .to_dictionary()["paquetes"]
+                .to_dictionary()["mundo"]
+                .to_dictionary()["tamano"] = c.tamano;
+        });
+        peer.clear_requests();
+        log.clear();
+        arrancar();
+        ASSERT_TRUE(hasta_fase(Fase::FALTAN_RECURSOS));
+        EXPECT_TRUE(rangos(paquetes["mundo"].pck).empty());
+        EXPECT_TRUE(mostrado("La descarga se cortó."));
+        EXPECT_TRUE(log.contains("[Arranque] " + paquetes["mundo"].pck + " necesita " +
+                                 std::to_string(c.tamano) + " bytes y solo quedan"));
+    }
+    // With room enough the same pack comes down.
+    FileAccess::set_free_space_for_test(uint64_t(tam));
+    publicar();
+    arrancar();
+    ASSERT_TRUE(hasta_login());
+    EXPECT_EQ(FileAccess::read_text("res://mundo/dato.txt"), "mundo");
+}
+
 TEST_F(UpdateTest, AVerifiedPackWithAnEntryOutsideItsRootIsNotMounted) {
     paquetes_basicos();
     marcar_todos();
