@@ -263,6 +263,17 @@ engine::Task<bool> Actualizacion::_bajar(std::string ruta, std::string destino, 
         }
     }
 
+    // The size is the manifest's word: what cannot fit in the user's folder is refused before a
+    // byte is asked, rather than filling the disk.
+    const std::optional<uint64_t> libre = FileAccess::free_space(CARPETA);
+    if (libre && uint64_t(tamano - pos) > *libre) {
+        engine::log_warning(engine::vformat(
+            "[Arranque] %s necesita %d bytes y solo quedan %d libres en la carpeta del usuario; "
+            "no se descarga.",
+            ruta, tamano - pos, int64_t(std::min<uint64_t>(*libre, INT64_MAX))));
+        co_return false;
+    }
+
     int fallos = 0;
     _bajando = true;
     _barra_visible = true;
@@ -447,8 +458,12 @@ void Actualizacion::_cargar_grupos(Dictionary estado) {
         if (!_cargado(g).empty()) continue;
         const std::string pck =
             _ruta_guardada(estado.get(g, Dictionary()).to_dictionary().get("pck", ""));
-        if (pck.empty() || !FileAccess::exists(pck) || !_montar(pck, false)) {
-            _falta_recursos();
+        if (pck.empty() || !FileAccess::exists(pck)) {
+            _falta_recursos(g, TXT_LOG_SIN_PAQUETE);
+            return;
+        }
+        if (!_montar(pck, false)) {
+            _falta_recursos(g, TXT_LOG_NO_MONTA);
             return;
         }
     }
@@ -466,7 +481,7 @@ engine::Task<void> Actualizacion::_sin_servidor(std::string aviso) {
         const std::string pck =
             _ruta_guardada(estado.get(g, Dictionary()).to_dictionary().get("pck", ""));
         if (pck.empty() || !FileAccess::exists(pck)) {
-            _falta_recursos();
+            _falta_recursos(g, TXT_LOG_SIN_PAQUETE);
             co_return;
         }
     }
@@ -474,7 +489,9 @@ engine::Task<void> Actualizacion::_sin_servidor(std::string aviso) {
     _cargar_grupos(estado);
 }
 
-void Actualizacion::_falta_recursos() {
+void Actualizacion::_falta_recursos(const std::string& grupo, const char* causa) {
+    // The boot stops here until the user asks again: the log says which group and why.
+    engine::log_warning(engine::vformat(causa, grupo));
     _barra_visible = false;
     _boton = Boton::REINTENTAR;
     _poner(Fase::FALTAN_RECURSOS, t(TXT_FALTAN));
@@ -508,8 +525,33 @@ engine::Task<std::optional<engine::HttpResponse>> Actualizacion::_pedir(std::str
     if (!_http) co_return std::nullopt;
     _http->set_body_size_limit(limite);
     HttpResponse r = co_await _solicitar(url, std::vector<std::string>());
-    if (!r.ok() || r.status != 200) co_return std::nullopt;
-    co_return r;
+    if (r.ok() && r.status == 200) co_return r;
+    // The boot goes on without the service either way; the log says why, once per cause.
+    const std::string nombre = url.substr(url.rfind('/') + 1);
+    switch (r.result) {
+        case HttpResponse::RESULT_SUCCESS:
+            engine::log(engine::vformat(
+                "[Arranque] El servicio de actualizaciones respondió %d a %s.", r.status, nombre));
+            break;
+        case HttpResponse::RESULT_CANT_CONNECT:
+            engine::log(engine::vformat(
+                "[Arranque] No se pudo conectar con el servicio de actualizaciones para pedir %s.",
+                nombre));
+            break;
+        case HttpResponse::RESULT_BODY_TOO_BIG:
+            engine::log_warning(
+                engine::vformat("[Arranque] %s pasa de %d bytes; no se usa.", nombre, limite));
+            break;
+        case HttpResponse::RESULT_TIMEOUT:
+            engine::log_warning(engine::vformat(
+                "[Arranque] %s no llegó entero en %.0f s; no se usa.", nombre, tiempo_limite));
+            break;
+        default:
+            engine::log_warning(engine::vformat(
+                "[Arranque] La respuesta a %s se cortó o no es HTTP válido; no se usa.", nombre));
+            break;
+    }
+    co_return std::nullopt;
 }
 
 // ------------------------------------------------------------------------------------ helpers

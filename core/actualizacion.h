@@ -64,6 +64,11 @@ public:
         "y vuelve a intentarlo.";
     static constexpr const char* TXT_REINTENTAR = "Reintentar";
     static constexpr const char* TXT_DESCARGAR_NUEVA = "Descargar la versión nueva";
+    // Log lines (never shown) when the boot stops for missing resources; %s = the group.
+    static constexpr const char* TXT_LOG_SIN_PAQUETE =
+        "[Arranque] Faltan recursos del juego: el grupo %s no tiene un paquete descargado.";
+    static constexpr const char* TXT_LOG_NO_MONTA =
+        "[Arranque] Faltan recursos del juego: el paquete del grupo %s no se pudo montar.";
 
     enum class Fase {
         INICIO,
@@ -124,7 +129,7 @@ protected:
     engine::Task<void> _recursos(engine::Dictionary paquetes);
     void _cargar_grupos(engine::Dictionary estado);
     engine::Task<void> _sin_servidor(std::string aviso);
-    void _falta_recursos();
+    void _falta_recursos(const std::string& grupo, const char* causa);
     void _seguir();
 
     engine::Task<std::optional<engine::HttpResponse>> _pedir(std::string url, int64_t limite);

@@ -19,6 +19,10 @@
 #include "engine/scene/scene_tree.h"
 
 #ifndef TOLVANE_PRODUCTION_SERVER
+#ifdef TOLVANE_BUILD_PRODUCCION
+#error "A release build needs its server address (TOLVANE_PRODUCTION_SERVER)"
+#endif
+// Only development builds get here (their tests ask for the "produccion" feature at run time).
 #define TOLVANE_PRODUCTION_SERVER "wss://juego.tolvane.example/ws"
 #endif
 

@@ -1,6 +1,7 @@
 #include "core/session.h"
 
 #include "core/game_client.h"
+#include "core/game_config.h"
 #include "core/protocol.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -17,6 +18,14 @@ namespace {
 
 constexpr const char* SECCION = "cuenta";
 constexpr const char* CLAVE = "token";
+// The address of the server that issued the token.
+constexpr const char* CLAVE_SERVIDOR = "servidor";
+
+// Where GameClient connects: the token goes to that server only.
+std::string servidor_actual() {
+    GameConfig* config = GameConfig::get();
+    return config ? config->server_url() : std::string(GameConfig::SERVER_URL);
+}
 
 // A payload value of the wanted kind; a missing key gives the default silently, a wrong kind
 // gives it with a warning.
@@ -63,6 +72,13 @@ void Session::_ready() {
 std::string Session::token() const {
     engine::ConfigFile file;
     if (!file.load(ARCHIVO)) return "";
+    // A file from before tokens carried their server has no address: such a token belongs to no
+    // server and is never sent. It stays in the file (owner-only, as before) until the next
+    // login or sign-out writes the file anew; reading never rewrites it.
+    Variant servidor = file.get_value(SECCION, CLAVE_SERVIDOR, "");
+    if (!servidor.is_string() || servidor.as_string()->empty() ||
+        *servidor.as_string() != servidor_actual())
+        return "";
     Variant t = file.get_value(SECCION, CLAVE, "");
     return t.is_string() ? *t.as_string() : "";
 }
@@ -70,6 +86,7 @@ std::string Session::token() const {
 bool Session::guardar_token(const std::string& t) {
     engine::ConfigFile file;
     file.set_value(SECCION, CLAVE, t);
+    file.set_value(SECCION, CLAVE_SERVIDOR, servidor_actual());
     // Created owner-only before the token is written, and swapped in whole.
     return file.save(ARCHIVO, engine::WriteOptions{.owner_only = true});
 }

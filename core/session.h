@@ -41,9 +41,12 @@ public:
     engine::Signal<bool> piedras_cambiadas;
     engine::Signal<> lfg_cambiado;
 
-    // The stored token, or "" when the file is missing, unreadable or holds none.
+    // The stored token when the server we connect to issued it; "" when another server did, or
+    // the file is missing, unreadable or holds none. A clone pointed at by the settings must not
+    // get a token another server gave us.
     std::string token() const;
-    // False (with a warning that never shows the token) when the file could not be written.
+    // Stored with the address of the server we connect to, which issued it. False (with a
+    // warning that never shows the token) when the file could not be written.
     bool guardar_token(const std::string& t);
     void olvidar();
     void poner_piedras(const engine::Dictionary& d);

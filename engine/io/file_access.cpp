@@ -263,6 +263,29 @@ bool FileAccess::write_data(std::string_view path, const void* data, size_t size
     return true;
 }
 
+namespace {
+// -1: the real figure.
+std::atomic<int64_t> free_space_for_test{-1};
+}  // namespace
+
+std::optional<uint64_t> FileAccess::free_space(std::string_view path) {
+    auto split = Paths::split(path);
+    if (!split || split->root != Paths::Root::USER) return std::nullopt;
+    const int64_t forced = free_space_for_test.load();
+    if (forced >= 0) return uint64_t(forced);
+    fs::path at(Paths::globalize(path));
+    std::error_code ec;
+    while (!fs::exists(at, ec) && at.has_parent_path() && at != at.parent_path())
+        at = at.parent_path();
+    const fs::space_info info = fs::space(at, ec);
+    if (ec || info.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return uint64_t(info.available);
+}
+
+void FileAccess::set_free_space_for_test(std::optional<uint64_t> bytes) {
+    free_space_for_test = bytes ? int64_t(std::min<uint64_t>(*bytes, INT64_MAX)) : -1;
+}
+
 std::optional<uint64_t> FileAccess::size(std::string_view path) {
     auto split = Paths::split(path);
     if (!split) return std::nullopt;

@@ -57,6 +57,11 @@ public:
     static bool make_dirs(std::string_view path);
     // The size in bytes, as read_bytes() would give it; none for a missing file or a folder.
     static std::optional<uint64_t> size(std::string_view path);
+    // Bytes an unprivileged writer may still use on the file system of a user:// path (of its
+    // nearest existing folder when it does not exist yet); none when it cannot be told.
+    static std::optional<uint64_t> free_space(std::string_view path);
+    // Tests make the disk look this full; none gives the real figure again.
+    static void set_free_space_for_test(std::optional<uint64_t> bytes);
 
     // In-place changes, for a file that grows over several runs (a download resumed): no
     // temporary copy. A missing file makes them fail quietly, like a read; other failures warn.

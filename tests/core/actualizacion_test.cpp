@@ -246,6 +246,48 @@ TEST_F(UpdateTest, AnswersOfTheWrongSizeAreNeverMounted) {
     }
 }
 
+TEST_F(UpdateTest, APackLargerThanTheFreeSpaceIsRefusedBeforeAnyByteIsAsked) {
+    paquetes_basicos();
+    marcar_todos();
+    fs::remove(dir.path() / "res" / "paquetes" / "mundo.json");
+    const int64_t tam = int64_t(paquetes["mundo"].bytes.size());
+    struct Caso {
+        const char* nombre;
+        int64_t tamano;                 // the manifest's "tamano" for "mundo"
+        std::optional<uint64_t> libre;  // none: the disk's own figure
+    } casos[] = {
+        {"a small disk", tam, uint64_t(tam - 1)},
+        {"a size no disk holds", int64_t(1) << 60, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        fs::remove_all(carpeta());
+        engine::Paths::unmount_all();
+        FileAccess::set_free_space_for_test(c.libre);
+        publicar(5, 0, [&](engine::Dictionary& d) {
+            d["plataformas"]
+                .to_dictionary()["windows"]
+                .to_dictionary()["paquetes"]
+                .to_dictionary()["mundo"]
+                .to_dictionary()["tamano"] = c.tamano;
+        });
+        peer.clear_requests();
+        log.clear();
+        arrancar();
+        ASSERT_TRUE(hasta_fase(Fase::FALTAN_RECURSOS));
+        EXPECT_TRUE(rangos(paquetes["mundo"].pck).empty());
+        EXPECT_TRUE(mostrado("La descarga se cortó."));
+        EXPECT_TRUE(log.contains("[Arranque] " + paquetes["mundo"].pck + " necesita " +
+                                 std::to_string(c.tamano) + " bytes y solo quedan"));
+    }
+    // With room enough the same pack comes down.
+    FileAccess::set_free_space_for_test(uint64_t(tam));
+    publicar();
+    arrancar();
+    ASSERT_TRUE(hasta_login());
+    EXPECT_EQ(FileAccess::read_text("res://mundo/dato.txt"), "mundo");
+}
+
 TEST_F(UpdateTest, AVerifiedPackWithAnEntryOutsideItsRootIsNotMounted) {
     paquetes_basicos();
     marcar_todos();
@@ -379,6 +421,65 @@ TEST_F(UpdateTest, AStalledAnswerCountsAsAFailure) {
     // The manifest never comes: no service, no notice, the carried groups are enough.
     ASSERT_TRUE(hasta_login());
     EXPECT_FALSE(mostrado("La actualización no es válida: se juega con esta versión."));
+}
+
+TEST_F(UpdateTest, AManifestThatCannotBeUsedLeavesALineSayingWhy) {
+    paquetes_basicos();
+    marcar_todos();
+    const std::string demasiado = "manifest.json pasa de 4194304 bytes; no se usa.";
+    const std::string lento = "manifest.json no llegó entero en 2 s; no se usa.";
+    struct Caso {
+        const char* nombre;
+        std::function<void()> preparar;
+        std::string linea;
+    } casos[] = {
+        {"oversized",
+         [&] {
+             peer.serve("manifest.json", std::string(Actualizacion::LIMITE_MANIFIESTO + 1, ' '));
+         },
+         demasiado},
+        {"endless", [&] { peer.set_mode(Mode::ENDLESS, -1, "manifest.json"); }, demasiado},
+        {"stalled", [&] { peer.set_mode(Mode::STALL, -1, "manifest.json"); }, lento},
+        {"trickled", [&] { peer.set_mode(Mode::TRICKLE, -1, "manifest.json"); }, lento},
+        {"refused", [&] { peer.set_mode(Mode::ERROR_500); },
+         "El servicio de actualizaciones respondió 500 a manifest.json."},
+        {"signature stalled", [&] { peer.set_mode(Mode::STALL, -1, "manifest.json.sig"); },
+         "manifest.json.sig no llegó entero en 2 s; no se usa."},
+    };
+    for (Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        publicar();
+        peer.set_mode(Mode::NORMAL);
+        c.preparar();
+        log.clear();
+        arrancar();
+        ASSERT_TRUE(hasta_login());
+        EXPECT_EQ(log.count("[Arranque] " + c.linea), 1u);
+        peer.set_mode(Mode::NORMAL);
+    }
+
+    // A boot that stops for missing resources says which group and why.
+    for (const char* g : Actualizacion::GRUPOS)
+        fs::remove(dir.path() / "res" / "paquetes" / (std::string(g) + ".json"));
+    peer.set_mode(Mode::ERROR_500);
+    log.clear();
+    arrancar();
+    ASSERT_TRUE(hasta_fase(Fase::FALTAN_RECURSOS));
+    EXPECT_TRUE(
+        log.contains("[Arranque] Faltan recursos del juego: el grupo criaturas no tiene un paquete "
+                     "descargado."));
+    engine::Dictionary grupos;
+    for (const char* g : Actualizacion::GRUPOS) {
+        const std::string pck = std::string(Actualizacion::CARPETA) + g + "-0000000000000000.pck";
+        put(carpeta() / (std::string(g) + "-0000000000000000.pck"), "no es un zip");
+        grupos[g] = engine::Dictionary{{"id", "x"}, {"pck", pck}};
+    }
+    put(carpeta() / "grupos.json", engine::JSON::stringify(grupos));
+    log.clear();
+    arrancar();
+    ASSERT_TRUE(hasta_fase(Fase::FALTAN_RECURSOS));
+    EXPECT_TRUE(log.contains(
+        "[Arranque] Faltan recursos del juego: el paquete del grupo criaturas no se pudo montar."));
 }
 
 TEST_F(UpdateTest, AStateFileThatCannotBeWrittenKeepsThePreviousStateAndWarns) {

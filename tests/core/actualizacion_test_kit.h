@@ -22,6 +22,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/crypto/crypto.h"
+#include "engine/io/file_access.h"
 #include "engine/io/json.h"
 #include "engine/io/paths.h"
 #include "engine/io/translation.h"
@@ -89,6 +90,7 @@ protected:
     void TearDown() override {
         tree.reset();
         tolvane::FirmaPublica::usar_en_pruebas("");
+        engine::FileAccess::set_free_space_for_test(std::nullopt);
         engine::SceneRegistry::unregister_scene(SIGUIENTE);
         engine::Paths::unmount_all();
         Actualizacion::olvidar_servicios();

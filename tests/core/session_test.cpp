@@ -128,9 +128,10 @@ TEST_F(SessionTest, AnUnreadableTokenFileCountsAsNoToken) {
         std::string text;
         std::string token;
     };
+    const std::string aqui = "servidor=\"" + peer->url() + "\"\n";
     const std::vector<Case> cases = {
-        {"[cuenta]\ntoken=\"abc\"\n", "abc"},
-        {"[cuenta]\ntoken=42\n", ""},
+        {"[cuenta]\ntoken=\"abc\"\n" + aqui, "abc"},
+        {"[cuenta]\ntoken=42\n" + aqui, ""},
         {"[otra]\ntoken=\"abc\"\n", ""},
         {"basura sin sentido\n", ""},
         {"", ""},
@@ -142,6 +143,35 @@ TEST_F(SessionTest, AnUnreadableTokenFileCountsAsNoToken) {
     }
     engine::FileAccess::remove("user://sesion.cfg");
     EXPECT_EQ(session->token(), "");
+}
+
+TEST_F(SessionTest, ATokenGoesOnlyToTheServerThatIssuedIt) {
+    serve(Protocol::AUTH_OK, Dictionary{{"account_id", 3}, {"username", "ana"}, {"token", "t"}});
+    EXPECT_NE(file_text().find(peer->url()), std::string::npos) << "stored with its server";
+
+    // A token of another server (a clone's settings point here), or of a file from before
+    // tokens carried their server: this peer must never see it, even after a reconnection.
+    const std::vector<std::string> files = {
+        "[cuenta]\ntoken=\"ajeno\"\nservidor=\"wss://juego.otro.example/ws\"\n",
+        "[cuenta]\ntoken=\"ajeno\"\n",
+    };
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        write_user("sesion.cfg", f);
+        EXPECT_EQ(session->token(), "");
+        const int lost = peer->connection_count();
+        peer->close(lost, 1001);
+        ASSERT_TRUE(pump([&] { return !client->is_online(); }));
+        for (int i = 0; i < 4; ++i) tree->frame(0.5);
+        ASSERT_TRUE(
+            pump([&] { return client->is_online() && peer->connection_count() == lost + 1; }));
+        serve(Protocol::WELCOME, Dictionary{{"protocol", 27}});
+        for (const Dictionary& m : sent()) EXPECT_NE(m.get("event", "").to_string(), "login_token");
+        EXPECT_FALSE(session->autenticada());
+        // Signed back in for the next round.
+        serve(Protocol::AUTH_OK, Dictionary{{"account_id", 3}, {"username", "ana"}});
+        peer->clear_messages();
+    }
 }
 
 TEST_F(SessionTest, RecordsAreStoredAsTheyArriveWithDefaults) {

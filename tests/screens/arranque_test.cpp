@@ -240,6 +240,38 @@ TEST_F(ArranqueTest, NoticesThenPlaysTheInstalledVersion) {
     }
 }
 
+TEST_F(ArranqueTest, TheLogSaysWhyTheServiceWasNotUsedAndWhyTheBootStopped) {
+    fuente(6);
+    struct Caso {
+        const char* nombre;
+        std::function<bool()> preparar;
+        std::string linea;
+    } casos[] = {
+        {"stalled", [this] { return construir() && servir({"--stall"}); },
+         "[Arranque] manifest.json no llegó entero en 2 s; no se usa."},
+        {"no service",
+         [this] {
+             apuntar(sin_servicio());
+             return true;
+         },
+         "[Arranque] No se pudo conectar con el servicio de actualizaciones para pedir "
+         "manifest.json."},
+    };
+    for (Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        servicio.stop();
+        ASSERT_TRUE(c.preparar());
+        log.clear();
+        mostrar();
+        // A build that carries no group, on a first start.
+        ASSERT_TRUE(hasta_texto(TXT_FALTAN));
+        EXPECT_EQ(log.count(c.linea), 1u);
+        EXPECT_TRUE(log.contains(
+            "[Arranque] Faltan recursos del juego: el grupo criaturas no tiene un paquete "
+            "descargado."));
+    }
+}
+
 TEST_F(ArranqueTest, MissingResourcesWaitForReintentarWhichStartsOver) {
     // A build that carries no group, a first start, and no service.
     apuntar(sin_servicio());

@@ -145,6 +145,28 @@ TEST_F(LoginTest, ShowsTheServersAnswersAndGoesOnOnAuthOk) {
     EXPECT_EQ(tree->current_scene_name(), Login::PERSONAJES);
 }
 
+TEST_F(LoginTest, ATokenOfAnotherServerIsNeverSent) {
+    // A clone at this address must not get the token another server gave, nor one stored before
+    // tokens carried their server.
+    const std::vector<std::string> files = {
+        "[cuenta]\ntoken=\"t0k3n\"\nservidor=\"wss://juego.otro.example/ws\"\n",
+        "[cuenta]\ntoken=\"t0k3n\"\n",
+    };
+    iniciar(peer.url());
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(engine::FileAccess::write_text(tolvane::Session::ARCHIVO, f));
+        abrir();
+        ASSERT_TRUE(pump([&] { return client->is_online(); }));
+        welcome();
+        EXPECT_EQ(estado(), "Conectado.");
+        settle();
+        EXPECT_TRUE(received().empty());
+        client->disconnect_from_server();
+        peer.clear_messages();
+    }
+}
+
 TEST_F(LoginTest, ReopenedOnAnOpenConnectionActsAsOnWelcome) {
     abrir();
     ASSERT_TRUE(pump([&] { return client->is_online() && peer.connection_count() == 1; }));

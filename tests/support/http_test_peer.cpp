@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +16,15 @@ namespace test_support {
 
 namespace {
 
-void send_all(int fd, const std::string& data) {
+// False once the client has gone.
+bool send_all(int fd, const std::string& data) {
     size_t off = 0;
     while (off < data.size()) {
         const ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         off += size_t(n);
     }
+    return true;
 }
 
 std::string lower(std::string s) {
@@ -158,6 +161,31 @@ void HttpTestPeer::_handle(int fd) {
                          "\r\nConnection: close\r\n" + extra + "\r\n" + payload);
     };
     if (mode == Mode::ERROR_500) return answer(500, "Internal Server Error", "fallo");
+    if (mode == Mode::ENDLESS) {
+        // Until the client hangs up (or the peer stops).
+        const std::string chunk(64 * 1024, '{');
+        if (!send_all(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        // Never blocked in a send: a client that stops reading must not hold the peer's end.
+        while (!_stop) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            if (p.revents & (POLLERR | POLLHUP)) return;
+            if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                errno != EAGAIN && errno != EWOULDBLOCK)
+                return;
+        }
+        return;
+    }
+    if (mode == Mode::TRICKLE) {
+        if (!send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nConnection: close\r\n\r\n"))
+            return;
+        for (size_t i = 0; i < body.size() && !_stop; ++i) {
+            if (!send_all(fd, body.substr(i, 1))) return;
+            ::usleep(50000);
+        }
+        return;
+    }
     if (!found) return answer(404, "Not Found", "no");
 
     long long a = -1, b = -1;

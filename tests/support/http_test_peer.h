@@ -1,7 +1,8 @@
 #pragma once
 // An in-process HTTP/1.1 server on 127.0.0.1 for tests of the HTTP client: it serves byte
 // strings by path, answers "Range: bytes=a-b" with 206 and can misbehave on purpose (ignore
-// ranges, send a short body, answer an error, never answer). It runs on threads of its own.
+// ranges, send a short body, answer an error, never answer, never end, crawl). It runs on threads
+// of its own.
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,8 @@ public:
         SHORT_BODY,     // a complete answer whose body lacks its last byte
         ERROR_500,      // status 500
         STALL,          // reads the request and never answers
+        ENDLESS,        // 200 without a length, and a body that never ends
+        TRICKLE,        // 200 with the right length, one byte of the body every 50 ms
     };
     struct Seen {
         std::string path;

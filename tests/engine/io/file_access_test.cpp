@@ -217,6 +217,21 @@ TEST_F(FileAccessTest, SizeOfFiles) {
     for (const auto& [path, expected] : cases) EXPECT_EQ(FileAccess::size(path), expected) << path;
 }
 
+TEST_F(FileAccessTest, FreeSpaceOfTheUserFolder) {
+    // A folder not made yet is measured on the file system that will hold it.
+    const std::optional<uint64_t> libre = FileAccess::free_space("user://actualizacion/");
+    ASSERT_TRUE(libre.has_value());
+    const double real = double(fs::space(tmp()).available);
+    EXPECT_NEAR(double(*libre), real, 1024.0 * 1024 * 1024) << "other writers may run meanwhile";
+    for (const char* path : {"res://", "user://../fuera", "/tmp"})
+        EXPECT_EQ(FileAccess::free_space(path), std::nullopt) << path;
+
+    FileAccess::set_free_space_for_test(1234);
+    EXPECT_EQ(FileAccess::free_space("user://actualizacion/"), 1234u);
+    FileAccess::set_free_space_for_test(std::nullopt);
+    EXPECT_NE(FileAccess::free_space("user://"), 1234u);
+}
+
 TEST_F(FileAccessTest, InPlaceChangesOfAGrowingFile) {
     const std::string part = "user://d/f.part";
     auto append = [&](bool from_empty) {
