@@ -459,11 +459,11 @@ void Actualizacion::_cargar_grupos(Dictionary estado) {
         const std::string pck =
             _ruta_guardada(estado.get(g, Dictionary()).to_dictionary().get("pck", ""));
         if (pck.empty() || !FileAccess::exists(pck)) {
-            _falta_recursos(g, TXT_LOG_SIN_PAQUETE);
+            _falta_recursos(g, LOG_SIN_PAQUETE);
             return;
         }
         if (!_montar(pck, false)) {
-            _falta_recursos(g, TXT_LOG_NO_MONTA);
+            _falta_recursos(g, LOG_NO_MONTA);
             return;
         }
     }
@@ -481,7 +481,7 @@ engine::Task<void> Actualizacion::_sin_servidor(std::string aviso) {
         const std::string pck =
             _ruta_guardada(estado.get(g, Dictionary()).to_dictionary().get("pck", ""));
         if (pck.empty() || !FileAccess::exists(pck)) {
-            _falta_recursos(g, TXT_LOG_SIN_PAQUETE);
+            _falta_recursos(g, LOG_SIN_PAQUETE);
             co_return;
         }
     }

@@ -65,9 +65,9 @@ public:
     static constexpr const char* TXT_REINTENTAR = "Reintentar";
     static constexpr const char* TXT_DESCARGAR_NUEVA = "Descargar la versión nueva";
     // Log lines (never shown) when the boot stops for missing resources; %s = the group.
-    static constexpr const char* TXT_LOG_SIN_PAQUETE =
+    static constexpr const char* LOG_SIN_PAQUETE =
         "[Arranque] Faltan recursos del juego: el grupo %s no tiene un paquete descargado.";
-    static constexpr const char* TXT_LOG_NO_MONTA =
+    static constexpr const char* LOG_NO_MONTA =
         "[Arranque] Faltan recursos del juego: el paquete del grupo %s no se pudo montar.";
 
     enum class Fase {
