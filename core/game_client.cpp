@@ -167,8 +167,10 @@ void GameClient::_process(double delta) {
                         send(Protocol::HEARTBEAT);
                     }
                 }
-            } else if (socket == WebSocket::STATE_CLOSED) {
-                _perdida();
+            } else {
+                // What came before the server's close is still its word: handled before the loss.
+                _vaciar_buzon();
+                if (socket == WebSocket::STATE_CLOSED && is_online()) _perdida();
             }
             break;
     }

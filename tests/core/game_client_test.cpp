@@ -651,8 +651,12 @@ TEST_F(GameClientHostileTest, ACloseTheServerNeverEndsIsALossAfterThreeSeconds) 
         start("--servidor=" + raw->url());
         open_raw();
         logs.clear();
-        raw->write(c.bytes);
+        Oyente oyente;
+        client->on("chat", &oyente, &Oyente::on_chat);
+        // A message in the same write as the close is still handled.
+        raw->write(event_frame("chat", Dictionary{{"n", 1}}) + c.bytes);
         ASSERT_TRUE(pump_raw([&] { return raw->count(WsRawPeer::CLOSE) == 1; }));
+        EXPECT_EQ(oyente.got, (std::vector<std::string>{"chat:1"}));
         run_clock(2.5);
         EXPECT_TRUE(lines().empty());
         run_clock(0.5);
