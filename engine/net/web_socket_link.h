@@ -34,7 +34,8 @@ namespace ssl = boost::asio::ssl;
 namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
-// Only the TCP connect is bounded here; the WebSocket handshakes use Beast's suggested timeouts.
+// Only the TCP connect is bounded here; the WebSocket handshakes use Beast's suggested timeouts,
+// and WebSocket::poll() bounds the closing handshake on the engine clock.
 inline constexpr auto CONNECT_TIMEOUT = std::chrono::seconds(30);
 
 }  // namespace web_socket_link

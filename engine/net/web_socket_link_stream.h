@@ -37,7 +37,8 @@ void WebSocket::Link<SECURE>::ping() {
     _pinging = true;
     _ws->async_ping({}, [this](beast::error_code ec) {
         _pinging = false;
-        if (ec) return on_lost(ec);
+        // A stream already closing ends through its read, with the peer's code.
+        if (ec && _ws->is_open()) return on_lost(ec);
         flush();
     });
 }
