@@ -66,6 +66,7 @@ void GameClient::connect_to_server() {
     _reconnect_attempts = 0;
     _reconnect_timer = 0.0;
     _estado = Estado::ABRIENDO;
+    _esperando = 0.0;
     _open();
 }
 
@@ -131,7 +132,16 @@ void GameClient::_process(double delta) {
             if (socket == WebSocket::STATE_OPEN) _abierta(Estado::RECHAZADA);
             break;
         case Estado::ABRIENDO:
-            if (socket == WebSocket::STATE_OPEN) {
+            if (socket == WebSocket::STATE_CONNECTING) {
+                // A server that takes the connection and does not answer holds this attempt
+                // until the socket gives up on it: say so once, early.
+                const bool antes = _esperando < AVISO_ESPERA;
+                _esperando += delta;
+                if (antes && _esperando >= AVISO_ESPERA) {
+                    engine::log(engine::vformat(
+                        "[GameClient] Sin respuesta de %s; se sigue esperando…", _url()));
+                }
+            } else if (socket == WebSocket::STATE_OPEN) {
                 _abierta(Estado::ABIERTA);
             } else if (socket == WebSocket::STATE_CLOSED) {
                 // A server that refuses or drops the very first attempt: retry as after a loss.
@@ -157,8 +167,10 @@ void GameClient::_process(double delta) {
                         send(Protocol::HEARTBEAT);
                     }
                 }
-            } else if (socket == WebSocket::STATE_CLOSED) {
-                _perdida();
+            } else {
+                // What came before the server's close is still its word: handled before the loss.
+                _vaciar_buzon();
+                if (socket == WebSocket::STATE_CLOSED && is_online()) _perdida();
             }
             break;
     }
@@ -229,8 +241,9 @@ void GameClient::_repartir(const Bytes& raw) {
     const Dictionary payload = data.is_dictionary() ? data.to_dictionary() : Dictionary();
 
     if (_debug_net) {
-        engine::log(engine::vformat("[GameClient] <- %s %s", event,
-                                    enmascarado(Variant(payload)).to_string()));
+        engine::log(
+            engine::vformat("[GameClient] <- %s %s", engine::escape_controls(event),
+                            engine::escape_controls(enmascarado(Variant(payload)).to_string())));
     }
 
     _observers.emit(event, payload);
@@ -306,13 +319,13 @@ void GameClient::_on_welcome(const Dictionary& data) {
         return;
     }
     engine::log(engine::vformat("[GameClient] Conectado a '%s' (protocolo v%d, id %d).",
-                                _server_name, protocol, _client_id));
+                                engine::escape_controls(_server_name), protocol, _client_id));
 }
 
 void GameClient::_on_rejected(const Dictionary& data) {
     const std::string reason = record::text(data, "reason", "rejected");
-    engine::log_warning(
-        engine::vformat("[GameClient] El servidor rechazó la conexión: %s", reason));
+    engine::log_warning(engine::vformat("[GameClient] El servidor rechazó la conexión: %s",
+                                        engine::escape_controls(reason)));
     _estado = is_online() ? Estado::RECHAZADA : Estado::CERRADA;
     connection_rejected.emit(reason);
 }

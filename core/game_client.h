@@ -41,6 +41,8 @@ public:
     static constexpr size_t MAX_QUEUED = 8192;
     // Dispatches at least this long get their time written into registro.
     static constexpr int64_t REGISTRO_LARGO_USEC = 2000;
+    // Seconds connect_to_server's attempt may go unanswered before the log says it is waiting.
+    static constexpr double AVISO_ESPERA = 5.0;
 
     GameClient();
     ~GameClient() override;
@@ -132,6 +134,8 @@ private:
     // they made is open.
     int _reconnect_attempts = 0;
     double _heartbeat_timer = 0.0;
+    // Time connect_to_server's attempt has been connecting.
+    double _esperando = 0.0;
     // The frame in which the reconnect clock was set: it starts counting in the next one, like
     // the engine's timers, so an attempt comes a whole delay after what armed it.
     uint64_t _reloj_puesto_en = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/net/web_socket_connection.h"
 #include "engine/net/web_socket_url.h"
@@ -53,7 +54,9 @@ int WebSocket::connect_to_url(const std::string& url) {
 
     _connection.reset();
     _inbound.clear();
+    _inbound_bytes = 0;
     _outbound.clear();
+    _ping_pending = false;
     _last_was_text = false;
     _closing_locally = false;
     _close_code = -1;
@@ -76,12 +79,58 @@ int WebSocket::connect_to_url(const std::string& url) {
 
 void WebSocket::poll() {
     if (!_connection) return;
+    _received_this_poll = 0;
     try {
         _connection->run();
+        int code = -1;
+        std::string reason;
+        if (_state == STATE_OPEN && _connection->stream_closing(code, reason))
+            _peer_closing(code, reason);
+        _keep_alive();
     } catch (const std::exception& e) {
         if (_connection) _connection->abort();
         _finish(-1, "", std::string("Connection failed: ") + e.what());
     }
+    _bound_closing();
+}
+
+void WebSocket::_peer_closing(int code, const std::string& reason) {
+    _state = STATE_CLOSING;
+    _closing_since = Clock::ticks_usec();
+    _close_code = code;
+    _close_reason = reason;
+    _outbound.clear();
+}
+
+void WebSocket::_heard() {
+    _last_heard = Clock::ticks_usec();
+    _ping_pending = false;
+}
+
+void WebSocket::_keep_alive() {
+    if (_state != STATE_OPEN) return;
+    const uint64_t now = Clock::ticks_usec();
+    if (!_ping_pending) {
+        if (now - _last_heard < IDLE_PING_USEC) return;
+        _ping_pending = true;
+        _ping_sent_at = now;
+        _connection->ping();
+        return;
+    }
+    if (now - _ping_sent_at < PONG_TIMEOUT_USEC) return;
+    _connection->abort();
+    _finish(-1, "",
+            "No answer to a ping in " + std::to_string(PONG_TIMEOUT_USEC / 1'000'000) +
+                " s: connection lost");
+}
+
+void WebSocket::_bound_closing() {
+    if (_state != STATE_CLOSING) return;
+    if (Clock::ticks_usec() - _closing_since < CLOSE_TIMEOUT_USEC) return;
+    _connection->abort();
+    _finish(_close_code, _close_reason,
+            "Closing handshake not finished in " + std::to_string(CLOSE_TIMEOUT_USEC / 1'000'000) +
+                " s: connection dropped");
 }
 
 bool WebSocket::send(const Bytes& data) {
@@ -116,6 +165,15 @@ void WebSocket::_receive(Packet packet) {
         _fail("More than " + std::to_string(_max_queued) + " received messages waiting: closing");
         return;
     }
+    // Each message is at most the inbound size (the stream checks it), so what waits stays under
+    // twice that.
+    if (_inbound_bytes >= _inbound_limit) {
+        _fail("More than " + std::to_string(_inbound_limit) +
+              " bytes of received messages waiting: closing");
+        return;
+    }
+    _inbound_bytes += packet.data.size();
+    _received_this_poll += packet.data.size();
     _inbound.push_back(std::move(packet));
 }
 
@@ -123,6 +181,7 @@ Bytes WebSocket::get_packet() {
     if (_inbound.empty()) return {};
     Packet p = std::move(_inbound.front());
     _inbound.pop_front();
+    _inbound_bytes -= p.data.size();
     _last_was_text = p.text;
     return std::move(p.data);
 }
@@ -146,6 +205,7 @@ void WebSocket::close(int code, const std::string& reason) {
     _close_code = code;
     _close_reason = clamp_utf8(reason, MAX_CLOSE_REASON);
     _state = STATE_CLOSING;
+    _closing_since = Clock::ticks_usec();
     try {
         _connection->request_close(_close_code, _close_reason);
     } catch (const std::exception& e) {
@@ -162,6 +222,7 @@ void WebSocket::_fail(const std::string& warning) {
     _close_code = CLOSE_TOO_BIG;
     _close_reason.clear();
     _state = STATE_CLOSING;
+    _closing_since = Clock::ticks_usec();
     _connection->request_close(CLOSE_TOO_BIG, "");
 }
 

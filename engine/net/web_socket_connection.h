@@ -32,8 +32,13 @@ struct WebSocket::Connection {
                                                    std::unique_ptr<Tls> tls);
 
     virtual void start() = 0;
-    // Runs whatever handlers are ready and returns at once; may throw.
+    // Runs the handlers that are ready, within the owner's per-poll budget; may throw.
     virtual void run() = 0;
+    // The stream left its open state on its own (see WebSocket::_peer_closing): the peer's close
+    // code (-1 when none came) and reason.
+    virtual bool stream_closing(int& code, std::string& reason) const = 0;
+    // Sends a ping; one at a time.
+    virtual void ping() = 0;
     // Writes the next queued message, or the close frame once everything asked for is out.
     virtual void flush() = 0;
     // Stops everything at once, without a close frame.

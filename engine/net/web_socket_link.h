@@ -34,7 +34,8 @@ namespace ssl = boost::asio::ssl;
 namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
-// Only the TCP connect is bounded here; the WebSocket handshakes use Beast's suggested timeouts.
+// Only the TCP connect is bounded here; the WebSocket handshakes use Beast's suggested timeouts,
+// and WebSocket::poll() bounds the closing handshake on the engine clock.
 inline constexpr auto CONNECT_TIMEOUT = std::chrono::seconds(30);
 
 }  // namespace web_socket_link
@@ -60,8 +61,17 @@ struct WebSocket::Link final : WebSocket::Connection {
     void run() override {
         // poll() stops the context once it runs out of work; it must be restarted to run again.
         if (_io.stopped()) _io.restart();
-        _io.poll();
+        for (int i = 0; i < MAX_HANDLERS_PER_POLL && owner._may_read_more(); ++i)
+            if (_io.poll_one() == 0) break;
     }
+    bool stream_closing(int& code, std::string& reason) const override {
+        if (!_ws || _ws->is_open()) return false;
+        const auto& cr = _ws->reason();
+        code = cr.code == websocket::close_code::none ? -1 : int(cr.code);
+        reason = std::string(cr.reason.c_str());
+        return true;
+    }
+    void ping() override;
 
     // web_socket_link_stream.h: writing, reading and the close handshake.
     void flush() override;
@@ -100,6 +110,7 @@ private:
     Packet _in_flight;
     bool _writing = false;
     bool _close_sent = false;
+    bool _pinging = false;
 };
 
 }  // namespace engine

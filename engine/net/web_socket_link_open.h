@@ -72,6 +72,8 @@ void WebSocket::Link<SECURE>::upgrade() {
     _ws->set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
         req.set(beast::http::field::user_agent, "tolvane-client");
     }));
+    // Pings, pongs and close frames are signs of life too.
+    _ws->control_callback([this](websocket::frame_type, beast::string_view) { owner._heard(); });
     _ws->async_handshake(_url.host_header(), _url.target, [this](beast::error_code ec) {
         if (ended()) return;
         if (ec) {
@@ -79,6 +81,7 @@ void WebSocket::Link<SECURE>::upgrade() {
                              " failed: " + ec.message());
         }
         owner._state = STATE_OPEN;
+        owner._heard();
         read();
         flush();
     });

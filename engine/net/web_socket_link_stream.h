@@ -23,11 +23,24 @@ void WebSocket::Link<SECURE>::flush() {
         });
         return;
     }
-    if (close_wanted) {
+    // Beast takes one ping or close at a time: the close follows the ping's end.
+    if (close_wanted && !_pinging) {
         _close_sent = true;
         _ws->async_close(websocket::close_reason(websocket::close_code(close_code), close_reason),
                          [this](beast::error_code ec) { on_lost(ec); });
     }
+}
+
+template <bool SECURE>
+void WebSocket::Link<SECURE>::ping() {
+    if (_pinging || _close_sent) return;
+    _pinging = true;
+    _ws->async_ping({}, [this](beast::error_code ec) {
+        _pinging = false;
+        // A stream already closing ends through its read, with the peer's code.
+        if (ec && _ws->is_open()) return on_lost(ec);
+        flush();
+    });
 }
 
 template <bool SECURE>
@@ -58,6 +71,7 @@ void WebSocket::Link<SECURE>::on_read(beast::error_code ec) {
     packet.data.resize(_buffer.size());
     asio::buffer_copy(asio::buffer(packet.data), _buffer.data());
     _buffer.consume(_buffer.size());
+    owner._heard();
     owner._receive(std::move(packet));
     read();
 }

@@ -12,14 +12,17 @@
 
 #include "core/msg_pack.h"
 #include "core/protocol.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "tests/core/core_fixture.h"
+#include "tests/support/ws_raw_peer.h"
 #include "tests/support/ws_test_peer.h"
 
 using engine::Array;
 using engine::Bytes;
 using engine::Dictionary;
 using engine::Variant;
+using test_support::WsRawPeer;
 using test_support::WsTestPeer;
 using tolvane::GameClient;
 using tolvane::MsgPack;
@@ -570,6 +573,141 @@ TEST_F(GameClientTest, DebugNetLogsInboundMessagesWithSecretsMasked) {
         EXPECT_EQ(l.find("s3cr3t"), std::string::npos);
         EXPECT_EQ(l.find("hunter22"), std::string::npos);
     }
+}
+
+TEST_F(GameClientTest, ServerTextIsLoggedWithItsControlCharactersEscaped) {
+    open();
+    logs.clear();
+    serve(Protocol::WELCOME,
+          Dictionary{{"id", 3},
+                     {"server_name", "Falso'\nWARNING: [GameClient] Protocolo incompatible\x1b[2J"},
+                     {"protocol", 27}});
+    serve(Protocol::REJECTED, Dictionary{{"reason", "fuera\r\n[GameClient] Conectado."}});
+    deliver();
+    EXPECT_EQ(
+        lines(),
+        (std::vector<std::string>{
+            "[GameClient] Conectado a 'Falso'\\nWARNING: [GameClient] Protocolo "
+            "incompatible\\x1b[2J' (protocolo v27, id 3).",
+            "[GameClient] El servidor rechazó la conexión: fuera\\r\\n[GameClient] Conectado."}));
+    for (const auto& l : logs.texts()) EXPECT_EQ(l.find_first_of("\r\n\x1b"), std::string::npos);
+    // What the game keeps is the server's own text.
+    EXPECT_EQ(client->server_name(), "Falso'\nWARNING: [GameClient] Protocolo incompatible\x1b[2J");
+}
+
+// Against a game server that writes whatever it likes and never ends TCP on its own.
+class GameClientHostileTest : public GameClientTest {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        ASSERT_TRUE(raw->is_listening());
+        start("--servidor=" + raw->url());
+    }
+    bool pump_raw(const std::function<bool()>& done) {
+        return raw->pump_until(done, [&] { tree->frame(0.0); });
+    }
+    void settle_raw(int iterations = 30) {
+        raw->pump_until([] { return false; }, [&] { tree->frame(0.0); }, iterations);
+    }
+    // extra comes in the same write as the upgrade reply.
+    void open_raw(const std::string& extra = {}) {
+        client->connect_to_server();
+        ASSERT_TRUE(pump_raw([&] { return raw->got_request(); }));
+        raw->accept_upgrade(extra);
+        ASSERT_TRUE(pump_raw([&] { return client->is_online(); }));
+    }
+    static std::string event_frame(const std::string& event, const Dictionary& data) {
+        Bytes b = MsgPack::get()->pack(Dictionary{{"event", event}, {"data", data}});
+        return WsRawPeer::frame(WsRawPeer::BINARY, std::string(b.begin(), b.end()));
+    }
+    // Game time in frames of dt, the engine clock moving with it.
+    void run_clock(double seconds, double dt = 0.5) {
+        for (double t = 0; t < seconds - 1e-9; t += dt) {
+            engine::Clock::advance(dt);
+            tree->frame(dt);
+            settle_raw(5);
+        }
+    }
+
+    std::unique_ptr<WsRawPeer> raw = std::make_unique<WsRawPeer>();
+};
+
+TEST_F(GameClientHostileTest, ACloseTheServerNeverEndsIsALossAfterThreeSeconds) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"the server's close, TCP kept", WsRawPeer::close_frame(4000, "mantenimiento"), 4000},
+        {"text that is not UTF-8", WsRawPeer::frame(WsRawPeer::TEXT, "\xc3\x28"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw = std::make_unique<WsRawPeer>();
+        client = nullptr;
+        tree.reset();
+        signals.clear();
+        start("--servidor=" + raw->url());
+        open_raw();
+        logs.clear();
+        Oyente oyente;
+        client->on("chat", &oyente, &Oyente::on_chat);
+        // A message in the same write as the close is still handled.
+        raw->write(event_frame("chat", Dictionary{{"n", 1}}) + c.bytes);
+        ASSERT_TRUE(pump_raw([&] { return raw->count(WsRawPeer::CLOSE) == 1; }));
+        EXPECT_EQ(oyente.got, (std::vector<std::string>{"chat:1"}));
+        run_clock(2.5);
+        EXPECT_TRUE(lines().empty());
+        run_clock(0.5);
+        EXPECT_FALSE(client->is_online());
+        EXPECT_EQ(signals, (std::vector<std::string>{"connected", "disconnected"}));
+        run_clock(2.0);
+        EXPECT_EQ(lines(), (std::vector<std::string>{
+                               "[GameClient] Desconectado (código " + std::to_string(c.code) + ").",
+                               "[GameClient] Reconectando (1/5)…"}));
+        EXPECT_TRUE(raw->client_gone());
+    }
+}
+
+TEST_F(GameClientHostileTest, AFirstAttemptLeftUnansweredSaysItIsWaiting) {
+    client->connect_to_server();
+    ASSERT_TRUE(pump_raw([&] { return raw->got_request(); }));
+    run_clock(4.5);
+    EXPECT_TRUE(lines().empty());
+    run_clock(0.5);
+    const std::vector<std::string> waiting = {"[GameClient] Sin respuesta de " + raw->url() +
+                                              "; se sigue esperando…"};
+    EXPECT_EQ(lines(), waiting);
+    run_clock(5.0);
+    EXPECT_EQ(lines(), waiting);
+}
+
+TEST_F(GameClientHostileTest, AServerSilentAfterTheUpgradeIsPingedThenLost) {
+    open_raw();
+    logs.clear();
+    run_clock(30.0);
+    ASSERT_TRUE(pump_raw([&] { return raw->count(WsRawPeer::PING) == 1; }));
+    EXPECT_TRUE(client->is_online());
+    run_clock(10.0);
+    EXPECT_FALSE(client->is_online());
+    EXPECT_EQ(lines(), (std::vector<std::string>{"[GameClient] Desconectado (código -1)."}));
+    EXPECT_EQ(signals, (std::vector<std::string>{"connected", "disconnected"}));
+}
+
+TEST_F(GameClientHostileTest, AWelcomeInTheUpgradeReplysWriteIsHandledInTheOpeningFrame) {
+    client->connect_to_server();
+    ASSERT_TRUE(pump_raw([&] { return raw->got_request(); }));
+    raw->accept_upgrade(event_frame(
+        Protocol::WELCOME, Dictionary{{"id", 9}, {"server_name", "Uno"}, {"protocol", 27}}));
+    ASSERT_TRUE(raw->pump_until([&] { return raw->all_written(); }));
+    ASSERT_TRUE(raw->pump_until([&] {
+        tree->frame(0.0);
+        return client->is_online();
+    }));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"[GameClient] Conectado.",
+                                        "[GameClient] Conectado a 'Uno' (protocolo v27, id 9)."}));
 }
 
 }  // namespace

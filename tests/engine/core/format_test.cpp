@@ -49,3 +49,26 @@ TEST(Rng, SeededSequencesRepeatAndStayInRange) {
     }
     EXPECT_TRUE(differs);
 }
+
+TEST(Format, EscapeControlsKeepsOutsideTextOnOneInertLine) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"Tolvane (desarrollo)", "Tolvane (desarrollo)"},
+        {"año ñandú 東京 🐉", "año ñandú 東京 🐉"},
+        {"a\nWARNING: [GameClient] forged", "a\\nWARNING: [GameClient] forged"},
+        {"r\r\tx", "r\\r\\tx"},
+        {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+        {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+        {"c1 \xc2\x9b"
+         "2J \xc2\x85",
+         "c1 \\u009b2J \\u0085"},
+        {"raw \x9b"
+         "2J \xff \xc0\xaf \xed\xa0\x80",
+         "raw \\x9b2J \\xff \\xc0\\xaf \\xed\\xa0\\x80"},
+        {"cut \xe6\x9d", "cut \\xe6\\x9d"},
+        {"back\\slash", "back\\\\slash"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::escape_controls(c.in), c.out) << c.in;
+}

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "tests/support/ws_raw_peer.h"
 #include "tests/support/ws_test_peer.h"
 
 using engine::Bytes;
 using engine::WebSocket;
+using test_support::WsRawPeer;
 using test_support::WsTestPeer;
 
 namespace {
@@ -285,6 +291,145 @@ TEST_F(WebSocketTest, ReconnectingDropsTheOldConnection) {
     ws.send_text("new");
     ASSERT_TRUE(pump([&] { return peer.messages().size() == 1; }));
     EXPECT_EQ(peer.messages()[0].connection, second);
+}
+
+// Against a server that writes whatever it likes and never ends TCP on its own.
+class WebSocketHostileTest : public WebSocketTest {
+protected:
+    bool pump_raw(const std::function<bool()>& done) {
+        return raw->pump_until(done, [&] { ws.poll(); });
+    }
+    // Opens ws on the raw peer; extra comes in the same write as the upgrade reply.
+    void open_raw(const std::string& extra = {}) {
+        ASSERT_EQ(ws.connect_to_url(raw->url()), WebSocket::CONNECT_OK);
+        ASSERT_TRUE(pump_raw([&] { return raw->got_request(); }));
+        raw->accept_upgrade(extra);
+        ASSERT_TRUE(pump_raw([&] { return ws.get_ready_state() == WebSocket::STATE_OPEN; }));
+    }
+    // Real time for the sockets, the engine clock standing still.
+    void settle_raw(int iterations = 50) {
+        raw->pump_until([] { return false; }, [&] { ws.poll(); }, iterations);
+    }
+
+    std::unique_ptr<WsRawPeer> raw = std::make_unique<WsRawPeer>();
+};
+
+TEST_F(WebSocketHostileTest, AClosingHandshakeThePeerNeverEndsIsDroppedAfterThreeSeconds) {
+    struct Case {
+        const char* what;
+        std::function<void(WebSocket&, WsRawPeer&)> act;
+        int code;
+    };
+    const Case cases[] = {
+        {"the peer's close, TCP kept",
+         [](WebSocket&, WsRawPeer& r) { r.write(WsRawPeer::close_frame(4000, "adiós")); }, 4000},
+        {"our close, never answered", [](WebSocket& w, WsRawPeer&) { w.close(1000); }, 1000},
+        {"text that is not UTF-8",
+         [](WebSocket&, WsRawPeer& r) { r.write(WsRawPeer::frame(WsRawPeer::TEXT, "\xff\xfe")); },
+         -1},
+        {"a reserved opcode", [](WebSocket&, WsRawPeer& r) { r.write(WsRawPeer::frame(0x3, "")); },
+         -1},
+        {"too many waiting messages",
+         [](WebSocket& w, WsRawPeer& r) {
+             w.set_max_queued_packets(1);
+             r.write(WsRawPeer::frame(WsRawPeer::BINARY, "a") +
+                     WsRawPeer::frame(WsRawPeer::BINARY, "b"));
+         },
+         WebSocket::CLOSE_TOO_BIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw = std::make_unique<WsRawPeer>();
+        open_raw();
+        c.act(ws, *raw);
+        settle_raw();
+        // The client has said goodbye and waits for the end of TCP, which never comes.
+        EXPECT_EQ(ws.get_ready_state(), WebSocket::STATE_CLOSING);
+        EXPECT_TRUE(pump_raw([&] { return raw->count(WsRawPeer::CLOSE) == 1; }));
+        EXPECT_FALSE(raw->client_gone());
+
+        engine::Clock::advance(2.9);
+        settle_raw(5);
+        EXPECT_EQ(ws.get_ready_state(), WebSocket::STATE_CLOSING);
+        engine::Clock::advance(0.1);
+        ws.poll();
+        EXPECT_EQ(ws.get_ready_state(), WebSocket::STATE_CLOSED);
+        EXPECT_EQ(ws.get_close_code(), c.code);
+        EXPECT_TRUE(pump_raw([&] { return raw->client_gone(); }));
+        ws.set_max_queued_packets(WebSocket::DEFAULT_MAX_QUEUED_PACKETS);
+    }
+}
+
+TEST_F(WebSocketHostileTest, AFloodOfPingsIsAnsweredOverSeveralPolls) {
+    const int n = 20000;
+    open_raw();
+    std::string flood;
+    for (int i = 0; i < n; ++i) flood += WsRawPeer::frame(WsRawPeer::PING, "");
+    raw->write(flood + WsRawPeer::frame(WsRawPeer::BINARY, "after"));
+    ASSERT_TRUE(raw->pump_until([&] { return raw->all_written(); }));
+
+    // One poll does a bounded share of the work, so the caller's frame goes on.
+    ws.poll();
+    EXPECT_EQ(ws.get_available_packet_count(), 0);
+    ASSERT_TRUE(pump_raw([&] { return ws.get_available_packet_count() == 1; }));
+    EXPECT_TRUE(pump_raw([&] { return raw->count(WsRawPeer::PONG) == n; }));
+    EXPECT_EQ(ws.get_ready_state(), WebSocket::STATE_OPEN);
+}
+
+TEST_F(WebSocketTest, TheInboundLimitCountsTheBytesOfEveryWaitingMessage) {
+    ws.set_inbound_buffer_size(1024);
+    int c = open();
+    for (int i = 0; i < 5; ++i) peer.send(c, Bytes(1000, uint8_t(i)));
+    ASSERT_TRUE(pump_until_state(WebSocket::STATE_CLOSED));
+    EXPECT_EQ(ws.get_close_code(), 1009);
+    // The message that found the limit full was refused; those before it stay.
+    EXPECT_EQ(ws.get_available_packet_count(), 2);
+    EXPECT_TRUE(logs.contains("More than 1024 bytes of received messages waiting"));
+}
+
+TEST_F(WebSocketHostileTest, ASilentPeerIsPingedAndLostWhenItDoesNotAnswer) {
+    open_raw();
+    engine::Clock::advance(29.9);
+    settle_raw();
+    EXPECT_EQ(raw->count(WsRawPeer::PING), 0);
+    engine::Clock::advance(0.1);
+    ASSERT_TRUE(pump_raw([&] { return raw->count(WsRawPeer::PING) == 1; }));
+    engine::Clock::advance(9.9);
+    settle_raw();
+    EXPECT_EQ(ws.get_ready_state(), WebSocket::STATE_OPEN);
+    EXPECT_EQ(raw->count(WsRawPeer::PING), 1);
+    engine::Clock::advance(0.1);
+    ws.poll();
+    EXPECT_EQ(ws.get_ready_state(), WebSocket::STATE_CLOSED);
+    EXPECT_EQ(ws.get_close_code(), -1);
+    EXPECT_TRUE(logs.contains("No answer to a ping in 10 s"));
+    EXPECT_TRUE(pump_raw([&] { return raw->client_gone(); }));
+}
+
+TEST_F(WebSocketTest, AQuietPeerThatAnswersPingsStaysOpen) {
+    open();
+    for (int i = 0; i < 3; ++i) {
+        engine::Clock::advance(30.0);
+        // The test peer answers the ping with a pong.
+        peer.pump_until([] { return false; }, [&] { ws.poll(); }, 50);
+        engine::Clock::advance(10.0);
+        ws.poll();
+        ASSERT_EQ(ws.get_ready_state(), WebSocket::STATE_OPEN) << i;
+    }
+    EXPECT_TRUE(logs.warnings().empty());
+}
+
+TEST_F(WebSocketHostileTest, AFrameInTheUpgradeReplysWriteIsReadByTheSamePoll) {
+    ASSERT_EQ(ws.connect_to_url(raw->url()), WebSocket::CONNECT_OK);
+    ASSERT_TRUE(pump_raw([&] { return raw->got_request(); }));
+    raw->accept_upgrade(WsRawPeer::frame(WsRawPeer::BINARY, "welcome"));
+    ASSERT_TRUE(raw->pump_until([&] { return raw->all_written(); }));
+    ASSERT_TRUE(raw->pump_until([&] {
+        ws.poll();
+        return ws.get_ready_state() == WebSocket::STATE_OPEN;
+    }));
+    ASSERT_EQ(ws.get_available_packet_count(), 1);
+    EXPECT_EQ(as_text(ws.get_packet()), "welcome");
 }
 
 }  // namespace
