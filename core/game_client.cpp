@@ -78,6 +78,7 @@ void GameClient::disconnect_from_server() {
 
 void GameClient::_open() {
     _socket = std::make_unique<WebSocket>();
+    _intento = true;
     _socket->set_inbound_buffer_size(INBOUND_BUFFER);
     _socket->set_max_queued_packets(MAX_QUEUED);
     const std::string url = _url();
@@ -143,6 +144,11 @@ void GameClient::_process(double delta) {
                 }
             } else if (socket == WebSocket::STATE_OPEN) {
                 _abierta(Estado::ABIERTA);
+            } else if (_socket && _socket->was_opened()) {
+                // Opened, spoke and closed within one poll (a refusal and its close): the
+                // opening and its messages still count, then the loss.
+                _abierta(Estado::ABIERTA);
+                _cerrada_al_abrir(socket == WebSocket::STATE_CLOSED);
             } else if (socket == WebSocket::STATE_CLOSED) {
                 // A server that refuses or drops the very first attempt: retry as after a loss.
                 engine::log_warning(engine::vformat(
@@ -153,7 +159,12 @@ void GameClient::_process(double delta) {
             }
             break;
         case Estado::ESPERANDO:
-            if (socket == WebSocket::STATE_OPEN) _abierta(Estado::ABIERTA);
+            if (socket == WebSocket::STATE_OPEN) {
+                _abierta(Estado::ABIERTA);
+            } else if (_intento && _socket && _socket->was_opened()) {
+                _abierta(Estado::ABIERTA);
+                _cerrada_al_abrir(socket == WebSocket::STATE_CLOSED);
+            }
             break;
         case Estado::ABIERTA:
         case Estado::RECHAZADA:
@@ -180,9 +191,15 @@ void GameClient::_process(double delta) {
 
 void GameClient::_abierta(Estado estado) {
     _estado = estado;
+    _intento = false;
     engine::log("[GameClient] Conectado.");
     connected.emit();
     _vaciar_buzon();
+}
+
+void GameClient::_cerrada_al_abrir(bool cerrada) {
+    _vaciar_buzon();
+    if (cerrada && is_online()) _perdida();
 }
 
 void GameClient::_perdida() {

@@ -117,6 +117,8 @@ private:
     void _open();
     void _abierta(Estado estado);
     void _perdida();
+    // After an opening seen together with the close in one poll: its messages, then the loss.
+    void _cerrada_al_abrir(bool cerrada);
     void _contar(double delta);
     void _poner_reloj();
     uint64_t _frame_actual() const;
@@ -129,6 +131,8 @@ private:
 
     std::unique_ptr<engine::WebSocket> _socket;
     Estado _estado = Estado::CERRADA;
+    // A socket of a new attempt that has not been seen open yet (the lost one stays until then).
+    bool _intento = false;
     double _reconnect_timer = 0.0;
     // Attempts of the cycle since connect_to_server or the last loss; kept while the connection
     // they made is open.

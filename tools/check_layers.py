@@ -99,8 +99,11 @@ class Table:
 def project_files(root, wanted):
     for here, dirs, files in os.walk(root):
         # Skip hidden folders, npm trees and build folders (CMake's cache marks one, whatever its
-        # name); the generated headers in them are not the project's own layers.
+        # name, and the scripts' own build* folders at the top, even half configured); the
+        # generated headers in them are not the project's own layers.
+        top = os.path.samefile(here, root)
         dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "node_modules"
+                         and not (top and d.startswith("build"))
                          and not os.path.exists(os.path.join(here, d, "CMakeCache.txt")))
         for name in sorted(files):
             if wanted(name):

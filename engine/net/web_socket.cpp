@@ -58,6 +58,7 @@ int WebSocket::connect_to_url(const std::string& url) {
     _outbound.clear();
     _ping_pending = false;
     _last_was_text = false;
+    _opened = false;
     _closing_locally = false;
     _close_code = -1;
     _close_reason.clear();

@@ -52,6 +52,9 @@ public:
     // closing handshake that overran CLOSE_TIMEOUT_USEC and pings a silent peer.
     void poll();
     State get_ready_state() const { return _state; }
+    // Whether this connection got through its opening handshake, even if it has closed since:
+    // one poll may carry the opening, messages and the close together.
+    bool was_opened() const { return _opened; }
 
     // Queue one message; false (nothing queued) unless the connection is open. Messages go out
     // one at a time, in order.
@@ -120,6 +123,7 @@ private:
     size_t _received_this_poll = 0;
     std::deque<Packet> _outbound;
     bool _last_was_text = false;
+    bool _opened = false;
     bool _closing_locally = false;
     uint64_t _closing_since = 0;
     uint64_t _last_heard = 0;

@@ -81,6 +81,7 @@ void WebSocket::Link<SECURE>::upgrade() {
                              " failed: " + ec.message());
         }
         owner._state = STATE_OPEN;
+        owner._opened = true;
         owner._heard();
         read();
         flush();

@@ -710,4 +710,30 @@ TEST_F(GameClientHostileTest, AWelcomeInTheUpgradeReplysWriteIsHandledInTheOpeni
                                         "[GameClient] Conectado a 'Uno' (protocolo v27, id 9)."}));
 }
 
+TEST_F(GameClientHostileTest, ARefusalAndItsCloseInTheUpgradeReplysWriteAreNotRetried) {
+    // Opening, refusal and close all read in one poll: the opening still counts, the refusal is
+    // heard, and the loss that follows is not a failed attempt to retry.
+    std::vector<std::string> signals;
+    client->connected.connect(client, [&] { signals.push_back("connected"); });
+    client->disconnected.connect(client, [&] { signals.push_back("disconnected"); });
+    client->connection_rejected.connect(client,
+                                        [&](const std::string& r) { signals.push_back(r); });
+    client->connect_to_server();
+    ASSERT_TRUE(pump_raw([&] { return raw->got_request(); }));
+    raw->accept_upgrade(event_frame(Protocol::REJECTED, Dictionary{{"reason", "maintenance"}}) +
+                        WsRawPeer::close_frame(1008, "rejected"));
+    ASSERT_TRUE(raw->pump_until([&] { return raw->all_written(); }));
+    raw->drop();
+    // Everything is in the client's socket before its next poll.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(raw->pump_until([&] {
+        tree->frame(0.0);
+        return !signals.empty() && signals.back() == "disconnected";
+    }));
+    EXPECT_EQ(signals, (std::vector<std::string>{"connected", "maintenance", "disconnected"}));
+    run_clock(12.0);
+    EXPECT_FALSE(client->is_online());
+    for (const std::string& l : lines()) EXPECT_EQ(l.find("Reconectando"), std::string::npos) << l;
+}
+
 }  // namespace
