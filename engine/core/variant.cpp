@@ -314,8 +314,11 @@ bool Array::operator==(const Array& o) const {
 
 // ---------------------------------------------------------------- Dictionary
 
-// Small maps (most records) are searched linearly; from INDEX_FROM entries a hash index is kept
-// beside the entries.
+// Small maps (most records) are searched linearly; from INDEX_FROM entries, or from the first key
+// that is an array or a map, a hash index is kept beside the entries. Two such keys that differ
+// only deep inside compare nearly whole, and maps inside compare by lookups of their own, so a
+// linear search among them grows with the square of a key's size; the index compares only keys
+// of the same hash.
 struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
     static constexpr size_t INDEX_FROM = 12;
 
@@ -382,10 +385,14 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
         return -1;
     }
 
-    // Builds the index afresh, with room for at least `room` entries; none below INDEX_FROM.
+    static bool nested(const Variant& key) { return key.is_array() || key.is_dictionary(); }
+
+    // Builds the index afresh, with room for at least `room` entries; none below INDEX_FROM
+    // unless a key is nested.
     [[gnu::noinline]] void reindex(size_t room) {
         index.reset();
-        if (size < INDEX_FROM) {
+        if (size < INDEX_FROM &&
+            std::none_of(rows, rows + size, [](const Entry& e) { return nested(e.first); })) {
             marks = 0;
             for (size_t i = 0; i < size; ++i) marks |= mark(rows[i].first);
             return;
@@ -407,7 +414,7 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
             e = add_growing(Variant(std::forward<Key>(key)));
         }
         ++size;
-        if (!index.active() && size < INDEX_FROM) {
+        if (!index.active() && size < INDEX_FROM && !nested(e->first)) {
             marks |= c;
         } else if (index.active() && index.fits(size)) {
             index.place(size - 1, c);

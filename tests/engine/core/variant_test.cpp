@@ -239,3 +239,32 @@ TEST(Dictionary, AllNaNKeysAreOneKey) {
     EXPECT_NE(Variant(1).hash(), Variant(1.0).hash());
     EXPECT_NE(Variant("ab").hash(), Variant(engine::Bytes{'a', 'b'}).hash());
 }
+
+namespace {
+
+// A map whose 11 keys are maps one level down, alike but for their deepest number (the ten
+// others' numbers are 1000 * depth + j, never a last given from above): comparing two such keys
+// row by row walks both nearly whole for every pair of rows, level after level.
+Variant near_alike(int depth, int64_t last) {
+    if (depth == 0) return Variant(last);
+    Dictionary d;
+    for (int64_t j = 0; j < 10; ++j) d[near_alike(depth - 1, 1000 * depth + j)] = 0;
+    d[near_alike(depth - 1, last)] = 0;
+    return d;
+}
+
+}  // namespace
+
+TEST(Dictionary, KeysAlikeDeepInsideAreToldApartWithoutComparingEveryRow) {
+    // Five levels: some 160k numbers a key. Without hashes first, each of the small maps that
+    // hold them compares its keys row against row; it does not finish in any sensible while.
+    const Variant a = near_alike(5, 10), b = near_alike(5, 11);
+    Dictionary d;
+    d[a] = 1;
+    d[b] = 2;
+    d[near_alike(5, 10)] = 3;
+    EXPECT_EQ(d.size(), 2u);
+    EXPECT_EQ(d.get(a, 0), Variant(3));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, near_alike(5, 10));
+}
