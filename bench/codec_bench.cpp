@@ -3,7 +3,8 @@
 // heartbeat (per-message overhead). Each payload is packed and unpacked by both: ours from and
 // into Variant, msgpack-cxx from and into its own msgpack::object. "vs_cxx" is msgpack-cxx's time
 // over ours: above 1 means ours is faster. Each result is freed inside the loop, as the client
-// does with every message.
+// does with every message. "unpack_hostile" decodes ours alone on maps of 32k keys that a weak
+// hash puts in one slot of the index ("longest_probe": the decoded index's longest run).
 
 #include <benchmark/benchmark.h>
 
@@ -197,6 +198,35 @@ void our_unpack(benchmark::State& state, int which) {
     });
 }
 
+// A map32 frame of n keys of a family, each an int64 or float64 of the given bits.
+Bytes hostile_frame(int family, uint32_t n) {
+    Bytes out = {0xDF, uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t bits[] = {k << 24, k * 262144, 0x3FF0000000000000ULL + k,
+                                 0x7FF8000000000000ULL};
+        out.push_back(family < 2 ? 0xD3 : 0xCB);
+        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(uint8_t(bits[family] >> shift));
+        out.push_back(uint8_t(k & 0x7F));
+    }
+    return out;
+}
+
+const char* const HOSTILE[] = {"ints_above_bit_24", "multiples_of_2^18", "reals_low_mantissa",
+                               "nan_repeated"};
+
+void our_unpack_hostile(benchmark::State& state, int family) {
+    const Bytes frame = hostile_frame(family, 32768);
+    MsgPack codec;
+    size_t longest = 0;
+    for (auto _ : state) {
+        Variant v = codec.unpack(frame);
+        longest = v.as_dictionary() ? v.as_dictionary()->longest_probe() : 0;
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+    state.counters["longest_probe"] = double(longest);
+}
+
 // Each pair runs back to back, msgpack-cxx first, so the ratio compares like with like.
 const bool REGISTERED = [] {
     for (int i = 0; i < 3; ++i) {
@@ -208,6 +238,9 @@ const bool REGISTERED = [] {
         pair("pack", their_pack, our_pack);
         pair("unpack", their_unpack, our_unpack);
     }
+    for (int f = 0; f < 4; ++f)
+        benchmark::RegisterBenchmark(
+            (std::string("unpack_hostile/") + HOSTILE[f] + "/ours").c_str(), our_unpack_hostile, f);
     return true;
 }();
 

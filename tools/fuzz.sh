@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target (fuzz/NAME_fuzz.cpp) with clang and sanitizers in build-fuzz, then
-# runs it for SECONDS over its seed frames from tests/fixtures/NAME/. Fails on a crash, a leak,
-# a sanitizer report or an oversized allocation; a crashing input is left in build-fuzz/.
+# runs it for SECONDS over its seed frames from tests/fixtures/NAME/ and those fuzz/NAME_seeds.py
+# writes, if there is one. Fails on a crash, a leak, a sanitizer report or an oversized
+# allocation; a crashing input is left in build-fuzz/.
 #   tools/fuzz.sh msgpack 60
 # Needs clang and libFuzzer's runtime (Debian: clang, libclang-rt-dev; tools/setup.sh has both).
 set -euo pipefail
@@ -29,6 +30,9 @@ for seed in "$root/tests/fixtures/$name"/*; do
   case "$seed" in *.js) continue ;; esac
   [ -f "$seed" ] && cp -f "$seed" "$corpus/"
 done
+if [ -f "$root/fuzz/${name}_seeds.py" ]; then
+  python3 "$root/fuzz/${name}_seeds.py" "$corpus"
+fi
 
 cd "$build"
 # -malloc_limit_mb: a frame of a few kilobytes must never ask for hundreds of megabytes.

@@ -24,4 +24,17 @@ void DictionaryIndex::reset() noexcept {
     _mask = 0;
 }
 
+size_t DictionaryIndex::longest_run() const {
+    if (!_slots) return 0;
+    // Start after an empty slot (there is one: never more than half full), so no run wraps.
+    size_t start = 0;
+    while (_slots[start] != 0) ++start;
+    size_t longest = 0, run = 0;
+    for (size_t k = 1; k <= _mask + 1; ++k) {
+        run = _slots[(start + k) & _mask] != 0 ? run + 1 : 0;
+        if (run > longest) longest = run;
+    }
+    return longest;
+}
+
 }  // namespace engine

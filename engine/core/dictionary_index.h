@@ -27,6 +27,10 @@ public:
     void build(size_t room);
     // Frees the slots: no index.
     void reset() noexcept;
+    // The longest run of taken slots, which bounds the slots any lookup walks (a lookup of an
+    // absent key walks to the end of its run): for tests and benches, which check that keys
+    // spread over the index.
+    size_t longest_run() const;
     // Records that row i holds a key of hash h; i is not in the index yet and the index fits it.
     void place(size_t i, size_t h) {
         size_t s = h & _mask;

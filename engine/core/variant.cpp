@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <tuple>
 
 #include "engine/core/block_cache.h"
@@ -14,13 +16,117 @@
 
 namespace engine {
 
-static size_t mix(size_t h, size_t v) {
-    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+// Keys come off the wire, so a sender must not be able to choose keys that fall in one slot of a
+// map's index: every hash is SipHash-1-3 under a key drawn once per process.
+namespace {
+
+struct HashKey {
+    uint64_t k0, k1;
+};
+
+HashKey draw_hash_key() {
+    uint64_t k0 = 0, k1 = 0;
+    try {
+        std::random_device device;
+        k0 = uint64_t(device()) << 32 | device();
+        k1 = uint64_t(device()) << 32 | device();
+    } catch (...) {
+    }
+    // Where the device gives nothing (or always the same), the clock and the layout of memory
+    // still differ from run to run.
+    static int here;
+    k0 ^= uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    k1 ^= uint64_t(reinterpret_cast<uintptr_t>(&here)) * 0x9E3779B97F4A7C15ULL;
+    return {k0, k1};
 }
+
+// A function's static, not a global: a map built while other files' globals start up hashes
+// under the same key as every later lookup.
+const HashKey& hash_key() {
+    static const HashKey key = draw_hash_key();
+    return key;
+}
+
+uint64_t rotl(uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
+
+struct Sip {
+    uint64_t v0, v1, v2, v3;
+
+    Sip() {
+        const HashKey& k = hash_key();
+        v0 = k.k0 ^ 0x736f6d6570736575ULL;
+        v1 = k.k1 ^ 0x646f72616e646f6dULL;
+        v2 = k.k0 ^ 0x6c7967656e657261ULL;
+        v3 = k.k1 ^ 0x7465646279746573ULL;
+    }
+    void round() {
+        v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
+        v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
+        v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
+        v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
+    }
+    void eat(uint64_t m) {
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+    // last: the final word (the length in its top byte, as SipHash pads).
+    size_t finish(uint64_t last) {
+        eat(last);
+        v2 ^= 0xFF;
+        round(), round(), round();
+        return size_t(v0 ^ v1 ^ v2 ^ v3);
+    }
+};
+
+size_t hash_bytes(const void* data, size_t n, unsigned kind) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    Sip s;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t m;
+        std::memcpy(&m, p + i, 8);
+        s.eat(m);
+    }
+    uint64_t last = 0;
+    if (n > i) std::memcpy(&last, p + i, n - i);
+    // The kind rides in the last word's second byte from the top: texts and bytes of the same
+    // contents stay apart.
+    return s.finish(last | uint64_t(n & 0xFF) << 56 | uint64_t(kind) << 48);
+}
+
+size_t hash_word(uint64_t m, unsigned kind) {
+    Sip s;
+    s.eat(m);
+    return s.finish(uint64_t(8) << 56 | uint64_t(kind) << 48);
+}
+
+// The bits a real hashes by: -0 as 0 and every NaN as one, as equality has them.
+uint64_t real_bits(double d) {
+    if (d == 0.0) d = 0.0;
+    if (std::isnan(d)) return 0x7FF8000000000000ULL;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+uint64_t real_bits(float f) {
+    if (f == 0.0f) f = 0.0f;
+    if (std::isnan(f)) return 0x7FC00000u;
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+bool same_real(float a, float b) {
+    return a == b || (a != a && b != b);
+}
+
+}  // namespace
 
 // Variant::hash of a text, from its bytes alone, so a map can look one up without a Variant.
 static size_t text_hash(std::string_view s) {
-    return mix(size_t(Variant::STRING), std::hash<std::string_view>()(s));
+    return hash_bytes(s.data(), s.size(), Variant::STRING);
 }
 
 // ---------------------------------------------------------------- shared storage
@@ -208,8 +314,11 @@ bool Array::operator==(const Array& o) const {
 
 // ---------------------------------------------------------------- Dictionary
 
-// Small maps (most records) are searched linearly; from INDEX_FROM entries a hash index is kept
-// beside the entries.
+// Small maps (most records) are searched linearly; from INDEX_FROM entries, or from the first key
+// that is an array or a map, a hash index is kept beside the entries. Two such keys that differ
+// only deep inside compare nearly whole, and maps inside compare by lookups of their own, so a
+// linear search among them grows with the square of a key's size; the index compares only keys
+// of the same hash.
 struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
     static constexpr size_t INDEX_FROM = 12;
 
@@ -276,10 +385,14 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
         return -1;
     }
 
-    // Builds the index afresh, with room for at least `room` entries; none below INDEX_FROM.
+    static bool nested(const Variant& key) { return key.is_array() || key.is_dictionary(); }
+
+    // Builds the index afresh, with room for at least `room` entries; none below INDEX_FROM
+    // unless a key is nested.
     [[gnu::noinline]] void reindex(size_t room) {
         index.reset();
-        if (size < INDEX_FROM) {
+        if (size < INDEX_FROM &&
+            std::none_of(rows, rows + size, [](const Entry& e) { return nested(e.first); })) {
             marks = 0;
             for (size_t i = 0; i < size; ++i) marks |= mark(rows[i].first);
             return;
@@ -301,7 +414,7 @@ struct Dictionary::Data : SharedRows<Entry, Dictionary::Data> {
             e = add_growing(Variant(std::forward<Key>(key)));
         }
         ++size;
-        if (!index.active() && size < INDEX_FROM) {
+        if (!index.active() && size < INDEX_FROM && !nested(e->first)) {
             marks |= c;
         } else if (index.active() && index.fits(size)) {
             index.place(size - 1, c);
@@ -455,6 +568,9 @@ Dictionary Dictionary::duplicate(bool deep) const {
     }
     o.reindex(o.size);
     return out;
+}
+size_t Dictionary::longest_probe() const {
+    return _d->index.longest_run();
 }
 void Dictionary::merge(const Dictionary& other, bool overwrite) {
     if (same_ref(other)) return;  // every key is already here, with its own value
@@ -660,14 +776,18 @@ bool Variant::_equal_other(const Variant& o) const {
             return _u.a == o._u.a;
         case DICTIONARY:
             return _u.d == o._u.d;
+        // Reals inside compare as a real Variant does: NaN equals NaN.
         case VECTOR2:
-            return _u.v2 == o._u.v2;
+            return same_real(_u.v2.x, o._u.v2.x) && same_real(_u.v2.y, o._u.v2.y);
         case VECTOR3:
-            return _u.v3 == o._u.v3;
+            return same_real(_u.v3.x, o._u.v3.x) && same_real(_u.v3.y, o._u.v3.y) &&
+                   same_real(_u.v3.z, o._u.v3.z);
         case QUATERNION:
-            return _u.q == o._u.q;
+            return same_real(_u.q.x, o._u.q.x) && same_real(_u.q.y, o._u.q.y) &&
+                   same_real(_u.q.z, o._u.q.z) && same_real(_u.q.w, o._u.q.w);
         case COLOR:
-            return _u.c == o._u.c;
+            return same_real(_u.c.r, o._u.c.r) && same_real(_u.c.g, o._u.c.g) &&
+                   same_real(_u.c.b, o._u.c.b) && same_real(_u.c.a, o._u.c.a);
         case OBJECT:
             return _u.o == o._u.o;
         default:
@@ -716,61 +836,62 @@ void Variant::_release() noexcept {
 }
 
 size_t Variant::hash() const {
-    size_t h = size_t(_type);
     switch (type()) {
         case NIL:
-            return h;
+            return hash_word(0, NIL);
         case BOOL:
-            return mix(h, _u.b);
+            return hash_word(_u.b, BOOL);
         case INT:
-            return mix(h, std::hash<int64_t>()(_u.i));
-        case FLOAT: {
-            double d = _u.f;
-            if (d == 0.0) d = 0.0;  // -0.0 == 0.0
-            return mix(h, std::hash<double>()(d));
-        }
+            return hash_word(uint64_t(_u.i), INT);
+        case FLOAT:
+            return hash_word(real_bits(_u.f), FLOAT);
         case STRING:
             return text_hash(_u.s);
-        case BYTES: {
-            const Bytes& b = _u.bytes;
-            return mix(h, std::hash<std::string_view>()(
-                              std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
+        case BYTES:
+            return hash_bytes(_u.bytes.data(), _u.bytes.size(), BYTES);
+        case ARRAY: {
+            Sip s;
+            for (const Variant& e : _u.a) s.eat(e.hash());
+            return s.finish(uint64_t(_u.a.size()) ^ uint64_t(ARRAY) << 56);
         }
-        case ARRAY:
-            for (const Variant& e : _u.a) h = mix(h, e.hash());
-            return h;
-        case DICTIONARY:
+        case DICTIONARY: {
             // Order-independent, as equality is.
-            {
-                size_t acc = 0;
-                for (const auto& e : _u.d) acc += mix(e.first.hash(), e.second.hash());
-                return mix(h, acc);
+            uint64_t sum = 0;
+            for (const auto& e : _u.d) {
+                Sip s;
+                s.eat(e.first.hash());
+                sum += s.finish(e.second.hash());
             }
+            return hash_word(sum, DICTIONARY);
+        }
         case VECTOR2: {
-            Vector2 p = _u.v2;
-            return mix(mix(h, std::hash<float>()(p.x)), std::hash<float>()(p.y));
+            const Vector2 p = _u.v2;
+            return hash_word(real_bits(p.x) << 32 | real_bits(p.y), VECTOR2);
         }
         case VECTOR3: {
-            Vector3 p = _u.v3;
-            return mix(mix(mix(h, std::hash<float>()(p.x)), std::hash<float>()(p.y)),
-                       std::hash<float>()(p.z));
+            const Vector3 p = _u.v3;
+            Sip s;
+            s.eat(real_bits(p.x) << 32 | real_bits(p.y));
+            return s.finish(real_bits(p.z) | uint64_t(VECTOR3) << 48);
         }
         case QUATERNION: {
-            Quaternion q = _u.q;
-            return mix(mix(mix(mix(h, std::hash<float>()(q.x)), std::hash<float>()(q.y)),
-                           std::hash<float>()(q.z)),
-                       std::hash<float>()(q.w));
+            const Quaternion q = _u.q;
+            Sip s;
+            s.eat(real_bits(q.x) << 32 | real_bits(q.y));
+            s.eat(real_bits(q.z) << 32 | real_bits(q.w));
+            return s.finish(uint64_t(QUATERNION) << 48);
         }
         case COLOR: {
-            Color c = _u.c;
-            return mix(mix(mix(mix(h, std::hash<float>()(c.r)), std::hash<float>()(c.g)),
-                           std::hash<float>()(c.b)),
-                       std::hash<float>()(c.a));
+            const Color c = _u.c;
+            Sip s;
+            s.eat(real_bits(c.r) << 32 | real_bits(c.g));
+            s.eat(real_bits(c.b) << 32 | real_bits(c.a));
+            return s.finish(uint64_t(COLOR) << 48);
         }
         case OBJECT:
-            return mix(h, _u.o.id);
+            return hash_word(_u.o.id, OBJECT);
     }
-    return h;
+    return 0;
 }
 
 Variant Variant::duplicate(bool deep) const {

@@ -72,7 +72,9 @@ private:
 };
 
 // An ordered map: entries keep the order in which keys were first inserted. Keys are any Variant;
-// an integer key and a real key of the same number are different keys.
+// an integer key and a real key of the same number are different keys. Keys are equal as Variants
+// are (see operator==): all NaN keys are one key, so a repeated NaN key replaces the value like
+// any repeated key, and -0.0 and 0.0 are one key.
 class Dictionary {
 public:
     using Entry = std::pair<Variant, Variant>;
@@ -116,6 +118,9 @@ public:
     const_iterator end() const;
 
     Dictionary duplicate(bool deep = false) const;
+    // The most slots of the hash index a lookup walks (0 for a small map, which has none): for
+    // tests and benches that check keys spread.
+    size_t longest_probe() const;
     // Adds the entries of other; existing keys are replaced only when overwrite is set.
     void merge(const Dictionary& other, bool overwrite = false);
     bool same_ref(const Dictionary& o) const { return _d == o._d; }
@@ -236,7 +241,9 @@ public:
     const Array* as_array() const { return _type == ARRAY ? &_u.a : nullptr; }
     const Dictionary* as_dictionary() const { return _type == DICTIONARY ? &_u.d : nullptr; }
 
-    // Same kind and same contents (arrays and maps compare element by element).
+    // Same kind and same contents (arrays and maps compare element by element). Reals, alone or
+    // in vectors and colours, compare as numbers except that NaN equals NaN whatever its bits: a
+    // value always equals itself, which map keys need.
     bool operator==(const Variant& o) const {
         if (_type != o._type) return false;
         switch (_type) {
@@ -247,7 +254,7 @@ public:
             case INT:
                 return _u.i == o._u.i;
             case FLOAT:
-                return _u.f == o._u.f;
+                return _u.f == o._u.f || (_u.f != _u.f && o._u.f != o._u.f);
             case STRING:
                 return _u.s == o._u.s;
             default:
@@ -255,6 +262,8 @@ public:
         }
     }
     bool operator!=(const Variant& o) const { return !(*this == o); }
+    // Agrees with operator==. Drawn under a key chosen once per process, so a hash is not the same
+    // from run to run and must not be stored or sent.
     size_t hash() const;
 
     Variant duplicate(bool deep = false) const;

@@ -354,6 +354,43 @@ TEST(MsgPack, RepeatedKeysMatchWhateverTheirFormAndMapSize) {
         EXPECT_TRUE(same(codec.unpack(c.bytes), c.value)) << to_hex(c.bytes);
 }
 
+TEST(MsgPack, MapsOfCollidingKeysDecodeWithShortProbes) {
+    // A hostile peer's 1 MB frame: one map32 of 100k keys that an unmixed hash puts in one slot
+    // of the index. Each family must spread; NaN keys, never equal to themselves as numbers, are
+    // one key and keep the last value.
+    constexpr uint64_t N = 100000;
+    struct Family {
+        const char* name;
+        uint8_t code;                // int64 or float64
+        uint64_t (*bits)(uint64_t);  // the key's eight bytes
+        size_t size;
+    } families[] = {
+        {"ints differing above bit 24", 0xD3, [](uint64_t k) { return k << 24; }, N},
+        {"multiples of the table size", 0xD3, [](uint64_t k) { return k * 262144; }, N},
+        {"reals differing in low mantissa bits", 0xCB,
+         [](uint64_t k) -> uint64_t { return 0x3FF0000000000000ULL + k; }, N},
+        {"NaN keys of many payloads", 0xCB,
+         [](uint64_t k) -> uint64_t { return 0x7FF8000000000000ULL + k; }, 1},
+    };
+    MsgPack codec;
+    for (const Family& f : families) {
+        Bytes frame = hex("DF");
+        for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(uint8_t(N >> shift));
+        for (uint64_t k = 0; k < N; ++k) {
+            frame.push_back(f.code);
+            const uint64_t bits = f.bits(k);
+            for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(uint8_t(bits >> shift));
+            frame.push_back(uint8_t(k & 0x7F));
+        }
+        const Variant got = codec.unpack(frame);
+        const Dictionary* map = got.as_dictionary();
+        ASSERT_TRUE(map) << f.name;
+        EXPECT_EQ(map->size(), f.size) << f.name;
+        EXPECT_LT(map->longest_probe(), 200u) << f.name;
+        if (f.size == 1) EXPECT_EQ(map->begin()->second, Variant((N - 1) & 0x7F)) << f.name;
+    }
+}
+
 TEST(MsgPack, MalformedFramesGiveNilAndOneWarning) {
     const char* cases[] = {
         "A5 65 76",     // text longer than what is left

@@ -97,6 +97,26 @@ TEST(DictionaryIndex, CollidingHashesProbeOnAndWrapAround) {
     EXPECT_EQ(r.compared, 3);
 }
 
+TEST(DictionaryIndex, LongestRunCountsTakenSlotsInARowAcrossTheEnd) {
+    EXPECT_EQ(DictionaryIndex().longest_run(), 0u);
+    const struct {
+        std::vector<size_t> slots;  // home slots, in a table of 32
+        size_t longest;
+    } cases[] = {
+        {{}, 0},
+        {{3, 9, 20}, 1},
+        {{4, 4, 4, 10, 11}, 3},
+        {{4, 5, 6, 7, 5}, 5},         // a home inside a run extends it
+        {{30, 30, 30, 0, 1, 16}, 5},  // the run wraps: 30 31 0 1 2
+    };
+    for (const auto& c : cases) {
+        Rows r;
+        r.index.build(16);
+        for (size_t slot : c.slots) r.add(int(r.keys.size()), hash_of(1, slot));
+        EXPECT_EQ(r.index.longest_run(), c.longest) << c.slots.size();
+    }
+}
+
 TEST(DictionaryIndex, RebuiltOverFewerOrMoreRowsFindsExactlyThose) {
     Rows r;
     r.index.build(16);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,4 +156,115 @@ TEST(Array, ListsMadeOnOneThreadAreFreedOnAnother) {
         EXPECT_EQ(d->size(), size_t(i % 20 + 1));
         EXPECT_EQ(d->get(0, {}), Variant(Array{i, std::string(30, 'a')}));
     }
+}
+
+namespace {
+
+// Families of keys that an unmixed hash puts in one slot of the index.
+double real_with_bits(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+float float_with_bits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+const struct {
+    const char* name;
+    Variant (*key)(int64_t k);
+} HOSTILE_KEYS[] = {
+    {"ints differing above bit 24", [](int64_t k) { return Variant(k << 24); }},
+    {"ints differing above bit 32", [](int64_t k) { return Variant(k << 32); }},
+    {"multiples of the table size", [](int64_t k) { return Variant(k * 262144); }},
+    {"reals differing in low mantissa bits",
+     [](int64_t k) { return Variant(real_with_bits(0x3FF0000000000000ULL + uint64_t(k))); }},
+    {"reals differing in high bits",
+     [](int64_t k) { return Variant(real_with_bits(uint64_t(k) << 44)); }},
+    {"vectors differing in low bits",
+     [](int64_t k) {
+         return Variant(engine::Vector3(1.0f, 1.0f, float_with_bits(0x3F800000u + uint32_t(k))));
+     }},
+    {"colours differing in one channel",
+     [](int64_t k) {
+         return Variant(engine::Color(0, 0, 0, float_with_bits(0x3F800000u + uint32_t(k))));
+     }},
+    {"texts differing in one byte pair",
+     [](int64_t k) {
+         return Variant(std::string(40, 'a') + char(k & 0xFF) + char(k >> 8 & 0xFF) +
+                        char(k >> 16));
+     }},
+};
+
+}  // namespace
+
+TEST(Dictionary, HostileKeyFamiliesSpreadOverTheIndex) {
+    constexpr int64_t N = 100000;
+    for (const auto& family : HOSTILE_KEYS) {
+        Dictionary d;
+        for (int64_t k = 0; k < N; ++k) d[family.key(k)] = k;
+        ASSERT_EQ(d.size(), size_t(N)) << family.name;
+        // Spread keys give runs of a few dozen slots at most; one slot for all gives N.
+        EXPECT_LT(d.longest_probe(), 200u) << family.name;
+        for (int64_t k = 0; k < N; k += 997) EXPECT_EQ(d.get(family.key(k), -1), Variant(k));
+    }
+}
+
+TEST(Dictionary, AllNaNKeysAreOneKey) {
+    const double nans[] = {std::nan(""), -std::nan(""), real_with_bits(0x7FF0000000000001ULL),
+                           real_with_bits(0xFFFFFFFFFFFFFFFFULL)};
+    for (size_t room : {size_t(0), size_t(100000)}) {  // without and with an index
+        Dictionary d = Dictionary::with_capacity(room);
+        for (int i = 0; i < 20; ++i) d[double(i)] = i;
+        for (int k = 0; k < 100000; ++k) d[nans[k % 4]] = k;
+        EXPECT_EQ(d.size(), 21u) << room;
+        EXPECT_EQ(d.get(std::nan(""), -1), Variant(99999)) << room;
+        EXPECT_EQ(d.keys()[20].type(), Variant::FLOAT);
+        EXPECT_LT(d.longest_probe(), 200u);
+    }
+    // The same rule inside vectors and colours, and for -0.0 and 0.0.
+    const float fnan = std::nanf("");
+    EXPECT_EQ(Variant(engine::Vector2(fnan, 1)), Variant(engine::Vector2(-fnan, 1)));
+    EXPECT_EQ(Variant(engine::Color(0, fnan, 0)), Variant(engine::Color(0, fnan, 0)));
+    EXPECT_NE(Variant(engine::Vector2(fnan, 1)), Variant(engine::Vector2(fnan, 2)));
+    EXPECT_EQ(Variant(-0.0).hash(), Variant(0.0).hash());
+    EXPECT_EQ(Variant(engine::Vector3(-0.0f, fnan, 1)).hash(),
+              Variant(engine::Vector3(0.0f, -fnan, 1)).hash());
+    Dictionary d;
+    d[Array{std::nan(""), 1}] = 1;
+    d[Array{std::nan(""), 1}] = 2;
+    EXPECT_EQ(d.size(), 1u);
+    // Kinds stay apart: an int and a real of the same number, a text and bytes of the same bytes.
+    EXPECT_NE(Variant(1).hash(), Variant(1.0).hash());
+    EXPECT_NE(Variant("ab").hash(), Variant(engine::Bytes{'a', 'b'}).hash());
+}
+
+namespace {
+
+// A map whose 11 keys are maps one level down, alike but for their deepest number (the ten
+// others' numbers are 1000 * depth + j, never a last given from above): comparing two such keys
+// row by row walks both nearly whole for every pair of rows, level after level.
+Variant near_alike(int depth, int64_t last) {
+    if (depth == 0) return Variant(last);
+    Dictionary d;
+    for (int64_t j = 0; j < 10; ++j) d[near_alike(depth - 1, 1000 * depth + j)] = 0;
+    d[near_alike(depth - 1, last)] = 0;
+    return d;
+}
+
+}  // namespace
+
+TEST(Dictionary, KeysAlikeDeepInsideAreToldApartWithoutComparingEveryRow) {
+    // Five levels: some 160k numbers a key. Without hashes first, each of the small maps that
+    // hold them compares its keys row against row; it does not finish in any sensible while.
+    const Variant a = near_alike(5, 10), b = near_alike(5, 11);
+    Dictionary d;
+    d[a] = 1;
+    d[b] = 2;
+    d[near_alike(5, 10)] = 3;
+    EXPECT_EQ(d.size(), 2u);
+    EXPECT_EQ(d.get(a, 0), Variant(3));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, near_alike(5, 10));
 }
