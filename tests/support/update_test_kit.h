@@ -1,7 +1,7 @@
 #pragma once
 // Test-only makers for the update tests: an RSA key pair that signs like the update service
 // (PKCS#1 v1.5 over SHA-256, base64), and zip archives with chosen entry names. Header-only, for
-// test programs that link OpenSSL and libzip through the engine.
+// test programs that link test_support, which links OpenSSL and libzip for them.
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

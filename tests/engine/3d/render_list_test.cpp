@@ -216,7 +216,9 @@ TEST_F(RenderListTest, ALargeSurfaceDrawsOnlyTheRunsOfItsTrianglesInView) {
         for (int c = 0; c < 3; ++c)
             seen |= view.contains_point(
                 Vector3(world * glm::vec4(grid.positions[grid.indices[t * 3 + c]], 1.0f)));
-        if (seen) ASSERT_TRUE(kept[t]) << "triangle " << t << " is in view but not drawn";
+        if (seen) {
+            ASSERT_TRUE(kept[t]) << "triangle " << t << " is in view but not drawn";
+        }
     }
 
     // The item's bound shrinks to what is drawn, and so does the view's reach.
