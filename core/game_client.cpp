@@ -81,11 +81,11 @@ void GameClient::_open() {
     _intento = true;
     _socket->set_inbound_buffer_size(INBOUND_BUFFER);
     _socket->set_max_queued_packets(MAX_QUEUED);
-    const std::string url = _url();
-    const int error = _socket->connect_to_url(url);
+    const std::string destino = url();
+    const int error = _socket->connect_to_url(destino);
     if (error != WebSocket::CONNECT_OK) {
         engine::log_warning(engine::vformat(
-            "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", url, error));
+            "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", destino, error));
         _estado = Estado::ESPERANDO;
         _poner_reloj();
     }
@@ -101,7 +101,7 @@ uint64_t GameClient::_frame_actual() const {
     return tree && tree->is_in_frame() ? tree->get_frame() : 0;
 }
 
-std::string GameClient::_url() const {
+std::string GameClient::url() {
     GameConfig* config = GameConfig::get();
     return config ? config->server_url() : std::string(GameConfig::SERVER_URL);
 }
@@ -140,31 +140,19 @@ void GameClient::_process(double delta) {
                 _esperando += delta;
                 if (antes && _esperando >= AVISO_ESPERA) {
                     engine::log(engine::vformat(
-                        "[GameClient] Sin respuesta de %s; se sigue esperando…", _url()));
+                        "[GameClient] Sin respuesta de %s; se sigue esperando…", url()));
                 }
-            } else if (socket == WebSocket::STATE_OPEN) {
-                _abierta(Estado::ABIERTA);
-            } else if (_socket && _socket->was_opened()) {
-                // Opened, spoke and closed within one poll (a refusal and its close): the
-                // opening and its messages still count, then the loss.
-                _abierta(Estado::ABIERTA);
-                _cerrada_al_abrir(socket == WebSocket::STATE_CLOSED);
-            } else if (socket == WebSocket::STATE_CLOSED) {
+            } else if (!_si_abrio() && socket == WebSocket::STATE_CLOSED) {
                 // A server that refuses or drops the very first attempt: retry as after a loss.
                 engine::log_warning(engine::vformat(
-                    "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", _url(),
+                    "[GameClient] No se pudo conectar a %s (error %d); se reintentará.", url(),
                     _socket->get_close_code()));
                 _estado = Estado::ESPERANDO;
                 _poner_reloj();
             }
             break;
         case Estado::ESPERANDO:
-            if (socket == WebSocket::STATE_OPEN) {
-                _abierta(Estado::ABIERTA);
-            } else if (_intento && _socket && _socket->was_opened()) {
-                _abierta(Estado::ABIERTA);
-                _cerrada_al_abrir(socket == WebSocket::STATE_CLOSED);
-            }
+            _si_abrio();
             break;
         case Estado::ABIERTA:
         case Estado::RECHAZADA:
@@ -197,9 +185,18 @@ void GameClient::_abierta(Estado estado) {
     _vaciar_buzon();
 }
 
-void GameClient::_cerrada_al_abrir(bool cerrada) {
-    _vaciar_buzon();
-    if (cerrada && is_online()) _perdida();
+bool GameClient::_si_abrio() {
+    const WebSocket::State socket = _socket ? _socket->get_ready_state() : WebSocket::STATE_CLOSED;
+    if (socket == WebSocket::STATE_OPEN) {
+        _abierta(Estado::ABIERTA);
+        return true;
+    }
+    // Opened, spoke and closed within one poll (a refusal and its close): the opening and its
+    // messages still count, then the loss. A socket lost earlier waits here too: not it.
+    if (!_intento || !_socket->was_opened()) return false;
+    _abierta(Estado::ABIERTA);
+    if (socket == WebSocket::STATE_CLOSED && is_online()) _perdida();
+    return true;
 }
 
 void GameClient::_perdida() {

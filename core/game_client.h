@@ -50,6 +50,8 @@ public:
     void connect_to_server();
     // Closes on purpose: no disconnected signal and no reconnection follow.
     void disconnect_from_server();
+    // Where the client connects: the settings' address, or the built-in one without settings.
+    static std::string url();
     bool is_online() const { return _estado == Estado::ABIERTA || _estado == Estado::RECHAZADA; }
     // Dropped without a word unless the connection is online.
     void send(const std::string& event, const engine::Dictionary& data = engine::Dictionary());
@@ -117,8 +119,9 @@ private:
     void _open();
     void _abierta(Estado estado);
     void _perdida();
-    // After an opening seen together with the close in one poll: its messages, then the loss.
-    void _cerrada_al_abrir(bool cerrada);
+    // Whether the attempt under way has opened, handled even when its close came in the same
+    // poll (its messages, then the loss).
+    bool _si_abrio();
     void _contar(double delta);
     void _poner_reloj();
     uint64_t _frame_actual() const;
@@ -126,7 +129,6 @@ private:
     void _repartir(const engine::Bytes& raw);
     void _on_welcome(const engine::Dictionary& data);
     void _on_rejected(const engine::Dictionary& data);
-    std::string _url() const;
     MsgPack& _codec();
 
     std::unique_ptr<engine::WebSocket> _socket;

@@ -1,7 +1,6 @@
 #include "core/session.h"
 
 #include "core/game_client.h"
-#include "core/game_config.h"
 #include "core/protocol.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -20,12 +19,6 @@ constexpr const char* SECCION = "cuenta";
 constexpr const char* CLAVE = "token";
 // The address of the server that issued the token.
 constexpr const char* CLAVE_SERVIDOR = "servidor";
-
-// Where GameClient connects: the token goes to that server only.
-std::string servidor_actual() {
-    GameConfig* config = GameConfig::get();
-    return config ? config->server_url() : std::string(GameConfig::SERVER_URL);
-}
 
 // A payload value of the wanted kind; a missing key gives the default silently, a wrong kind
 // gives it with a warning.
@@ -77,7 +70,7 @@ std::string Session::token() const {
     // login or sign-out writes the file anew; reading never rewrites it.
     Variant servidor = file.get_value(SECCION, CLAVE_SERVIDOR, "");
     if (!servidor.is_string() || servidor.as_string()->empty() ||
-        *servidor.as_string() != servidor_actual())
+        *servidor.as_string() != GameClient::url())
         return "";
     Variant t = file.get_value(SECCION, CLAVE, "");
     return t.is_string() ? *t.as_string() : "";
@@ -86,7 +79,7 @@ std::string Session::token() const {
 bool Session::guardar_token(const std::string& t) {
     engine::ConfigFile file;
     file.set_value(SECCION, CLAVE, t);
-    file.set_value(SECCION, CLAVE_SERVIDOR, servidor_actual());
+    file.set_value(SECCION, CLAVE_SERVIDOR, GameClient::url());
     // Created owner-only before the token is written, and swapped in whole.
     return file.save(ARCHIVO, engine::WriteOptions{.owner_only = true});
 }
