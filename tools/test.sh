@@ -17,6 +17,8 @@ stage() {
   times+=("$(printf '%-13s %4ds' "$name" $((SECONDS - start)))")
 }
 
+# Three build folders and the fuzzers take about 12 GB; a full disk shows up as a failed link.
+echo "== test.sh: $(df -h --output=avail "$root" | tail -1 | tr -d ' ') free on the build disk"
 stage setup "$root/tools/setup.sh"
 # Which folder may include which (tools/check_layers.txt): cheap, so before the build.
 stage layers python3 "$root/tools/check_layers.py"

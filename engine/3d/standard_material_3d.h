@@ -33,6 +33,9 @@ public:
     Transparency transparency = TRANSPARENCY_DISABLED;
     float alpha_scissor_threshold = 0.5f;
     Billboard billboard = BILLBOARD_DISABLED;
+    // A billboard drawn at its instance's scale (particle sizes, a scaled node); false draws the
+    // mesh at its own size whatever the scale says.
+    bool billboard_keep_scale = true;
 
     // Transparency follows the property (alpha scissor stays in the opaque pass).
     void set_transparency(Transparency t) {
