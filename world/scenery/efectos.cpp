@@ -1,8 +1,13 @@
 #include "world/scenery/efectos.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/game_config.h"
 #include "engine/core/variant.h"
 #include "engine/gfx/shader_globals.h"
 #include "engine/io/image.h"
+#include "world/scenery/efectos_jefe.h"
 
 namespace tolvane {
 
@@ -25,6 +30,26 @@ void Efectos::asegurar_globales() {
     if (!ShaderGlobals::has(ALT_N))
         ShaderGlobals::add(ALT_N, ShaderGlobals::Kind::VEC2, engine::Vector2(2.0f, 2.0f));
     _globales = true;
+}
+
+static_assert(Efectos::COLOR_CLASE_FX.back().clase == "mob", "unknown classes fall back to mob");
+
+engine::Color Efectos::color_clase(std::string_view clase) {
+    for (const auto& c : COLOR_CLASE_FX)
+        if (c.clase == clase) return c.color;
+    return COLOR_CLASE_FX.back().color;
+}
+
+bool Efectos::movil() {
+    const GameConfig* cfg = GameConfig::get();
+    return cfg && cfg->es_movil();
+}
+
+engine::Vector3 Efectos::sobre_suelo(engine::Vector3 p, float alto) {
+    const Terreno* t = EfectosJefe::suelo.get();
+    if (!t || !std::isfinite(p.x) || !std::isfinite(p.z)) return p;
+    p.y = std::max(p.y, float(t->altura(p.x, p.z)) + alto);
+    return p;
 }
 
 }  // namespace tolvane
