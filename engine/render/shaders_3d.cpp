@@ -30,6 +30,10 @@ uniform vec3 u_camera_position;
 uniform float u_time;
 uniform int u_billboard;
 uniform bool u_billboard_keep_scale;
+uniform mat4 u_inv_view;
+uniform mat4 u_inv_projection;
+uniform sampler2D u_depth_texture;
+#define DEPTH_TEXTURE u_depth_texture
 out vec3 v_world_position;
 out vec3 v_world_normal;
 out vec2 v_uv;
@@ -47,6 +51,20 @@ mat4 VIEW_MATRIX;
 mat4 PROJECTION_MATRIX;
 vec3 CAMERA_POSITION;
 float TIME;
+mat4 INV_VIEW_MATRIX;
+mat4 INV_PROJECTION_MATRIX;
+// The fragment stage's own names, so that a helper function that reads them compiles here too
+// (the game's text is in both stages); they hold nothing in this one.
+vec3 WORLD_POSITION;
+vec3 WORLD_NORMAL;
+vec3 VIEW;
+vec2 SCREEN_UV;
+vec4 FRAGCOORD;
+vec3 ALBEDO;
+float ALPHA;
+vec3 EMISSION;
+float ROUGHNESS;
+float METALLIC;
 )GLSL";
 
 const char* const VERTEX_MAIN = R"GLSL(
@@ -54,6 +72,8 @@ void main() {
     MODEL_MATRIX = u_model * mat4(a_inst0, a_inst1, a_inst2, a_inst3);
     VIEW_MATRIX = u_view;
     PROJECTION_MATRIX = u_projection;
+    INV_VIEW_MATRIX = u_inv_view;
+    INV_PROJECTION_MATRIX = u_inv_projection;
     CAMERA_POSITION = u_camera_position;
     TIME = u_time;
     VERTEX = a_position;
@@ -167,6 +187,9 @@ vec3 EMISSION;
 float ROUGHNESS;
 float METALLIC;
 vec3 NORMAL;
+// The vertex stage's own names, for helper functions; they hold nothing here.
+vec3 VERTEX;
+mat4 MODEL_MATRIX;
 )GLSL";
 
 const char* const FRAGMENT_MAIN = R"GLSL(
