@@ -364,7 +364,7 @@ void CPUParticles3D::fill_instances(std::vector<glm::mat4>& transforms, std::vec
         m[3] = glm::vec4(p.position, 1.0f);
         transforms.push_back(local_coords ? g * m : m);
         colors.push_back(sample_ramp(color_ramp, t));
-        if (custom) custom->emplace_back(glm::radians(p.angle), t, 0.0f, 0.0f);
+        if (custom) custom->emplace_back(glm::radians(std::fmod(p.angle, 360.0f)), t, 0.0f, 0.0f);
     }
 }
 
