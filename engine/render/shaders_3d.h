@@ -15,7 +15,8 @@
 //                   DEPTH_TEXTURE (sampler2D: the opaque scene's depth, 0..1, for transparent
 //                   materials);
 //                   writes ALBEDO (vec3, default 1), ALPHA (1), EMISSION (0), ROUGHNESS (1),
-//                   METALLIC (0) and NORMAL (world space, default WORLD_NORMAL).
+//                   METALLIC (0), SPECULAR (0.5: the highlight's strength, 0..1) and NORMAL
+//                   (world space, default WORLD_NORMAL).
 //
 // The text must be GLSL 3.30 core that is also GLSL ES 3.00 (no implicit int to float). Its own
 // uniforms take the material's parameters, then the shader's defaults, then the global shader
