@@ -186,6 +186,7 @@ float ALPHA;
 vec3 EMISSION;
 float ROUGHNESS;
 float METALLIC;
+float SPECULAR;
 vec3 NORMAL;
 // The vertex stage's own names, for helper functions; they hold nothing here.
 vec3 VERTEX;
@@ -216,7 +217,7 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
     vec3 spec = D * F * G / (4.0 * ndl * ndv + 0.0001);
     vec3 kd = (1.0 - F) * (1.0 - metal);
     // Energies as artists set them: a white light of energy 1 gives the albedo on facing ground.
-    return (kd * albedo + spec * _E_PI) * radiance * ndl;
+    return (kd * albedo + spec * (_E_PI * 2.0 * clamp(SPECULAR, 0.0, 1.0))) * radiance * ndl;
 }
 
 float _e_shadow(vec3 world, vec3 n, vec3 l) {
@@ -264,6 +265,7 @@ void main() {
     EMISSION = vec3(0.0);
     ROUGHNESS = 1.0;
     METALLIC = 0.0;
+    SPECULAR = 0.5;
     NORMAL = WORLD_NORMAL;
     _E_CALL_FRAGMENT
 #ifdef _E_ALPHA_SCISSOR
@@ -374,6 +376,8 @@ uniform bool use_albedo_texture;
 uniform bool vertex_color_use_as_albedo;
 uniform float roughness;
 uniform float metallic;
+uniform float specular;
+uniform float rim;
 uniform vec3 emission;
 uniform sampler2D emission_texture;
 uniform bool use_emission_texture;
@@ -406,6 +410,15 @@ void fragment() {
         vec3 t = normalize(dp1 * du2.y - dp2 * du1.y);
         vec3 b = normalize(cross(WORLD_NORMAL, t));
         NORMAL = normalize(t * tn.x + b * tn.y + WORLD_NORMAL * max(tn.z, 0.01));
+    }
+    SPECULAR = specular;
+    if (rim > 0.0) {
+        // Edge light, Fresnel-like: grows where the surface turns from the view, lit by the
+        // scene's sky and sun, whitish with a hint of the albedo.
+        float edge = 1.0 - clamp(dot(NORMAL, VIEW), 0.0, 1.0);
+        vec3 light = u_ambient_from_sky ? u_ambient_sky_top : u_ambient;
+        if (u_sun_enabled) light += u_sun_color;
+        EMISSION += rim * edge * edge * edge * mix(vec3(1.0), ALBEDO, 0.4) * light;
     }
 }
 )GLSL";

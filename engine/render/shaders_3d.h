@@ -18,7 +18,8 @@
 //                   DEPTH_TEXTURE (sampler2D: the opaque scene's depth, 0..1, for transparent
 //                   materials);
 //                   writes ALBEDO (vec3, default 1), ALPHA (1), EMISSION (0), ROUGHNESS (1),
-//                   METALLIC (0) and NORMAL (world space, default WORLD_NORMAL).
+//                   METALLIC (0), SPECULAR (0.5: the highlight's strength, 0..1) and NORMAL
+//                   (world space, default WORLD_NORMAL).
 //
 // Helper functions are compiled into both stages, so each stage also declares the other's names
 // (empty there): a helper may use any of them, as long as it is called where they hold values.

@@ -20,6 +20,7 @@
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/node_3d.h"
 #include "engine/core/math.h"
+#include "engine/core/rng.h"
 #include "engine/gfx/texture.h"
 #include "engine/io/image.h"
 #include "world/scenery/malla_suelo.h"
@@ -44,6 +45,8 @@ public:
 
     // (p.x, ground height, p.z); `p` while there is no terrain.
     static engine::Vector3 _al_suelo(engine::Vector3 p);
+    // The toolkit's one random generator; tests seed it for a repeatable layout.
+    static engine::Rng& _azar();
 
     // --- procedural textures (cached) ------------------------------------------------------------
     using Par = std::pair<engine::TextureRef, engine::TextureRef>;  // albedo, light map
@@ -80,7 +83,8 @@ public:
     // The cached rock or spike material of a kind ("roca", "raiz", "hueso", "magma", "hielo",
     // "sombra", "vacio"; any other is plain white).
     static engine::MaterialRef _material(const std::string& tipo);
-    // One low-poly rock of about `tam` metres, not in any scene.
+    // One low-poly rock of about `tam` metres, not in any scene; a size that is not a positive
+    // number gives a warning and a rock of the default 0.35 m.
     static std::unique_ptr<engine::MeshInstance3D> _roca(float tam,
                                                          const std::string& tipo = "roca");
     // `n` rocks thrown out of `centro` (max(3, n / 2) in touch mode); each lands, rests, sinks
