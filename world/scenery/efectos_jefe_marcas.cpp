@@ -312,7 +312,7 @@ void EfectosJefe::grietas(engine::Node3D* padre, Vector3 centro, float radio, Co
         engine::log_warning("[EfectosJefe] Cracks with a non-finite radius or glow are not laid.");
         return;
     }
-    auto& rng = engine::global_rng();
+    auto& rng = _azar();
     Par tex = _grietas(int(rng.randi_range(0, 2)));
     float yaw = float(rng.randf()) * TAU;
     Vector2 tam{2.0f * radio, 2.0f * radio};
@@ -359,7 +359,7 @@ engine::Decal* EfectosJefe::mancha(engine::Node3D* padre, Vector3 centro, float 
     if (!quemado) luz = _textura(tipo + "_luz");
     if (!luz && !quemado) luz = cache()["_luz"].first;  // the invisible stain's own
     float energia = escarcha ? 0.3f : vortice ? 1.2f : 0.0f;
-    float yaw = float(engine::global_rng().randf()) * TAU;
+    float yaw = float(_azar().randf()) * TAU;
     auto* d =
         _marca(padre, centro, {2.0f * radio, 2.0f * radio}, yaw, alb, luz, color, energia, dura);
     if (d && vortice) {
