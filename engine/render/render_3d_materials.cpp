@@ -55,6 +55,7 @@ void EngineUniforms::resolve(GLuint program) {
     unshaded = at("u_unshaded");
     alpha_scissor = at("u_alpha_scissor");
     billboard = at("u_billboard");
+    billboard_keep_scale = at("u_billboard_keep_scale");
     albedo_color = at("albedo_color");
     vertex_color_use_as_albedo = at("vertex_color_use_as_albedo");
     roughness = at("roughness");
@@ -507,6 +508,7 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             glUniform1i(s.sampler, unit++);
         }
         glUniform1i(p.u.billboard, int(sm->billboard));
+        glUniform1i(p.u.billboard_keep_scale, sm->billboard_keep_scale);
         return;
     }
     glUniform1f(p.u.alpha_scissor, -1.0f);

@@ -29,6 +29,7 @@ uniform mat4 u_view_projection;  // u_projection * u_view, once per frame rather
 uniform vec3 u_camera_position;
 uniform float u_time;
 uniform int u_billboard;
+uniform bool u_billboard_keep_scale;
 out vec3 v_world_position;
 out vec3 v_world_normal;
 out vec2 v_uv;
@@ -65,9 +66,16 @@ void main() {
     vec4 world;
     vec3 n = normalize(mat3(MODEL_MATRIX) * NORMAL);
     if (u_billboard != 0) {
-        // Faces the camera: the mesh's x and y along the camera's right and up (or world up).
+        // Faces the camera: the mesh's x and y along the camera's right and up (or world up),
+        // at the instance's scale or the mesh's own size, turned about the view axis by
+        // INSTANCE_CUSTOM.x radians (a particle's angle).
         vec3 origin = MODEL_MATRIX[3].xyz;
-        vec3 sx = vec3(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz), 0.0);
+        vec2 _e_size = u_billboard_keep_scale
+                           ? vec2(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz))
+                           : vec2(1.0);
+        float _e_c = cos(INSTANCE_CUSTOM.x), _e_s = sin(INSTANCE_CUSTOM.x);
+        vec2 _e_p = VERTEX.xy * _e_size;
+        _e_p = vec2(_e_p.x * _e_c - _e_p.y * _e_s, _e_p.x * _e_s + _e_p.y * _e_c);
         vec3 right = vec3(u_view[0][0], u_view[1][0], u_view[2][0]);
         vec3 up = vec3(u_view[0][1], u_view[1][1], u_view[2][1]);
         if (u_billboard == 2) {
@@ -76,7 +84,7 @@ void main() {
             to_cam.y = 0.0;
             right = normalize(cross(up, length(to_cam) > 1e-5 ? to_cam : vec3(0.0, 0.0, 1.0)));
         }
-        world = vec4(origin + right * VERTEX.x * sx.x + up * VERTEX.y * sx.y, 1.0);
+        world = vec4(origin + right * _e_p.x + up * _e_p.y, 1.0);
         n = normalize(u_camera_position - origin);
     } else {
         world = MODEL_MATRIX * vec4(VERTEX, 1.0);

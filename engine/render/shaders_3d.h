@@ -7,7 +7,8 @@
 //   void vertex()   optional; may change, in model space:
 //                     VERTEX, NORMAL (vec3), UV, UV2 (vec2), COLOR (vec4)
 //                   and reads MODEL_MATRIX, VIEW_MATRIX, PROJECTION_MATRIX (mat4),
-//                   INSTANCE_CUSTOM (vec4), TIME (float, seconds), CAMERA_POSITION (vec3).
+//                   INSTANCE_CUSTOM (vec4; a particle's is its angle in radians and its life
+//                   fraction 0..1), TIME (float, seconds), CAMERA_POSITION (vec3).
 //   void fragment() reads WORLD_POSITION, WORLD_NORMAL, VIEW (unit vector toward the camera),
 //                   CAMERA_POSITION (vec3), UV, UV2, SCREEN_UV (vec2), COLOR (vertex colour
 //                   times instance colour), INSTANCE_CUSTOM, FRAGCOORD (vec4), TIME,
