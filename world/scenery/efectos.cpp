@@ -155,7 +155,9 @@ void vertex() {
     vec3 derecha = vec3(VIEW_MATRIX[0][0], VIEW_MATRIX[1][0], VIEW_MATRIX[2][0]);
     vec3 arriba = vec3(VIEW_MATRIX[0][1], VIEW_MATRIX[1][1], VIEW_MATRIX[2][1]);
     vec3 mundo = origen + derecha * VERTEX.x * escala.x + arriba * VERTEX.y * escala.y;
-    VERTEX = (inverse(MODEL_MATRIX) * vec4(mundo, 1.0)).xyz;
+    // A node scaled to nothing has no inverse: it collapses onto its origin instead.
+    bool plano = abs(determinant(MODEL_MATRIX)) < 1e-12;
+    VERTEX = plano ? vec3(0.0) : (inverse(MODEL_MATRIX) * vec4(mundo, 1.0)).xyz;
 }
 void fragment() {
     float r = length(UV * 2.0 - 1.0);
