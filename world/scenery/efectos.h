@@ -111,6 +111,7 @@ public:
     // An emitter built from the recipe `o` (keys n, vida, continuo, explosivo, dir, abre, vel,
     // grav, tam, frenado, radio, color, color_fin, aditivo, escala; others ignored), added under
     // `padre` at world position `pos` and started. A single burst frees itself vida + 0.4 s later.
+    // Its colours are sRGB like every effect colour; the emitter's ramp holds them linear.
     // Null (with a warning) when `padre` is null or `pos` is not finite; a value of the wrong kind
     // or not finite takes its key's default (with one warning).
     static engine::CPUParticles3D* _particulas(engine::Node3D* padre, engine::Vector3 pos,
