@@ -8,6 +8,8 @@
 // so a parent freed meanwhile turns them into no-ops. Points are world positions in metres.
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/math.h"
+#include "engine/core/rng.h"
 #include "engine/core/variant.h"
 #include "engine/gfx/texture.h"
 
@@ -127,6 +130,92 @@ public:
     // A square 2.6 x `radio` on a side with an SH_BRILLO material of `color`, not in any scene.
     // Null (with a warning) for a radius that is not a positive number.
     static std::unique_ptr<engine::MeshInstance3D> _orbe(float radio, engine::Color color);
+
+    // The library's one random generator (jitters, bolt shapes, rain points, puff sizes); tests
+    // seed it to fix every draw.
+    static engine::Rng& _azar();
+
+    // Slash ribbon `radio` / `grados` at `origen` + `altura` up, turned to `yaw`, tilted by
+    // `inclinar`; its head sweeps over `dura`, then it is freed.
+    static engine::MeshInstance3D* tajo(engine::Node3D* padre, engine::Vector3 origen, float yaw,
+                                        float radio, float grados, engine::Color color,
+                                        float altura = 1.0f, float inclinar = 0.0f,
+                                        float dura = 0.2f);
+    static void arco(engine::Node3D* padre, engine::Vector3 origen, float yaw, float radio,
+                     float grados, engine::Color color);
+    // A ground ring wave draped on the ground; freed at 1.1 x `dura`.
+    static engine::MeshInstance3D* onda(engine::Node3D* padre, engine::Vector3 centro, float radio,
+                                        engine::Color color, float dura = 0.45f,
+                                        float relleno = 0.3f, float grosor = 0.14f,
+                                        float rayos = 0.0f);
+    static void circulo(engine::Node3D* padre, engine::Vector3 centro, float radio,
+                        engine::Color color);
+    // A ring of smoke puffs blown outward.
+    static void onda_humo(engine::Node3D* padre, engine::Vector3 centro, float radio,
+                          engine::Color color, float dura = 0.8f, bool aditivo = false);
+    // A flat 1 m ribbon `ancho` wide with an SH_ESTELA material, added under `padre`.
+    static engine::MeshInstance3D* _estela(engine::Node3D* padre, float ancho, engine::Color color);
+    // Stretches a ribbon or beam node from `cola` to `cabeza`.
+    static void _tender(engine::Node3D* mi, engine::Vector3 cabeza, engine::Vector3 cola);
+    // The orientation (columns x, y, z) of a flat quad along `dir`, turned toward the fixed view
+    // direction as far as it can.
+    static glm::mat3 _base_haz(engine::Vector3 dir);
+    // A beam quad from `a` to `b`, faded by _apagar over `dura`.
+    static engine::MeshInstance3D* _haz(engine::Node3D* padre, engine::Vector3 a, engine::Vector3 b,
+                                        float ancho, engine::Color color, float dura,
+                                        float vel = 8.0f);
+    // A thin projectile from `a` to `b`; `al_llegar` runs on arrival (if `padre` still exists).
+    static void _proyectil_fino(engine::Node3D* padre, engine::Vector3 a, engine::Vector3 b,
+                                engine::Color color, float vel, float largo, float ancho,
+                                std::function<void()> al_llegar, bool sobre_el_suelo = true);
+
+    // --- strikes ---------------------------------------------------------------------------------
+    static void proyectil(engine::Node3D* padre, engine::Vector3 desde, engine::Vector3 hasta,
+                          engine::Color color, float radio = 0.22f);
+    static void flecha(engine::Node3D* padre, engine::Vector3 desde, engine::Vector3 hasta,
+                       engine::Color color);
+    static void rayo(engine::Node3D* padre, engine::Vector3 desde, engine::Vector3 hasta,
+                     engine::Color color);
+    static void relampago(engine::Node3D* padre, engine::Vector3 desde, engine::Vector3 hasta,
+                          engine::Color color, int veces = 3);
+    static void impacto(engine::Node3D* padre, engine::Vector3 donde, engine::Color color,
+                        bool fuerte = false);
+    static void chispa(engine::Node3D* padre, engine::Vector3 donde, engine::Color color);
+    static void zarpazo(engine::Node3D* padre, engine::Vector3 origen, float yaw, float alcance,
+                        bool jefe = false);
+    static void torbellino(engine::Node3D* padre, engine::Vector3 origen, float radio,
+                           engine::Color color);
+    static void golpe_escudo(engine::Node3D* padre, engine::Vector3 origen, float yaw,
+                             float alcance, float grados, engine::Color color);
+    static void golpe_suelo(engine::Node3D* padre, engine::Vector3 centro, float radio,
+                            engine::Color color);
+    static void lluvia_flechas(engine::Node3D* padre, engine::Vector3 centro, float radio,
+                               engine::Color color);
+
+    // --- bursts, life events, buffs, auras, the portal -------------------------------------------
+    static void explosion(engine::Node3D* padre, engine::Vector3 centro, float radio);
+    static void meteoro(engine::Node3D* padre, engine::Vector3 centro, float radio);
+    static void nova_hielo(engine::Node3D* padre, engine::Vector3 centro, float radio);
+    static void muerte(engine::Node3D* padre, engine::Vector3 donde, float alto);
+    static void curar(engine::Node3D* padre, engine::Vector3 donde);
+    static void subir_nivel(engine::Node3D* padre, engine::Vector3 donde);
+    static void aura_combate(engine::Node3D* padre, engine::Vector3 donde, engine::Color color);
+    static void aura(engine::Node3D* padre, engine::Vector3 donde, engine::Color color);
+    static void pilar_luz(engine::Node3D* padre, engine::Vector3 centro, float radio,
+                          engine::Color color);
+    static void sello_sagrado(engine::Node3D* padre, engine::Vector3 centro, float radio,
+                              engine::Color color);
+    static void burbuja(engine::Node3D* padre, engine::Vector3 donde, engine::Color color);
+    // A lasting aura "Aura_<clave>" under the actor's node (one per key: a new one replaces the
+    // old at once); `tipo` "burbuja", "llamas", "ojo" or "sagrado".
+    static engine::Node3D* aura_activa(engine::Node3D* nodo, const std::string& clave,
+                                       const std::string& tipo, engine::Color color, float dura);
+    // The draped ground ring of an aura under `padre`; its material, for the caller to fade.
+    static std::shared_ptr<engine::ShaderMaterial> _anillo(engine::Node3D* padre, float radio,
+                                                           engine::Color color);
+    // The zone exit portal, turning until its owner frees it.
+    static engine::Node3D* portal(engine::Node3D* padre, engine::Vector3 donde,
+                                  const std::string& nombre, bool cerrado = false);
 
 private:
     inline static bool _globales = false;
