@@ -324,4 +324,27 @@ std::unique_ptr<engine::MeshInstance3D> Efectos::_orbe(float radio, engine::Colo
     return orbe;
 }
 
+engine::Rng& Efectos::_azar() {
+    static engine::Rng azar(engine::global_rng().randi());
+    return azar;
+}
+
+void Efectos::_mota(engine::Node3D* padre, engine::Vector3 p, engine::Color color, float tam) {
+    if (!padre) return;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(tam)) {
+        engine::log_warning("[Efectos] Mota en un punto o de un tamaño no finito; no se crea.");
+        return;
+    }
+    auto orbe = _orbe(tam, color);
+    if (!orbe) return;
+    engine::Rng& rng = _azar();
+    const engine::Vector3 desvio{float(rng.randf_range(-0.08, 0.08)),
+                                 float(rng.randf_range(-0.08, 0.08)),
+                                 float(rng.randf_range(-0.08, 0.08))};
+    engine::MaterialRef mat = orbe->get_material_override();
+    auto* mota = static_cast<engine::MeshInstance3D*>(padre->add_child(std::move(orbe)));
+    mota->set_global_position(p + desvio);
+    _apagar(mota, mat, float(rng.randf_range(0.18, 0.32)), 0.3f);
+}
+
 }  // namespace tolvane

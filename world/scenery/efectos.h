@@ -70,6 +70,16 @@ public:
     // Glow orb, a camera-facing square that keeps its node's scale: `color`, `fundido`,
     // `nucleo`.
     static const char* const SH_BRILLO;
+    // Slash ribbon: `color`, `cabeza`, `cola`, `fundido`.
+    static const char* const SH_TAJO;
+    // Trail ribbon: `color`, `fundido`.
+    static const char* const SH_ESTELA;
+    // Light column: `color`, `fundido`.
+    static const char* const SH_PILAR;
+    // Bubble rim: `color`, `fundido`.
+    static const char* const SH_BURBUJA;
+    // An aura's draped ground ring: `color`, `fundido`.
+    static const char* const SH_ANILLO;
 
     // Registers alt_tex (2 x 2 zero heights), alt_info (0, 0, 0, 0) and alt_n (2, 2) once per
     // process; later calls do nothing. Any shader that reads them is built after this call.
@@ -134,6 +144,10 @@ public:
     // The library's one random generator (jitters, bolt shapes, rain points, puff sizes); tests
     // seed it to fix every draw.
     static engine::Rng& _azar();
+    // The trail mote of the projectiles (EfectosClase::_mota is this one): a glow orb of radius
+    // `tam` at `p` moved by up to +-0.08 m on each axis, faded and freed over 0.18 to 0.32 s while
+    // it shrinks to 0.3 of its size.
+    static void _mota(engine::Node3D* padre, engine::Vector3 p, engine::Color color, float tam);
 
     // Slash ribbon `radio` / `grados` at `origen` + `altura` up, turned to `yaw`, tilted by
     // `inclinar`; its head sweeps over `dura`, then it is freed.

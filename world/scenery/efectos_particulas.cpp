@@ -109,10 +109,10 @@ Color lineal(const Color& c) {
     return {lineal(c.r), lineal(c.g), lineal(c.b), c.a};
 }
 
-// Seeds for the emitters, so that two bursts of one recipe do not draw the same pattern.
+// Seeds for the emitters, so that two bursts of one recipe do not draw the same pattern; from the
+// library's generator, so a seeded test fixes them too.
 engine::Rng& semillas() {
-    static engine::Rng rng(0x5eed0f00d5ULL);
-    return rng;
+    return Efectos::_azar();
 }
 
 }  // namespace
