@@ -20,6 +20,11 @@ public:
     bool vertex_color_use_as_albedo = false;
     float roughness = 1.0f;
     float metallic = 0.0f;
+    // Strength of the highlights, 0..1: 0.5 is the usual dielectric glint, 1 a wet or icy one.
+    float specular = 0.5f;
+    // Edge light, 0..1: brightens the silhouette where the surface turns away from the view,
+    // white tinted by the albedo and scaled by the scene's light.
+    float rim = 0.0f;
     bool emission_enabled = false;
     Color emission{0.0f, 0.0f, 0.0f, 1.0f};
     float emission_energy = 1.0f;

@@ -20,6 +20,7 @@
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/node_3d.h"
 #include "engine/core/math.h"
+#include "engine/core/rng.h"
 #include "engine/gfx/texture.h"
 #include "engine/io/image.h"
 #include "world/scenery/malla_suelo.h"
@@ -44,6 +45,8 @@ public:
 
     // (p.x, ground height, p.z); `p` while there is no terrain.
     static engine::Vector3 _al_suelo(engine::Vector3 p);
+    // The toolkit's one random generator; tests seed it for a repeatable layout.
+    static engine::Rng& _azar();
 
     // --- procedural textures (cached) ------------------------------------------------------------
     using Par = std::pair<engine::TextureRef, engine::TextureRef>;  // albedo, light map
