@@ -8,6 +8,7 @@
 
 #include "engine/3d/mesh.h"
 #include "engine/3d/visual_instance_3d.h"
+#include "engine/core/noise.h"
 #include "engine/core/rng.h"
 #include "engine/core/signal.h"
 
@@ -24,13 +25,20 @@ public:
         float lifetime = 1.0f;
         float base_scale = 1.0f;
         float damping = 0.0f;
+        float angle = 0.0f;             // degrees about the view axis, when drawn as a billboard
+        float angular_velocity = 0.0f;  // degrees per second
         bool alive = false;
     };
+
+    enum EmissionShape { EMISSION_POINT, EMISSION_SPHERE, EMISSION_BOX };
+    // No more particles than this per emitter; a larger amount is cut with a warning.
+    static constexpr int MAX_AMOUNT = 100000;
 
     CPUParticles3D();
     explicit CPUParticles3D(std::string name);
 
     // --- process description ---------------------------------------------------------------------
+    // Off lets the live particles finish; on again starts a new cycle.
     bool emitting = true;
     int amount = 8;
     float lifetime = 1.0f;
@@ -41,6 +49,7 @@ public:
     bool local_coords = false;
     Vector3 direction{1.0f, 0.0f, 0.0f};
     float spread = 45.0f;  // degrees around direction
+    // A negative speed flies against the drawn direction.
     float initial_velocity_min = 0.0f;
     float initial_velocity_max = 0.0f;
     Vector3 gravity{0.0f, -9.8f, 0.0f};
@@ -50,8 +59,24 @@ public:
     std::vector<std::pair<float, float>> scale_curve;
     float damping_min = 0.0f;
     float damping_max = 0.0f;
-    // Births inside a sphere of this radius (0: at the emitter's origin).
+    // Where particles are born around the emitter's origin. A sphere of radius 0 is the origin
+    // itself, so setting the radius alone is enough for a sphere.
+    EmissionShape emission_shape = EMISSION_SPHERE;
     float emission_sphere_radius = 0.0f;
+    Vector3 emission_box_extents{1.0f};  // half extents
+    // Seconds simulated at once when emission starts (and on restart), so an emitter can
+    // appear already full.
+    float preprocess = 0.0f;
+    // The angle at birth and its change, in degrees and degrees per second.
+    float angle_min = 0.0f;
+    float angle_max = 0.0f;
+    float angular_velocity_min = 0.0f;
+    float angular_velocity_max = 0.0f;
+    // A smooth noise field that pushes particles about: strength in m/s², the size of its
+    // features in metres, how fast it drifts in metres per second. Off at strength 0.
+    float turbulence_strength = 0.0f;
+    float turbulence_noise_scale = 1.0f;
+    float turbulence_speed = 0.5f;
     // Colour over life, (offset 0..1, colour) stops; empty is white.
     std::vector<std::pair<float, Color>> color_ramp;
     // Bound used for culling, in the emitter's space.
@@ -63,21 +88,25 @@ public:
     // What particles without a material of their own are drawn with: camera-facing, unshaded,
     // coloured by the ramp, blended.
     static MaterialRef default_material();
-    void set_seed(uint64_t seed) { _rng.set_seed(seed); }
+    void set_seed(uint64_t seed);
 
-    // Starts a fresh cycle (all particles cleared).
+    // Starts a fresh cycle (all particles cleared), preprocess included.
     void restart();
     // Advances the simulation; called by _process, and by tests directly.
     void step(float delta);
     int get_alive_count() const;
     const std::vector<Particle>& particles() const { return _particles; }
-    // World transforms and colours of the live particles, for drawing.
-    void fill_instances(std::vector<glm::mat4>& transforms, std::vector<Color>& colors) const;
+    // World transforms and colours of the live particles, for drawing; `custom`, when given,
+    // receives (angle in radians, life fraction 0..1, 0, 0) each, the INSTANCE_CUSTOM a
+    // billboard turns by.
+    void fill_instances(std::vector<glm::mat4>& transforms, std::vector<Color>& colors,
+                        std::vector<glm::vec4>* custom = nullptr) const;
 
     static float sample_curve(const std::vector<std::pair<float, float>>& curve, float t);
     static Color sample_ramp(const std::vector<std::pair<float, Color>>& ramp, float t);
 
-    AABB get_aabb() const override { return visibility_aabb; }
+    // The visibility box (the default one while it holds a bad number).
+    AABB get_aabb() const override;
 
     // Once, when a one-shot cycle has ended and its last particle died.
     Signal<> finished;
@@ -86,14 +115,27 @@ protected:
     void _process(double delta) override;
 
 private:
-    void _spawn(Particle& p);
+    struct Frame;  // what a step works out once for all its particles
+    bool _frame(Frame& f);
+    void _advance(float delta);
+    void _spawn(Particle& p, const Frame& f);
+    Particle& _free_slot();
+    void _warn_once(const char* what);
 
     std::vector<Particle> _particles;
     Rng _rng;
+    Noise _noise;
     MeshRef _mesh;
     float _cycle_time = 0.0f;
+    float _noise_time = 0.0f;
     int _emitted = 0;  // in this cycle
+    size_t _next_slot = 0;
     bool _cycle_done = false;
+    bool _was_emitting = true;
+    bool _preprocess_due = true;
+    // A one-shot cycle ended (or was stopped): `finished` is due once the last particle dies.
+    bool _finish_due = false;
+    bool _warned = false;
 };
 
 }  // namespace engine

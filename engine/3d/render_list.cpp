@@ -24,6 +24,7 @@ void RenderList::clear() {
     labels.clear();
     particle_transforms.clear();
     particle_colors.clear();
+    particle_custom.clear();
     stats = {};
 }
 
@@ -185,8 +186,9 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         it.world = glm::mat4(1.0f);  // instance transforms are already in world space
         it.particles = true;
         it.instance_offset = int(particle_transforms.size());
-        pe->fill_instances(particle_transforms, particle_colors);
+        pe->fill_instances(particle_transforms, particle_colors, &particle_custom);
         it.instance_count = int(particle_transforms.size()) - it.instance_offset;
+        if (it.instance_count == 0) return;  // a count of 0 would draw the bare mesh
         it.cast_shadow = false;
         const Material* mat = g->get_material_override() ? g->get_material_override().get()
                                                          : m->get_surface(0).material.get();

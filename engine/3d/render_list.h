@@ -110,6 +110,7 @@ public:
     // Instance data of the particle items.
     std::vector<glm::mat4> particle_transforms;
     std::vector<Color> particle_colors;
+    std::vector<glm::vec4> particle_custom;
     Stats stats;
 
 private:

@@ -137,7 +137,8 @@ GLuint SurfaceDraw::instances_for(const RenderList& list, const RenderList::Item
         return fresh->vbo;
     }
     fill(_data, &list.particle_transforms[size_t(it.instance_offset)],
-         &list.particle_colors[size_t(it.instance_offset)], nullptr, it.instance_count);
+         &list.particle_colors[size_t(it.instance_offset)],
+         &list.particle_custom[size_t(it.instance_offset)], it.instance_count);
     return stream_instances(_data);
 }
 

@@ -235,3 +235,20 @@ TEST_F(RenderListTest, ALargeSurfaceDrawsOnlyTheRunsOfItsTrianglesInView) {
     EXPECT_EQ(whole.ranges[0].count, uint32_t(grid.index_count()));
     EXPECT_EQ(whole.stats.clusters_culled, 0);
 }
+
+TEST_F(RenderListTest, ParticlesAreCulledByTheirVisibilityBoxAroundTheEmitter) {
+    // Particles stay in view in front of the camera; only the box decides.
+    for (bool local : {false, true}) {
+        auto* sparks = _root.add_child<CPUParticles3D>("sparks");
+        sparks->local_coords = local;
+        sparks->set_position({0, 0, -5});
+        sparks->amount = 4;
+        sparks->explosiveness = 1.0f;
+        sparks->step(0.01f);
+        EXPECT_EQ(build().transparent.size(), 1u) << "local " << local;
+        sparks->visibility_aabb = {Vector3(-1, -1, 20), Vector3(2)};  // behind the camera
+        EXPECT_TRUE(build().transparent.empty()) << "local " << local;
+        EXPECT_EQ(build().stats.instances_culled, 1);
+        _root.remove_child(sparks);
+    }
+}
