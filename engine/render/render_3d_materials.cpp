@@ -55,10 +55,13 @@ void EngineUniforms::resolve(GLuint program) {
     unshaded = at("u_unshaded");
     alpha_scissor = at("u_alpha_scissor");
     billboard = at("u_billboard");
+    billboard_keep_scale = at("u_billboard_keep_scale");
     albedo_color = at("albedo_color");
     vertex_color_use_as_albedo = at("vertex_color_use_as_albedo");
     roughness = at("roughness");
     metallic = at("metallic");
+    specular = at("specular");
+    rim = at("rim");
     emission = at("emission");
     normal_scale = at("normal_scale");
     uv1_scale = at("uv1_scale");
@@ -482,6 +485,12 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
         glUniform1i(p.u.vertex_color_use_as_albedo, sm->vertex_color_use_as_albedo);
         glUniform1f(p.u.roughness, sm->roughness);
         glUniform1f(p.u.metallic, sm->metallic);
+        // Settings outside 0..1 (or not numbers) would light NaN pixels: kept in range.
+        auto unit_or = [](float v, float fallback) {
+            return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback;
+        };
+        glUniform1f(p.u.specular, unit_or(sm->specular, 0.5f));
+        glUniform1f(p.u.rim, unit_or(sm->rim, 0.0f));
         const Vector3 e =
             sm->emission_enabled ? linear(sm->emission) * sm->emission_energy : Vector3(0.0f);
         glUniform3f(p.u.emission, e.x, e.y, e.z);
@@ -507,6 +516,7 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             glUniform1i(s.sampler, unit++);
         }
         glUniform1i(p.u.billboard, int(sm->billboard));
+        glUniform1i(p.u.billboard_keep_scale, sm->billboard_keep_scale);
         return;
     }
     glUniform1f(p.u.alpha_scissor, -1.0f);

@@ -38,10 +38,11 @@ struct EngineUniforms {
     GLint model = -1;
     GLint light_count = -1, light_position = -1, light_color = -1, light_direction = -1;
     // Every material.
-    GLint unshaded = -1, alpha_scissor = -1, billboard = -1;
+    GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1;
     // StandardMaterial3D's parameters in the standard shader.
     GLint albedo_color = -1, vertex_color_use_as_albedo = -1, roughness = -1, metallic = -1;
     GLint emission = -1, normal_scale = -1, uv1_scale = -1, uv1_offset = -1;
+    GLint specular = -1, rim = -1;
     GLint albedo_texture = -1, use_albedo_texture = -1;
     GLint emission_texture = -1, use_emission_texture = -1;
     GLint normal_texture = -1, use_normal_texture = -1;

@@ -29,6 +29,11 @@ uniform mat4 u_view_projection;  // u_projection * u_view, once per frame rather
 uniform vec3 u_camera_position;
 uniform float u_time;
 uniform int u_billboard;
+uniform bool u_billboard_keep_scale;
+uniform mat4 u_inv_view;
+uniform mat4 u_inv_projection;
+uniform sampler2D u_depth_texture;
+#define DEPTH_TEXTURE u_depth_texture
 out vec3 v_world_position;
 out vec3 v_world_normal;
 out vec2 v_uv;
@@ -46,6 +51,20 @@ mat4 VIEW_MATRIX;
 mat4 PROJECTION_MATRIX;
 vec3 CAMERA_POSITION;
 float TIME;
+mat4 INV_VIEW_MATRIX;
+mat4 INV_PROJECTION_MATRIX;
+// The fragment stage's own names, so that a helper function that reads them compiles here too
+// (the game's text is in both stages); they hold nothing in this one.
+vec3 WORLD_POSITION;
+vec3 WORLD_NORMAL;
+vec3 VIEW;
+vec2 SCREEN_UV;
+vec4 FRAGCOORD;
+vec3 ALBEDO;
+float ALPHA;
+vec3 EMISSION;
+float ROUGHNESS;
+float METALLIC;
 )GLSL";
 
 const char* const VERTEX_MAIN = R"GLSL(
@@ -53,6 +72,8 @@ void main() {
     MODEL_MATRIX = u_model * mat4(a_inst0, a_inst1, a_inst2, a_inst3);
     VIEW_MATRIX = u_view;
     PROJECTION_MATRIX = u_projection;
+    INV_VIEW_MATRIX = u_inv_view;
+    INV_PROJECTION_MATRIX = u_inv_projection;
     CAMERA_POSITION = u_camera_position;
     TIME = u_time;
     VERTEX = a_position;
@@ -65,9 +86,16 @@ void main() {
     vec4 world;
     vec3 n = normalize(mat3(MODEL_MATRIX) * NORMAL);
     if (u_billboard != 0) {
-        // Faces the camera: the mesh's x and y along the camera's right and up (or world up).
+        // Faces the camera: the mesh's x and y along the camera's right and up (or world up),
+        // at the instance's scale or the mesh's own size, turned about the view axis by
+        // INSTANCE_CUSTOM.x radians (a particle's angle).
         vec3 origin = MODEL_MATRIX[3].xyz;
-        vec3 sx = vec3(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz), 0.0);
+        vec2 _e_size = u_billboard_keep_scale
+                           ? vec2(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz))
+                           : vec2(1.0);
+        float _e_c = cos(INSTANCE_CUSTOM.x), _e_s = sin(INSTANCE_CUSTOM.x);
+        vec2 _e_p = VERTEX.xy * _e_size;
+        _e_p = vec2(_e_p.x * _e_c - _e_p.y * _e_s, _e_p.x * _e_s + _e_p.y * _e_c);
         vec3 right = vec3(u_view[0][0], u_view[1][0], u_view[2][0]);
         vec3 up = vec3(u_view[0][1], u_view[1][1], u_view[2][1]);
         if (u_billboard == 2) {
@@ -76,7 +104,7 @@ void main() {
             to_cam.y = 0.0;
             right = normalize(cross(up, length(to_cam) > 1e-5 ? to_cam : vec3(0.0, 0.0, 1.0)));
         }
-        world = vec4(origin + right * VERTEX.x * sx.x + up * VERTEX.y * sx.y, 1.0);
+        world = vec4(origin + right * _e_p.x + up * _e_p.y, 1.0);
         n = normalize(u_camera_position - origin);
     } else {
         world = MODEL_MATRIX * vec4(VERTEX, 1.0);
@@ -158,7 +186,11 @@ float ALPHA;
 vec3 EMISSION;
 float ROUGHNESS;
 float METALLIC;
+float SPECULAR;
 vec3 NORMAL;
+// The vertex stage's own names, for helper functions; they hold nothing here.
+vec3 VERTEX;
+mat4 MODEL_MATRIX;
 )GLSL";
 
 const char* const FRAGMENT_MAIN = R"GLSL(
@@ -185,7 +217,7 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
     vec3 spec = D * F * G / (4.0 * ndl * ndv + 0.0001);
     vec3 kd = (1.0 - F) * (1.0 - metal);
     // Energies as artists set them: a white light of energy 1 gives the albedo on facing ground.
-    return (kd * albedo + spec * _E_PI) * radiance * ndl;
+    return (kd * albedo + spec * (_E_PI * 2.0 * clamp(SPECULAR, 0.0, 1.0))) * radiance * ndl;
 }
 
 float _e_shadow(vec3 world, vec3 n, vec3 l) {
@@ -233,6 +265,7 @@ void main() {
     EMISSION = vec3(0.0);
     ROUGHNESS = 1.0;
     METALLIC = 0.0;
+    SPECULAR = 0.5;
     NORMAL = WORLD_NORMAL;
     _E_CALL_FRAGMENT
 #ifdef _E_ALPHA_SCISSOR
@@ -343,6 +376,8 @@ uniform bool use_albedo_texture;
 uniform bool vertex_color_use_as_albedo;
 uniform float roughness;
 uniform float metallic;
+uniform float specular;
+uniform float rim;
 uniform vec3 emission;
 uniform sampler2D emission_texture;
 uniform bool use_emission_texture;
@@ -375,6 +410,15 @@ void fragment() {
         vec3 t = normalize(dp1 * du2.y - dp2 * du1.y);
         vec3 b = normalize(cross(WORLD_NORMAL, t));
         NORMAL = normalize(t * tn.x + b * tn.y + WORLD_NORMAL * max(tn.z, 0.01));
+    }
+    SPECULAR = specular;
+    if (rim > 0.0) {
+        // Edge light, Fresnel-like: grows where the surface turns from the view, lit by the
+        // scene's sky and sun, whitish with a hint of the albedo.
+        float edge = 1.0 - clamp(dot(NORMAL, VIEW), 0.0, 1.0);
+        vec3 light = u_ambient_from_sky ? u_ambient_sky_top : u_ambient;
+        if (u_sun_enabled) light += u_sun_color;
+        EMISSION += rim * edge * edge * edge * mix(vec3(1.0), ALBEDO, 0.4) * light;
     }
 }
 )GLSL";

@@ -7,7 +7,10 @@
 //   void vertex()   optional; may change, in model space:
 //                     VERTEX, NORMAL (vec3), UV, UV2 (vec2), COLOR (vec4)
 //                   and reads MODEL_MATRIX, VIEW_MATRIX, PROJECTION_MATRIX (mat4),
-//                   INSTANCE_CUSTOM (vec4), TIME (float, seconds), CAMERA_POSITION (vec3).
+//                   INSTANCE_CUSTOM (vec4; a particle's is its angle in radians and its life
+//                   fraction 0..1), TIME (float, seconds), CAMERA_POSITION (vec3),
+//                   INV_VIEW_MATRIX, INV_PROJECTION_MATRIX, DEPTH_TEXTURE, and the global
+//                   shader parameters (textures too) as any uniform.
 //   void fragment() reads WORLD_POSITION, WORLD_NORMAL, VIEW (unit vector toward the camera),
 //                   CAMERA_POSITION (vec3), UV, UV2, SCREEN_UV (vec2), COLOR (vertex colour
 //                   times instance colour), INSTANCE_CUSTOM, FRAGCOORD (vec4), TIME,
@@ -15,7 +18,11 @@
 //                   DEPTH_TEXTURE (sampler2D: the opaque scene's depth, 0..1, for transparent
 //                   materials);
 //                   writes ALBEDO (vec3, default 1), ALPHA (1), EMISSION (0), ROUGHNESS (1),
-//                   METALLIC (0) and NORMAL (world space, default WORLD_NORMAL).
+//                   METALLIC (0), SPECULAR (0.5: the highlight's strength, 0..1) and NORMAL
+//                   (world space, default WORLD_NORMAL).
+//
+// Helper functions are compiled into both stages, so each stage also declares the other's names
+// (empty there): a helper may use any of them, as long as it is called where they hold values.
 //
 // The text must be GLSL 3.30 core that is also GLSL ES 3.00 (no implicit int to float). Its own
 // uniforms take the material's parameters, then the shader's defaults, then the global shader
