@@ -58,6 +58,14 @@ inline engine::Vector3 preparar(VistaSuelo& vista) {
     return {x, float(t.altura(x, z)), z};
 }
 
+// A point on an ellipse around the centre, 1.2 m up, one lap every 2.5 s: something to follow.
+inline engine::Vector3 vuelta(const Ronda& r, float t) {
+    const float a = t * 2.0f * std::numbers::pi_v<float> / 2.5f;
+    return EfectosJefe::_al_suelo(r.centro +
+                                  engine::Vector3(std::cos(a) * 3.5f, 0.0f, std::sin(a) * 2.0f)) +
+           engine::Vector3(0.0f, 1.2f, 0.0f);
+}
+
 namespace detail {
 
 using engine::Array;
@@ -99,14 +107,6 @@ inline Dictionary estela() {
             {"tam", Array{0.2, 0.4}},
             {"color", Efectos::color_clase("arcanista")},
             {"color_fin", Color(0.2f, 0.1f, 0.6f)}};
-}
-
-// A point on an ellipse around the centre, 1.2 m up, one lap every 2.5 s: something to follow.
-inline Vector3 vuelta(const Ronda& r, float t) {
-    const float a = t * 2.0f * std::numbers::pi_v<float> / 2.5f;
-    return EfectosJefe::_al_suelo(r.centro +
-                                  Vector3(std::cos(a) * 3.5f, 0.0f, std::sin(a) * 2.0f)) +
-           Vector3(0.0f, 1.2f, 0.0f);
 }
 
 // A mesh with a new material of an effect shader, under the round's parent; the round keeps the
@@ -166,10 +166,10 @@ inline const auto DEMOS = std::to_array<Demo>({
     {"estela", 5.0f,
      [](Ronda& r) {
          r.nodo = r.padre->add_child<engine::Node3D>("Jinete");
-         r.nodo->set_position(detail::vuelta(r, 0.0f));
+         r.nodo->set_position(vuelta(r, 0.0f));
          Efectos::_continuas(r.nodo, {0, 0, 0}, detail::estela());
      },
-     [](Ronda& r, float t) { r.nodo->set_position(detail::vuelta(r, t)); }},
+     [](Ronda& r, float t) { r.nodo->set_position(vuelta(r, t)); }},
     {"onda", detail::CICLO_ONDA,
      [](Ronda& r) {
          detail::superficie(r, engine::PrimitiveMeshes::plane(engine::Vector2(8.0f), 24, 24),

@@ -47,7 +47,7 @@ std::vector<Demo> todas() {
                       // A projectile's trail: a mote every 30 ms along a lap around the centre.
                       for (; r.siguiente <= t; r.siguiente += 0.03f)
                           tolvane::EfectosClase::_mota(
-                              r.padre, tolvane::demos::detail::vuelta(r, r.siguiente),
+                              r.padre, tolvane::demos::vuelta(r, r.siguiente),
                               tolvane::Efectos::color_clase("tirador"), 0.25f);
                   }});
     return d;
