@@ -41,7 +41,7 @@ MaterialRef CPUParticles3D::default_material() {
 
 // What one step works out once for all its particles: the checked process description and the
 // emitter's transform.
-struct CPUParticles3D::Frame {
+struct CPUParticles3D::StepState {
     int amount = 0;
     float lifetime = 1.0f;
     float explosiveness = 0.0f;
@@ -92,7 +92,7 @@ void CPUParticles3D::_warn_once(const char* what) {
                 " is not a finite number; its default is used.");
 }
 
-bool CPUParticles3D::_frame(Frame& f) {
+void CPUParticles3D::_prepare(StepState& f) {
     auto value = [this](float v, float fallback, const char* what) {
         if (finite(v)) return v;
         _warn_once(what);
@@ -148,7 +148,6 @@ bool CPUParticles3D::_frame(Frame& f) {
     const float size = value(turbulence_noise_scale, 1.0f, "turbulence noise scale");
     f.noise_frequency = size > 1e-3f ? 1.0f / size : 1000.0f;
     f.noise_speed = value(turbulence_speed, 0.0f, "turbulence speed");
-    return true;
 }
 
 void CPUParticles3D::restart() {
@@ -166,7 +165,7 @@ void CPUParticles3D::_process(double delta) {
     step(float(delta));
 }
 
-void CPUParticles3D::_spawn(Particle& p, const Frame& f) {
+void CPUParticles3D::_spawn(Particle& p, const StepState& f) {
     // A random direction inside the cone of `spread` degrees around the direction.
     const float cos_a = 1.0f - float(_rng.randf()) * f.cone;
     const float sin_a = std::sqrt(std::max(0.0f, 1.0f - cos_a * cos_a));
@@ -233,8 +232,8 @@ void CPUParticles3D::step(float delta) {
 }
 
 void CPUParticles3D::_advance(float delta) {
-    Frame f;
-    _frame(f);
+    StepState f;
+    _prepare(f);
     const int n = f.amount;
     if (int(_particles.size()) != n) {
         _particles.resize(size_t(n));
@@ -364,7 +363,7 @@ void CPUParticles3D::fill_instances(std::vector<glm::mat4>& transforms, std::vec
         m[3] = glm::vec4(p.position, 1.0f);
         transforms.push_back(local_coords ? g * m : m);
         colors.push_back(sample_ramp(color_ramp, t));
-        if (custom) custom->emplace_back(glm::radians(p.angle), t, 0.0f, 0.0f);
+        if (custom) custom->emplace_back(glm::radians(std::fmod(p.angle, 360.0f)), t, 0.0f, 0.0f);
     }
 }
 

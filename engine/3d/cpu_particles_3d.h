@@ -38,6 +38,7 @@ public:
     explicit CPUParticles3D(std::string name);
 
     // --- process description ---------------------------------------------------------------------
+    // A value that is not a finite number warns once per emitter and its default is used.
     // Off lets the live particles finish; on again starts a new cycle.
     bool emitting = true;
     int amount = 8;
@@ -65,7 +66,7 @@ public:
     float emission_sphere_radius = 0.0f;
     Vector3 emission_box_extents{1.0f};  // half extents
     // Seconds simulated at once when emission starts (and on restart), so an emitter can
-    // appear already full.
+    // appear already full; at most 60.
     float preprocess = 0.0f;
     // The angle at birth and its change, in degrees and degrees per second.
     float angle_min = 0.0f;
@@ -115,10 +116,10 @@ protected:
     void _process(double delta) override;
 
 private:
-    struct Frame;  // what a step works out once for all its particles
-    bool _frame(Frame& f);
+    struct StepState;  // what a step works out once for all its particles
+    void _prepare(StepState& f);
     void _advance(float delta);
-    void _spawn(Particle& p, const Frame& f);
+    void _spawn(Particle& p, const StepState& f);
     Particle& _free_slot();
     void _warn_once(const char* what);
 

@@ -37,6 +37,7 @@ public:
     Vector3 uv1_offset{0.0f};
     Transparency transparency = TRANSPARENCY_DISABLED;
     float alpha_scissor_threshold = 0.5f;
+    // A billboard turns about the view axis by INSTANCE_CUSTOM.x radians (a particle's angle).
     Billboard billboard = BILLBOARD_DISABLED;
     // A billboard drawn at its instance's scale (particle sizes, a scaled node); false draws the
     // mesh at its own size whatever the scale says.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <regex>
 
 #include "core/game_config.h"
@@ -58,10 +57,9 @@ engine::Vector3 Efectos::sobre_suelo(engine::Vector3 p, float alto) {
     return p;
 }
 
-// --- shader pieces
-// --------------------------------------------------------------------------------- A uniform's
-// default is written after its declaration as "// = value" (GLSL ES has no uniform initialisers);
-// _shader reads it into the shader's defaults.
+// --- shader pieces ------------------------------------------------------------------------------
+// A uniform's default is written after its declaration as "// = value" (GLSL ES has no uniform
+// initialisers); _shader reads it into the shader's defaults.
 
 namespace {
 
@@ -155,7 +153,9 @@ void vertex() {
     vec3 derecha = vec3(VIEW_MATRIX[0][0], VIEW_MATRIX[1][0], VIEW_MATRIX[2][0]);
     vec3 arriba = vec3(VIEW_MATRIX[0][1], VIEW_MATRIX[1][1], VIEW_MATRIX[2][1]);
     vec3 mundo = origen + derecha * VERTEX.x * escala.x + arriba * VERTEX.y * escala.y;
-    VERTEX = (inverse(MODEL_MATRIX) * vec4(mundo, 1.0)).xyz;
+    // A node scaled to nothing has no inverse: it collapses onto its origin instead.
+    bool plano = abs(determinant(MODEL_MATRIX)) < 1e-12;
+    VERTEX = plano ? vec3(0.0) : (inverse(MODEL_MATRIX) * vec4(mundo, 1.0)).xyz;
 }
 void fragment() {
     float r = length(UV * 2.0 - 1.0);
@@ -174,8 +174,7 @@ const char* const Efectos::SH_ONDA = ONDA.data();
 const char* const Efectos::SH_HAZ = HAZ.data();
 const char* const Efectos::SH_BRILLO = BRILLO;
 
-// --- materials
-// -------------------------------------------------------------------------------------
+// --- materials -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -253,8 +252,7 @@ std::shared_ptr<engine::StandardMaterial3D> Efectos::_mat(engine::Color color, b
     return m;
 }
 
-// --- lifetime
-// --------------------------------------------------------------------------------------
+// --- lifetime ------------------------------------------------------------------------------------
 
 void Efectos::_apagar(engine::Node3D* nodo, const engine::MaterialRef& mat, float dura,
                       float crecer) {
@@ -310,8 +308,7 @@ void Efectos::_borrar_en(engine::Node* padre, engine::Node* nodo, float segundos
         });
 }
 
-// --- primitives
-// ------------------------------------------------------------------------------------
+// --- primitives ----------------------------------------------------------------------------------
 
 std::unique_ptr<engine::MeshInstance3D> Efectos::_orbe(float radio, engine::Color color) {
     if (!std::isfinite(radio) || radio <= 0.0f) {

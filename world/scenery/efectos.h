@@ -51,8 +51,10 @@ public:
     static constexpr engine::Color RAYO_C{0.55f, 0.6f, 1.0f};
 
     // --- shader pieces and shared programs -------------------------------------------------------
-    // GLSL text (engine/render/shaders_3d.h). Effect shaders name their tint `color` and their
-    // fade `fundido`; all are unshaded, transparent, write no depth and cast no shadow.
+    // GLSL text (engine/render/shaders_3d.h). Effect shaders name their tint `color` (sRGB,
+    // default opaque white) and their fade `fundido` (default 1); all are unshaded, transparent,
+    // write no depth and cast no shadow. A float uniform's default follows its declaration as a
+    // note, "uniform float grosor;  // = 0.1", which _shader reads (GLSL ES has no initialisers).
     // _RUIDO defines the sine hash and `float ruido(vec2)`, value noise in [0, 1].
     static const char* const _RUIDO;
     // Declares alt_tex, alt_info and alt_n and a vertex() that lays each vertex on the ground
@@ -93,10 +95,12 @@ public:
     // --- lifetime --------------------------------------------------------------------------------
     // Fades `mat` (a shader material's `fundido` 1 -> 0, any other's albedo alpha to 0) and, when
     // `crecer` is not 1, scales `nodo` to `crecer` times its scale, linearly over `dura`; then
-    // frees `nodo`. The tween belongs to `nodo`.
+    // frees `nodo`. The tween belongs to `nodo`. A non-finite `dura` or `crecer` frees `nodo` at
+    // once, with a warning.
     static void _apagar(engine::Node3D* nodo, const engine::MaterialRef& mat, float dura,
                         float crecer = 1.0f);
-    // A scene-tree timer: after `segundos`, frees `nodo` if it and `padre` still exist.
+    // A scene-tree timer: after `segundos`, frees `nodo` if it and `padre` still exist. Nothing
+    // for a null node or parent; a non-finite wait is none (with a warning).
     static void _borrar_en(engine::Node* padre, engine::Node* nodo, float segundos);
 
     // --- particles -------------------------------------------------------------------------------
@@ -107,7 +111,9 @@ public:
     // An emitter built from the recipe `o` (keys n, vida, continuo, explosivo, dir, abre, vel,
     // grav, tam, frenado, radio, color, color_fin, aditivo, escala; others ignored), added under
     // `padre` at world position `pos` and started. A single burst frees itself vida + 0.4 s later.
-    // Null (with a warning) when `padre` is null or `pos` is not finite.
+    // Its colours are sRGB like every effect colour; the emitter's ramp holds them linear.
+    // Null (with a warning) when `padre` is null or `pos` is not finite; a value of the wrong kind
+    // or not finite takes its key's default (with one warning).
     static engine::CPUParticles3D* _particulas(engine::Node3D* padre, engine::Vector3 pos,
                                                const engine::Dictionary& o);
     // A continuous emitter riding on `padre` at `local`: it leaves a trail as the parent moves.
@@ -118,6 +124,7 @@ public:
 
     // --- primitives used across the effect libraries ---------------------------------------------
     // A square 2.6 x `radio` on a side with an SH_BRILLO material of `color`, not in any scene.
+    // Null (with a warning) for a radius that is not a positive number.
     static std::unique_ptr<engine::MeshInstance3D> _orbe(float radio, engine::Color color);
 
 private:

@@ -83,7 +83,8 @@ public:
     // The cached rock or spike material of a kind ("roca", "raiz", "hueso", "magma", "hielo",
     // "sombra", "vacio"; any other is plain white).
     static engine::MaterialRef _material(const std::string& tipo);
-    // One low-poly rock of about `tam` metres, not in any scene.
+    // One low-poly rock of about `tam` metres, not in any scene; a size that is not a positive
+    // number gives a warning and a rock of the default 0.35 m.
     static std::unique_ptr<engine::MeshInstance3D> _roca(float tam,
                                                          const std::string& tipo = "roca");
     // `n` rocks thrown out of `centro` (max(3, n / 2) in touch mode); each lands, rests, sinks

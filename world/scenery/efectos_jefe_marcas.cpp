@@ -7,7 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/noise.h"
 #include "engine/core/rng.h"
-#include "engine/core/text_format.h"
 #include "engine/scene/tween.h"
 #include "world/scenery/efectos_jefe.h"
 

@@ -73,39 +73,45 @@ engine::MeshRef malla(bool cono, int lados, int anillos) {
 }  // namespace
 
 engine::MaterialRef EfectosJefe::_material(const std::string& tipo) {
+    static std::unordered_map<std::string, engine::MaterialRef> cache;
+    if (auto hit = cache.find(tipo); hit != cache.end()) return hit->second;
     auto it = std::find_if(RECETAS.begin(), RECETAS.end(),
                            [&](const Receta& r) { return r.tipo == tipo; });
-    // Every unknown kind shares the one white material under the empty key.
-    const std::string clave = it == RECETAS.end() ? std::string() : tipo;
-    static std::unordered_map<std::string, engine::MaterialRef> cache;
-    auto& m = cache[clave];
-    if (m) return m;
-    if (it == RECETAS.end())
+    if (it == RECETAS.end()) {
+        // Every unknown kind shares one white material; each name is told once.
         engine::log_warning("[EfectosJefe] Tipo de material desconocido «" +
                             engine::escape_controls(tipo) + "»; se usa blanco.");
-    auto mat = engine::StandardMaterial3D::create();
-    mat->name = clave.empty() ? "efectos_jefe_blanco" : "efectos_jefe_" + clave;
-    if (it != RECETAS.end()) {
-        const Receta& r = *it;
-        mat->albedo_color = r.albedo;
-        mat->roughness = r.rugosidad;
-        mat->metallic = r.metalico;
-        mat->specular = r.especular;
-        mat->rim = r.borde;
-        if (r.energia > 0.0f) {
-            mat->emission_enabled = true;
-            mat->emission = r.emision;
-            mat->emission_energy = r.energia;
-        }
-        if (r.albedo.a < 1.0f)
-            mat->set_transparency(engine::StandardMaterial3D::TRANSPARENCY_ALPHA);
+        static const engine::MaterialRef blanco = [] {
+            auto m = engine::StandardMaterial3D::create();
+            m->name = "efectos_jefe_blanco";
+            m->cast_shadow = false;
+            return m;
+        }();
+        return cache[tipo] = blanco;
     }
+    const Receta& r = *it;
+    auto mat = engine::StandardMaterial3D::create();
+    mat->name = "efectos_jefe_" + tipo;
+    mat->albedo_color = r.albedo;
+    mat->roughness = r.rugosidad;
+    mat->metallic = r.metalico;
+    mat->specular = r.especular;
+    mat->rim = r.borde;
+    if (r.energia > 0.0f) {
+        mat->emission_enabled = true;
+        mat->emission = r.emision;
+        mat->emission_energy = r.energia;
+    }
+    if (r.albedo.a < 1.0f) mat->set_transparency(engine::StandardMaterial3D::TRANSPARENCY_ALPHA);
     mat->cast_shadow = false;
-    m = std::move(mat);
-    return m;
+    return cache[tipo] = std::move(mat);
 }
 
 std::unique_ptr<engine::MeshInstance3D> EfectosJefe::_roca(float tam, const std::string& tipo) {
+    if (!std::isfinite(tam) || tam <= 0.0f) {
+        engine::log_warning("[EfectosJefe] Roca de tamaño no válido; se hace de 0,35 m.");
+        tam = 0.35f;
+    }
     auto roca = std::make_unique<engine::MeshInstance3D>();
     roca->set_name("Roca");
     roca->set_mesh(malla(false, 5, 3));

@@ -47,6 +47,13 @@ TEST(Easing, CurvesHaveTheirShape) {
         {TRANS_CIRC, EASE_IN, 0.6, 0.2},
         {TRANS_EXPO, EASE_IN, 0.5, (32.0 - 1.0) / 1023.0},
         {TRANS_BOUNCE, EASE_OUT, 1.0 / 2.75, 1.0},  // the first bounce lands
+        // The curves effects fade and grow by.
+        {TRANS_LINEAR, EASE_IN_OUT, 0.8, 0.8},
+        {TRANS_CUBIC, EASE_OUT, 0.5, 0.875},
+        {TRANS_CUBIC, EASE_OUT, 0.2, 1.0 - 0.8 * 0.8 * 0.8},
+        {TRANS_BACK, EASE_OUT, 0.5, 1.0 + 2.70158 * -0.125 + 1.70158 * 0.25},  // past the end
+        {TRANS_SINE, EASE_IN_OUT, 0.25, (1.0 - s45) / 2.0},
+        {TRANS_SINE, EASE_IN_OUT, 0.75, (1.0 + s45) / 2.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Easing::apply(c.t, c.trans, c.ease), c.expected, 1e-9)

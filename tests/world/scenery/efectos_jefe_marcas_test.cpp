@@ -27,9 +27,9 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr double PASO = 0.05;
 constexpr float TEXEL = 1.0f / 255.0f + 1e-4f;
 
-class MarcasTest : public testing::Test {
+class EfectosJefeMarcasTest : public testing::Test {
 protected:
-    MarcasTest() { engine::Clock::use_manual(); }
+    EfectosJefeMarcasTest() { engine::Clock::use_manual(); }
 
     // Steps the tree in frames of PASO until `t` seconds have gone by since the fixture began.
     void hasta(double t) {
@@ -84,7 +84,7 @@ float diferencia_angular(float a, float b) {
 
 }  // namespace
 
-TEST(SelloTest, SoftOnTransparentHardOnOpaqueNeverLowersAlphaAndClips) {
+TEST(EfectosJefeSelloTest, SoftOnTransparentHardOnOpaqueNeverLowersAlphaAndClips) {
     const Color rojo{1, 0, 0, 1}, verde_tenue{0, 1, 0, 0.3f};
     // A transparent albedo: a one-texel soft edge.
     Image alb = Image::create(16, 16, Image::FORMAT_RGBA8);
@@ -120,7 +120,7 @@ TEST(SelloTest, SoftOnTransparentHardOnOpaqueNeverLowersAlphaAndClips) {
     EXPECT_EQ(borde.get_pixel(4, 4), Color(0, 0, 0, 0));
 }
 
-TEST(TexturasTest, SizesAndLooksOfEveryTexture) {
+TEST(EfectosJefeTexturasTest, SizesAndLooksOfEveryTexture) {
     for (int v = 0; v < 3; ++v) {
         auto [alb, luz] = EfectosJefe::_grietas(v);
         ASSERT_TRUE(alb && luz);
@@ -205,7 +205,7 @@ TEST(TexturasTest, SizesAndLooksOfEveryTexture) {
         }
 }
 
-TEST(TexturasTest, EachTextureIsBuiltOnceAndFoundByItsKey) {
+TEST(EfectosJefeTexturasTest, EachTextureIsBuiltOnceAndFoundByItsKey) {
     auto a = EfectosJefe::_grietas(1);
     EXPECT_EQ(EfectosJefe::_grietas(1), a);
     EXPECT_EQ(EfectosJefe::_grietas(4), a) << "variants are taken modulo 3";
@@ -223,7 +223,7 @@ TEST(TexturasTest, EachTextureIsBuiltOnceAndFoundByItsKey) {
         EXPECT_EQ(EfectosJefe::_textura(clave), nullptr) << clave;
 }
 
-TEST_F(MarcasTest, AMarkIsAGroundDecalAsGiven) {
+TEST_F(EfectosJefeMarcasTest, AMarkIsAGroundDecalAsGiven) {
     auto [alb, luz] = EfectosJefe::_grietas(0);
     Decal* d = EfectosJefe::_marca(_mundo, {3, 1.5f, -2}, {4, 6}, 0.5f, alb, luz,
                                    {0.2f, 0.4f, 0.6f, 0.8f}, 2.5f, 6.0f);
@@ -243,14 +243,31 @@ TEST_F(MarcasTest, AMarkIsAGroundDecalAsGiven) {
     Decal* sin_brillo =
         EfectosJefe::_marca(_mundo, {}, {1, 1}, 0.0f, alb, nullptr, {1, 1, 1, 1}, 3.0f, 6.0f);
     EXPECT_EQ(sin_brillo->texture_emission, nullptr);
+    // The position is a world point whatever the parent's place.
+    auto* movido = _mundo->add_child<engine::Node3D>("movido");
+    movido->set_position({10, 0, 4});
+    Decal* bajo = EfectosJefe::_marca(movido, {3, 1.5f, -2}, {1, 1}, 0.0f, alb, nullptr,
+                                      {1, 1, 1, 1}, 0.0f, 6.0f);
+    EXPECT_EQ(bajo->get_global_position(), Vector3(3, 1.5f, -2));
     EXPECT_TRUE(_log.warnings().empty());
 }
 
-TEST_F(MarcasTest, AMarkFadesOverItsLastSecondsAndFreesItself) {
+TEST_F(EfectosJefeMarcasTest, TheFadeStartsFromTheTintTheCallerSet) {
+    // A falling rock's shadow: laid invisible, raised by its caller, then faded from there.
+    engine::Weak<Decal> d = EfectosJefe::mancha(_mundo, {}, 1.0f, "quemado", {1, 1, 1, 0}, 3.0f);
+    hasta(1.0);
+    d->modulate.a = 0.8f;
+    hasta(1.8 + 0.6);
+    EXPECT_NEAR(d->modulate.a, 0.4f, 0.04f);
+    hasta(3.05);
+    EXPECT_FALSE(d);
+}
+
+TEST_F(EfectosJefeMarcasTest, AMarkFadesOverItsLastSecondsAndFreesItself) {
     struct Caso {
         float dura;
         double lleno_hasta;  // tint alpha still 1
-        double a_medias;     // alpha near 0.5, glow already out by then
+        double a_medias;     // tint alpha near 0.5
         double vive, muerta;
     };
     for (Caso c : {Caso{0.5f, 0.0, 0.6, 1.15, 1.25}, Caso{6.0f, 4.75, 5.4, 5.95, 6.05}}) {
@@ -278,7 +295,7 @@ TEST_F(MarcasTest, AMarkFadesOverItsLastSecondsAndFreesItself) {
     }
 }
 
-TEST_F(MarcasTest, APermanentMarkLastsAsLongAsItsParent) {
+TEST_F(EfectosJefeMarcasTest, APermanentMarkLastsAsLongAsItsParent) {
     auto* padre = _mundo->add_child<engine::Node3D>("cicatrices");
     engine::Weak<Decal> d =
         EfectosJefe::mancha(padre, {}, 3.0f, "quemado", {1, 1, 1, 1}, EfectosJefe::PERMANENTE);
@@ -290,7 +307,7 @@ TEST_F(MarcasTest, APermanentMarkLastsAsLongAsItsParent) {
     EXPECT_FALSE(d);
 }
 
-TEST_F(MarcasTest, CracksLayOneMarkAndAGlowingOneWithAVisibleGlow) {
+TEST_F(EfectosJefeMarcasTest, CracksLayOneMarkAndAGlowingOneWithAVisibleGlow) {
     EfectosJefe::grietas(_mundo, {1, 0, 1}, 2.5f);
     ASSERT_EQ(marcas().size(), 1u);
     Decal* sola = marcas()[0];
@@ -326,7 +343,7 @@ TEST_F(MarcasTest, CracksLayOneMarkAndAGlowingOneWithAVisibleGlow) {
     EXPECT_FALSE(base);
 }
 
-TEST_F(MarcasTest, AFissureRunsAlongItsSegment) {
+TEST_F(EfectosJefeMarcasTest, AFissureRunsAlongItsSegment) {
     const Vector3 desde{2, 1, -3}, hasta_{8, 1, 5};  // 10 m apart
     EfectosJefe::fisura(_mundo, desde, hasta_, 1.0f, EfectosJefe::VACIO, 5.0f);
     ASSERT_EQ(marcas().size(), 2u);
@@ -347,7 +364,7 @@ TEST_F(MarcasTest, AFissureRunsAlongItsSegment) {
     EXPECT_NEAR(marcas()[2]->size.x, 2.8f, 1e-5f);
 }
 
-TEST_F(MarcasTest, StainKindsGlowTurnAndVanishAsTold) {
+TEST_F(EfectosJefeMarcasTest, StainKindsGlowTurnAndVanishAsTold) {
     struct Caso {
         const char* tipo;
         bool brilla;
@@ -383,7 +400,7 @@ TEST_F(MarcasTest, StainKindsGlowTurnAndVanishAsTold) {
     EXPECT_TRUE(marcas().empty());
 }
 
-TEST_F(MarcasTest, NonFiniteInputLaysNothingAndWarns) {
+TEST_F(EfectosJefeMarcasTest, NonFiniteInputLaysNothingAndWarns) {
     auto alb = EfectosJefe::_fisura().first;
     const std::vector<std::function<void()>> llamadas = {
         [&] {

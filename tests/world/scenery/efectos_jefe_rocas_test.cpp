@@ -137,6 +137,7 @@ TEST_F(EfectosJefeRocas, MaterialsPerKind) {
     EXPECT_EQ(EfectosJefe::_material("otra"), EfectosJefe::_material("lava?"))
         << "unknown kinds share the white material";
     EXPECT_TRUE(log.contains("[EfectosJefe] Tipo de material desconocido «lava?»"));
+    EXPECT_EQ(log.warnings().size(), size_t(2)) << "each unknown name is told once";
 }
 
 TEST_F(EfectosJefeRocas, EscombrosCountsHalveInTouchModeButNotBelowThree) {
@@ -318,5 +319,12 @@ TEST_F(EfectosJefeRocas, BadInputWarnsAndMakesNothing) {
     }
     engine::LogCapture log;
     EXPECT_FALSE(EfectosJefe::luz(padre, o, {}, 1.0f, 4.0f, -1.0f)) << "a negative duration";
-    EXPECT_EQ(log.warnings().size(), size_t(1));
+    // A rock asked without a usable size is still a rock, of the default size.
+    for (float tam : {nan, -1.0f}) {
+        auto roca = EfectosJefe::_roca(tam);
+        const Vector3 s = roca->get_scale();
+        EXPECT_TRUE(s.x >= 0.35f * 0.7f && s.x <= 0.35f * 1.3f) << tam;
+        EXPECT_TRUE(s.y >= 0.35f * 0.5f && s.y <= 0.35f) << tam;
+    }
+    EXPECT_EQ(log.warnings().size(), size_t(3));
 }

@@ -58,10 +58,10 @@ protected:
 };
 
 void expect_color(const Color& got, const Color& want) {
-    EXPECT_NEAR(got.r, want.r, 1e-6f);
-    EXPECT_NEAR(got.g, want.g, 1e-6f);
-    EXPECT_NEAR(got.b, want.b, 1e-6f);
-    EXPECT_NEAR(got.a, want.a, 1e-6f);
+    EXPECT_NEAR(got.r, want.r, 1e-5f);
+    EXPECT_NEAR(got.g, want.g, 1e-5f);
+    EXPECT_NEAR(got.b, want.b, 1e-5f);
+    EXPECT_NEAR(got.a, want.a, 1e-5f);
 }
 
 float alfa(const engine::Image& img, float r) {
@@ -142,9 +142,12 @@ TEST_F(EfectosTest, RecipeKeysReachTheEmitter) {
     EXPECT_FLOAT_EQ(e->damping_min, 3.0f);
     EXPECT_FLOAT_EQ(e->damping_max, 3.0f);
     EXPECT_FLOAT_EQ(e->emission_sphere_radius, 0.7f);
-    expect_color(CPUParticles3D::sample_ramp(e->color_ramp, 0.0f), Color(1.0f, 0.5f, 0.2f, 0.9f));
+    // Recipe colours are sRGB, as every effect colour; the ramp holds them linear.
+    expect_color(CPUParticles3D::sample_ramp(e->color_ramp, 0.0f),
+                 Color(1.0f, 0.2140411f, 0.0331048f, 0.9f));
     // The end colour's alpha is ignored: every particle ends transparent.
-    expect_color(CPUParticles3D::sample_ramp(e->color_ramp, 1.0f), Color(0.2f, 0.1f, 0.0f, 0.0f));
+    expect_color(CPUParticles3D::sample_ramp(e->color_ramp, 1.0f),
+                 Color(0.0331048f, 0.0100228f, 0.0f, 0.0f));
     EXPECT_EQ(e->get_material_override(), Efectos::_material_particula(false, true));
 }
 

@@ -148,9 +148,12 @@ TEST_F(EfectosPantallaTest, OrbFacesTheCameraAtItsNodeScale) {
     EXPECT_GT(brillo(en(dos, camara, {1.0f, 0.0f, 0.0f})),
               brillo(en(uno, camara, {1.0f, 0.0f, 0.0f})) + 0.3f)
         << "twice the scale, twice the glow's reach";
+    o->set_scale(Vector3(0.0f));  // shrunk away: nothing drawn, no stray triangle
+    Image nada = draw();
+    EXPECT_LT(brillo(en(nada, camara, {0.0f, 0.0f, 0.0f})), 0.02f);
 }
 
-TEST_F(EfectosPantallaTest, ParticlesDrawTheirDots) {
+TEST_F(EfectosPantallaTest, ParticleDotsKeepTheirScaleOnlyWithEscala) {
     auto nube = [&](bool escala) {
         Dictionary o{{"n", 12},
                      {"continuo", true},
@@ -173,6 +176,12 @@ TEST_F(EfectosPantallaTest, ParticlesDrawTheirDots) {
         const Color c = en(shot, camara, {0.0f, 0.0f, 0.0f});
         EXPECT_GT(c.r, 0.3f) << escala;
         EXPECT_GT(c.r, c.b + 0.2f) << escala;
+        // Without escala every dot is a 1 m square whatever tam says; with it, 10 cm.
+        const Color lado = en(shot, camara, {0.3f, 0.0f, 0.0f});
+        if (escala)
+            EXPECT_LT(brillo(lado), 0.02f);
+        else
+            EXPECT_GT(lado.r, 0.1f);
         escena->remove_child(e);
     }
 }
