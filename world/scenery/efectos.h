@@ -109,7 +109,8 @@ public:
     // One of the four cached particle materials.
     static engine::MaterialRef _material_particula(bool aditivo, bool escala = false);
     // An emitter built from the recipe `o` (keys n, vida, continuo, explosivo, dir, abre, vel,
-    // grav, tam, frenado, radio, color, color_fin, aditivo, escala; others ignored), added under
+    // grav, tam, frenado, radio, color, color_fin, aditivo, escala; others ignored; vel and tam
+    // are [min, max] arrays or Vector2s, vectors Vector3s or arrays of three), added under
     // `padre` at world position `pos` and started. A single burst frees itself vida + 0.4 s later.
     // Its colours are sRGB like every effect colour; the emitter's ramp holds them linear.
     // Null (with a warning) when `padre` is null or `pos` is not finite; a value of the wrong kind

@@ -63,10 +63,15 @@ struct Lector {
         if (!forma || !finito(r)) return malo = true, def;
         return r;
     }
-    // [min, max] as an array of two numbers.
+    // [min, max] as an array of two numbers, or a 2D vector.
     std::array<float, 2> rango(const char* k, std::array<float, 2> def) {
         const Variant v = o.get(k, Variant());
         if (v.is_nil()) return def;
+        if (v.type() == Variant::VECTOR2) {
+            const engine::Vector2 r = v.to_vector2();
+            if (!std::isfinite(r.x) || !std::isfinite(r.y)) return malo = true, def;
+            return {r.x, r.y};
+        }
         const engine::Array* a = v.as_array();
         if (!a || a->size() != 2) return malo = true, def;
         const double lo = engine::record::real((*a)[0], NAN),

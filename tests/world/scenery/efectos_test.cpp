@@ -119,7 +119,7 @@ TEST_F(EfectosTest, RecipeKeysReachTheEmitter) {
                  {"abre", 30},
                  {"vel", engine::Array{1, 2.5}},
                  {"grav", engine::Array{0.0, 2.0, 0.0}},
-                 {"tam", engine::Array{0.05, 0.1}},
+                 {"tam", engine::Vector2(0.05f, 0.1f)},
                  {"frenado", 3.0},
                  {"radio", 0.7},
                  {"color", Color(1.0f, 0.5f, 0.2f, 0.9f)},
