@@ -1,0 +1,224 @@
+// The effect primitives' cost: the particle step on the CPU (headless), and whole frames of the
+// field zone through the game camera at 1280 x 720 on the machine's GL (Mesa llvmpipe under Xvfb
+// in CI), bare and under a fight's load of bursts, marks and lights. Frames need a display;
+// without one those benchmarks report an error and the step still runs.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/3d/cpu_particles_3d.h"
+#include "engine/3d/node_3d.h"
+#include "engine/core/log.h"
+#include "engine/core/variant.h"
+#include "engine/io/paths.h"
+#include "engine/platform/sdl_display.h"
+#include "engine/render/render_3d.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "world/scenery/dev/demos_efectos.h"
+#include "world/scenery/efectos.h"
+#include "world/scenery/efectos_jefe.h"
+#include "world/scenery/vista_suelo.h"
+
+using namespace engine;
+using tolvane::Efectos;
+using tolvane::EfectosJefe;
+
+namespace {
+
+// One emitter of `n` live particles set up as the effect recipes set theirs (world space, a
+// colour ramp and a size curve); its first step gives birth to all of them.
+void BM_ParticleStep(benchmark::State& state) {
+    CPUParticles3D e;
+    e.amount = int(state.range(0));
+    e.lifetime = 1e4f;  // nobody dies while the step is timed
+    e.explosiveness = 1.0f;
+    e.direction = {0.0f, 1.0f, 0.0f};
+    e.spread = 180.0f;
+    e.initial_velocity_min = 2.0f;
+    e.initial_velocity_max = 5.0f;
+    e.gravity = {0.0f, -6.0f, 0.0f};
+    e.damping_min = e.damping_max = 0.5f;
+    e.emission_sphere_radius = 0.5f;
+    e.scale_curve = {{0.0f, 1.0f}, {0.25f, 0.84f}, {0.5f, 0.6f}, {0.75f, 0.36f}, {1.0f, 0.2f}};
+    e.color_ramp = {{0.0f, Color(1.0f, 0.8f, 0.4f)}, {1.0f, Color(1.0f, 0.5f, 0.15f, 0.0f)}};
+    e.set_seed(7);
+    e.step(1.0f / 60.0f);
+    for (auto _ : state) {
+        e.step(1.0f / 60.0f);
+        benchmark::DoNotOptimize(e.particles().data());
+    }
+    state.counters["alive"] = double(e.get_alive_count());
+    state.counters["particles_per_s"] = benchmark::Counter(
+        double(e.get_alive_count()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ParticleStep)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// One window for every GL benchmark of the run.
+struct Window {
+    std::unique_ptr<SdlDisplay> display;
+    Window() {
+        Paths::set_res_root(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets");
+        Render3D::install();
+        SdlDisplay::Options o;
+        o.title = "effects bench";
+        o.size = {1280, 720};
+        o.resizable = false;
+        o.vsync = false;
+        LogCapture quiet;  // missing texture photographs, driver notes
+        display = SdlDisplay::create(o);
+    }
+    static Window& get() {
+        static Window w;
+        return w;
+    }
+    static Renderer* renderer() { return get().display ? get().display->renderer() : nullptr; }
+};
+
+// The field zone under the game camera, and a node to hang the load on.
+struct Campo {
+    SceneTree tree;
+    tolvane::VistaSuelo* vista = nullptr;
+    Vector3 centro{0.0f};
+    Node3D* carga = nullptr;
+    Campo() {
+        vista = static_cast<tolvane::VistaSuelo*>(
+            tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
+        centro = tolvane::demos::preparar(*vista);
+        carga = vista->add_child<Node3D>("Carga");
+    }
+    // A few short frames: the emitters give birth to their particles, nothing has time to end.
+    void asentar() {
+        for (int i = 0; i < 3; ++i) tree.frame(1.0 / 60.0);
+    }
+};
+
+// A burst that holds still while frames are timed: all `n` born at once, slow and long-lived.
+Dictionary rafaga(int n, bool aditivo) {
+    return {{"n", n},
+            {"vida", 60.0},
+            {"explosivo", 1.0},
+            {"vel", Array{0.3, 1.2}},
+            {"grav", Vector3(0.0f)},
+            {"tam", Array{0.3, 0.6}},
+            {"radio", 0.4},
+            {"color", aditivo ? Efectos::FUEGO : Color(0.35f, 0.33f, 0.3f, 0.8f)},
+            {"aditivo", aditivo},
+            {"escala", true}};
+}
+
+// `n` points on a grid of 6 columns, 2.5 m apart, centred on `c`: what the game camera sees.
+Vector3 en_rejilla(Vector3 c, int i, int n) {
+    const int filas = (n + 5) / 6;
+    const float x = (float(i % 6) - 2.5f) * 2.5f;
+    const float z = (float(i / 6) - float(filas - 1) * 0.5f) * 2.5f;
+    return EfectosJefe::_al_suelo(c + Vector3(x, 0.0f, z));
+}
+
+void emisores(Campo& campo, int cuantos, int n) {
+    for (int i = 0; i < cuantos; ++i)
+        Efectos::_particulas(campo.carga,
+                             en_rejilla(campo.centro, i, cuantos) + Vector3(0.0f, 1.0f, 0.0f),
+                             rafaga(n, i % 2 == 0));
+}
+
+double segundos_de(Renderer& r, SceneTree& tree) {
+    const auto t0 = std::chrono::steady_clock::now();
+    r.render_frame(tree);
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The bare ground and the same ground under 30 bursts of 16 particles, 20 marks and 10 lights,
+// frame after frame in the same run (the load is hidden for the bare frames).
+void BM_FieldFrameUnderEffects(benchmark::State& state) {
+    Renderer* r = Window::renderer();
+    if (!r) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    LogCapture quiet;
+    Campo campo;
+    emisores(campo, 30, 16);
+    for (int i = 0; i < 20; ++i) {
+        const Vector3 p = en_rejilla(campo.centro, i, 20) + Vector3(0.7f, 0.0f, 0.4f);
+        if (i % 2 == 0)
+            EfectosJefe::grietas(campo.carga, p, 1.6f, {0, 0, 0, 0}, 600.0f);
+        else
+            EfectosJefe::mancha(campo.carga, p, 1.4f, i % 4 == 1 ? "quemado" : "escarcha",
+                                {1, 1, 1, 1}, 600.0f);
+    }
+    for (int i = 0; i < 10; ++i)
+        EfectosJefe::luz(campo.carga, en_rejilla(campo.centro, i * 3, 30) + Vector3(0, 1.5f, 0),
+                         Efectos::FUEGO, 3.0f, 6.0f, 600.0f);
+    campo.asentar();
+    // Uploads and shader builds stay out of the timing.
+    for (bool visible : {false, true}) {
+        campo.carga->set_visible(visible);
+        segundos_de(*r, campo.tree);
+    }
+    double suelo = 0.0, efectos = 0.0;
+    Render3D::Stats s_suelo, s_efectos;
+    for (auto _ : state) {
+        campo.carga->hide();
+        suelo += segundos_de(*r, campo.tree);
+        s_suelo = Render3D::last_frame_stats();
+        campo.carga->show();
+        efectos += segundos_de(*r, campo.tree);
+        s_efectos = Render3D::last_frame_stats();
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = suelo / n * 1e3;
+    state.counters["effects_ms"] = efectos / n * 1e3;
+    state.counters["ratio"] = suelo > 0.0 ? efectos / suelo : 0.0;
+    state.counters["bare_calls"] = double(s_suelo.draw_calls);
+    state.counters["effects_calls"] = double(s_efectos.draw_calls);
+    state.counters["particles"] = double(30 * Efectos::cuenta_particulas(16));
+}
+// Each iteration is one bare frame and one loaded frame; the counters split them.
+BENCHMARK(BM_FieldFrameUnderEffects)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// Draw calls for `emitters` bursts of `particles` each over the bare ground's: one instanced call
+// per emitter, whatever its particle count.
+void BM_EmitterDrawCalls(benchmark::State& state) {
+    Renderer* r = Window::renderer();
+    if (!r) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    LogCapture quiet;
+    Campo campo;
+    campo.carga->hide();
+    segundos_de(*r, campo.tree);
+    const int suelo = Render3D::last_frame_stats().draw_calls;
+    campo.carga->show();
+    emisores(campo, int(state.range(0)), int(state.range(1)));
+    campo.asentar();
+    segundos_de(*r, campo.tree);
+    for (auto _ : state) segundos_de(*r, campo.tree);
+    const Render3D::Stats s = Render3D::last_frame_stats();
+    state.counters["emitters"] = double(state.range(0));
+    state.counters["particles"] =
+        double(state.range(0) * Efectos::cuenta_particulas(int(state.range(1))));
+    state.counters["calls_over_bare"] = double(s.draw_calls - suelo);
+    state.counters["instances"] = double(s.instances);
+}
+// 1 x 16, 1 x 480 (the particles of 30 bursts in one emitter) and 30 x 16.
+BENCHMARK(BM_EmitterDrawCalls)
+    ->Args({1, 16})
+    ->Args({1, 480})
+    ->Args({30, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+}  // namespace

@@ -1,0 +1,78 @@
+// vista_efectos's demo table in a real window: every effect primitive plays for a second on the
+// field zone, drawn frame by frame, without a GL error. Runs under Xvfb with Mesa's software
+// renderer in CTest, and skips where no display can be opened.
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/gfx/shader_globals.h"
+#include "engine/io/paths.h"
+#include "engine/render/render_3d.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "tests/support/gl_window_test.h"
+#include "tests/support/test_env.h"
+#include "world/scenery/dev/demos_efectos.h"
+#include "world/scenery/efectos_jefe.h"
+#include "world/scenery/vista_suelo.h"
+
+using namespace engine;
+
+namespace {
+
+class DemosEfectosTest : public test_support::GlWindowTest {
+protected:
+    void SetUp() override {
+        Clock::use_manual();
+        Paths::set_res_root(test_support::source_dir() / "assets");
+        if (!open_window("efectos", {320, 200})) return;
+        Render3D::install();
+    }
+    void TearDown() override {
+        _tree.reset();
+        // The zone's heights and terrain are the process's; the next test starts without them.
+        tolvane::EfectosJefe::suelo = nullptr;
+        ShaderGlobals::clear();
+        GlWindowTest::TearDown();
+        Paths::set_res_root({});
+        Clock::use_real();
+    }
+
+    void frame(double dt, bool dibujar = true) {
+        Clock::advance(dt);
+        _tree->frame(dt);
+        if (!dibujar) return;
+        _renderer->render_frame(*_tree);
+        _display->present();
+    }
+
+    std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
+};
+
+}  // namespace
+
+TEST_F(DemosEfectosTest, EveryDemoPlaysASecondWithoutAGlError) {
+    auto* vista = static_cast<tolvane::VistaSuelo*>(
+        _tree->root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
+    const Vector3 centro = tolvane::demos::preparar(*vista);
+    for (const tolvane::demos::Demo& demo : tolvane::demos::DEMOS) {
+        SCOPED_TRACE(std::string(demo.nombre));
+        LogCapture log;
+        auto* teatro = vista->add_child<tolvane::demos::Teatro>(
+            std::vector<tolvane::demos::Demo>{demo}, centro, true);
+        // Past a whole round of the shortest demos, so that a round's end and the next one's
+        // start run too; every third frame is drawn, which keeps the test cheap.
+        for (int i = 0; i < 30; ++i) frame(1.0 / 25.0, i % 3 == 0);
+        EXPECT_GE(teatro->rondas(), 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (const auto& w : log.warnings()) EXPECT_EQ(w.find("GL:"), std::string::npos) << w;
+        teatro->queue_free();
+        frame(1.0 / 25.0);
+    }
+}
