@@ -200,6 +200,13 @@ inline const auto DEMOS = std::to_array<Demo>({
      [](Ronda& r, float t) {
          r.nodo->set_position(r.centro + engine::Vector3(0, 1.2f + 0.3f * std::sin(t * 4.0f), 0));
      }},
+    {"mota", 2.5f, [](Ronda&) {},
+     [](Ronda& r, float t) {
+         // A projectile's trail: a mote every 30 ms along a lap around the centre.
+         for (; r.siguiente <= t; r.siguiente += 0.03f)
+             Efectos::_mota(r.padre, vuelta(r, r.siguiente), Efectos::color_clase("tirador"),
+                            0.25f);
+     }},
     {"grietas", detail::CICLO_MARCA,
      [](Ronda& r) {
          EfectosJefe::grietas(r.padre, r.centro, 3.0f, {0, 0, 0, 0}, detail::DURA_MARCA);

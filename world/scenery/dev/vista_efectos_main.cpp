@@ -27,7 +27,6 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
-#include "world/effects/efectos_clase.h"
 #include "world/scenery/dev/demos_efectos.h"
 #include "world/scenery/vista_suelo.h"
 
@@ -37,22 +36,6 @@ using tolvane::demos::Demo;
 using tolvane::demos::Ronda;
 
 // The scenery demos and the class mote, which lives in the effects library.
-std::vector<Demo> todas() {
-    std::vector<Demo> d(tolvane::demos::DEMOS.begin(), tolvane::demos::DEMOS.end());
-    auto tras_orbe =
-        std::find_if(d.begin(), d.end(), [](const Demo& x) { return x.nombre == "orbe"; });
-    d.insert(tras_orbe == d.end() ? d.end() : tras_orbe + 1,
-             Demo{"mota", 2.5f, [](Ronda&) {},
-                  [](Ronda& r, float t) {
-                      // A projectile's trail: a mote every 30 ms along a lap around the centre.
-                      for (; r.siguiente <= t; r.siguiente += 0.03f)
-                          tolvane::EfectosClase::_mota(
-                              r.padre, tolvane::demos::vuelta(r, r.siguiente),
-                              tolvane::Efectos::color_clase("tirador"), 0.25f);
-                  }});
-    return d;
-}
-
 class VistaEfectos : public tolvane::VistaSuelo {
 public:
     VistaEfectos(const std::string& zona, std::vector<Demo> demos, bool uno_solo,
@@ -117,7 +100,7 @@ int main(int argc, char** argv) {
                                 "; se ignora.");
         }
     }
-    std::vector<Demo> demos = todas();
+    std::vector<Demo> demos(tolvane::demos::DEMOS.begin(), tolvane::demos::DEMOS.end());
     if (lista) {
         for (const Demo& d : demos) std::printf("%.*s\n", int(d.nombre.size()), d.nombre.data());
         return 0;
