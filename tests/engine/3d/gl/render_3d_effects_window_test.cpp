@@ -312,7 +312,9 @@ void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }
         ASSERT_TRUE(ShaderGlobals::set("prueba_info", Array{0.0, 0.0, 0.0, double(c.factor)}));
         const Image shot = draw();
         EXPECT_TRUE(red(at(shot, {0, c.lift, 0}))) << "lifted by " << c.lift;
-        if (c.lift != 0.0f) EXPECT_FALSE(red(at(shot, {0, 0, 0}))) << "lifted by " << c.lift;
+        if (c.lift != 0.0f) {
+            EXPECT_FALSE(red(at(shot, {0, 0, 0}))) << "lifted by " << c.lift;
+        }
     }
 }
 
