@@ -145,8 +145,10 @@ void BM_FieldFrameUnderEffects(benchmark::State& state) {
     }
     LogCapture quiet;
     Campo campo;
-    emisores(campo, 30, 16);
-    for (int i = 0; i < 20; ++i) {
+    // Which loads: 1 bursts, 2 marks, 4 lights (7 all), so the cost of each shows apart.
+    const int64_t cargas = state.range(0);
+    if (cargas & 1) emisores(campo, 30, 16);
+    for (int i = 0; i < ((cargas & 2) ? 20 : 0); ++i) {
         const Vector3 p = en_rejilla(campo.centro, i, 20) + Vector3(0.7f, 0.0f, 0.4f);
         if (i % 2 == 0)
             EfectosJefe::grietas(campo.carga, p, 1.6f, {0, 0, 0, 0}, 600.0f);
@@ -154,7 +156,7 @@ void BM_FieldFrameUnderEffects(benchmark::State& state) {
             EfectosJefe::mancha(campo.carga, p, 1.4f, i % 4 == 1 ? "quemado" : "escarcha",
                                 {1, 1, 1, 1}, 600.0f);
     }
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ((cargas & 4) ? 10 : 0); ++i)
         EfectosJefe::luz(campo.carga, en_rejilla(campo.centro, i * 3, 30) + Vector3(0, 1.5f, 0),
                          Efectos::FUEGO, 3.0f, 6.0f, 600.0f);
     campo.asentar();
@@ -179,10 +181,15 @@ void BM_FieldFrameUnderEffects(benchmark::State& state) {
     state.counters["ratio"] = suelo > 0.0 ? efectos / suelo : 0.0;
     state.counters["bare_calls"] = double(s_suelo.draw_calls);
     state.counters["effects_calls"] = double(s_efectos.draw_calls);
-    state.counters["particles"] = double(30 * Efectos::cuenta_particulas(16));
+    state.counters["particles"] = (cargas & 1) ? double(30 * Efectos::cuenta_particulas(16)) : 0.0;
 }
-// Each iteration is one bare frame and one loaded frame; the counters split them.
+// Each iteration is one bare frame and one loaded frame; the counters split them. The argument
+// picks the loads (7: all of them; 1, 2, 4: bursts, marks or lights alone).
 BENCHMARK(BM_FieldFrameUnderEffects)
+    ->Arg(7)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -57,7 +57,11 @@ void DecalPass::draw(const Frame& f) {
                                                 std::max(0.0f, -list.sun->get_direction().y)
                                           : Vector3(0.0f));
     glUniform3fv(_u.light, 1, glm::value_ptr(light));
-    glDisable(GL_DEPTH_TEST);
+    // The box's back faces, kept only where they lie at or behind the scene: a pixel whose surface
+    // is beyond the box is dropped by the depth test before it is shaded. The boxes are tall (a
+    // ground mark's is 8 m) and most of what they cover on screen is ground past them.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GEQUAL);
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
@@ -91,6 +95,7 @@ void DecalPass::draw(const Frame& f) {
         ++f.stats->draw_calls;
     }
     glCullFace(GL_BACK);
+    glDepthFunc(GL_LEQUAL);
 }
 
 }  // namespace r3d
