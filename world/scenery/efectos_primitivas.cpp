@@ -29,6 +29,7 @@ constexpr float PI = std::numbers::pi_v<float>;
 constexpr Vector3 VISTA{0.0f, 0.82f, 0.57f};
 constexpr int SEGMENTOS_TAJO = 24;
 constexpr int LINEAS_ONDA_MIN = 4, LINEAS_ONDA_MAX = 32;
+constexpr float MARGEN_ONDA = 6.0f;
 constexpr int BOCANADAS_MIN = 12, BOCANADAS_MAX = 40, BOCANADAS_MIN_MOVIL = 8;
 constexpr int LADO_BOCANADA = 64;
 
@@ -226,6 +227,8 @@ MeshInstance3D* Efectos::onda(Node3D* padre, Vector3 centro, float radio, Color 
     mat->set_shader_parameter("t", 0.05);
     mi->set_material_override(mat);
     mi->set_cast_shadows(false);
+    // Draped in the vertex stage, the ring leaves its flat bound on slopes and hills.
+    mi->set_extra_cull_margin(MARGEN_ONDA);
     mi->set_global_position(centro + Vector3(0.0f, 0.08f, 0.0f));
 
     auto tw = mi->create_tween();

@@ -123,6 +123,7 @@ TEST_F(EfectosPrimitivasTest, WaveSubdivisionsFollowTheRadiusWithinTheirCaps) {
         const auto& s = mi->get_mesh()->get_surface(0).arrays;
         EXPECT_EQ(s.vertex_count(), size_t((c.lineas + 2) * (c.lineas + 2))) << c.radio;
         EXPECT_NEAR(mi->get_aabb().size.x, 2.0f * c.radio, 1e-4f * c.radio);
+        EXPECT_EQ(mi->get_extra_cull_margin(), 6.0f) << "draped, it leaves its flat bound";
         mi->queue_free();
         paso();
     }
