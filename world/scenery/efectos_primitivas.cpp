@@ -205,7 +205,8 @@ void Efectos::arco(Node3D* padre, Vector3 origen, float yaw, float radio, float 
 MeshInstance3D* Efectos::onda(Node3D* padre, Vector3 centro, float radio, Color color, float dura,
                               float relleno, float grosor, float rayos) {
     if (!padre) return nullptr;
-    if (!finito(centro) || !std::isfinite(radio) || !std::isfinite(dura) ||
+    // Twice the radius is the square's side, which must not overflow either.
+    if (!finito(centro) || !std::isfinite(2.0f * radio) || !std::isfinite(dura) ||
         !std::isfinite(relleno) || !std::isfinite(grosor) || !std::isfinite(rayos)) {
         engine::log_warning("[Efectos] Onda con un valor no finito; no se dibuja.");
         return nullptr;
@@ -332,7 +333,7 @@ MeshInstance3D* Efectos::_estela(Node3D* padre, float ancho, Color color) {
 
 void Efectos::_tender(Node3D* mi, Vector3 cabeza, Vector3 cola) {
     if (!mi) return;
-    if (!finito(cabeza) || !finito(cola)) {
+    if (!finito(cabeza) || !finito(cola) || !std::isfinite(glm::length(cabeza - cola))) {
         engine::log_warning("[Efectos] Estela tendida a un punto no finito; se queda como está.");
         return;
     }

@@ -370,6 +370,7 @@ TEST_F(EfectosPrimitivasTest, BadNumbersWarnAndDrawNothing) {
         {"arco grados", [&] { Efectos::arco(escena, {}, 0, 1, NAN_F, ROJO); }, true},
         {"onda nan", [&] { Efectos::onda(escena, {}, NAN_F, ROJO); }, true},
         {"onda dura", [&] { Efectos::onda(escena, {}, 1, ROJO, INF_F); }, true},
+        {"onda desborda", [&] { Efectos::onda(escena, {}, 3e38f, ROJO); }, true},
         {"onda radio -1", [&] { Efectos::circulo(escena, {}, -1, ROJO); }, false},
         {"humo inf", [&] { Efectos::onda_humo(escena, {}, INF_F, ROJO); }, true},
         {"humo desborda", [&] { Efectos::onda_humo(escena, {}, 3e38f, ROJO); }, true},
@@ -409,7 +410,8 @@ TEST_F(EfectosPrimitivasTest, BadNumbersWarnAndDrawNothing) {
     const glm::mat4 antes = e->get_global_transform();
     LogCapture log;
     Efectos::_tender(e, {NAN_F, 0, 0}, {0, 0, 0});
-    EXPECT_EQ(log.warnings().size(), 1u);
+    Efectos::_tender(e, {3e38f, 0, 0}, {-3e38f, 0, 0});  // too long to measure
+    EXPECT_EQ(log.warnings().size(), 2u);
     EXPECT_EQ(e->get_global_transform(), antes);
 }
 
