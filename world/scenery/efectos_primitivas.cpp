@@ -264,7 +264,8 @@ void Efectos::onda_humo(Node3D* padre, Vector3 centro, float radio, Color color,
     int k = int(std::clamp(std::floor(6.5f * radio), float(BOCANADAS_MIN), float(BOCANADAS_MAX)));
     if (movil()) k = std::max(BOCANADAS_MIN_MOVIL, k / 2);
 
-    const engine::MeshRef cuadro = engine::PrimitiveMeshes::mesh(
+    // One square for every puff of every ring, so neighbours can share a draw.
+    static const engine::MeshRef cuadro = engine::PrimitiveMeshes::mesh(
         engine::PrimitiveMeshes::quad({1.0f, 1.0f}), nullptr, "bocanada");
     for (int i = 0; i < k; ++i) {
         const float ang = 2.0f * PI * float(i) / float(k) + azar(-0.15f, 0.15f);
@@ -276,8 +277,8 @@ void Efectos::onda_humo(Node3D* padre, Vector3 centro, float radio, Color color,
         const float d = dura * azar(0.85f, 1.15f);
         const float s1 = s0 * azar(2.0f, 2.8f);
 
-        // A material per puff, as each fades on its own; the renderer batches the puffs of one
-        // ring by their albedo colour, which they all share.
+        // A material per puff, as each fades on its own; the renderer still batches the puffs,
+        // carrying each one's albedo colour (its fade included) per instance.
         auto mat = _mat(color, aditivo);
         mat->albedo_texture = textura_bocanada();
         mat->billboard = engine::StandardMaterial3D::BILLBOARD_ENABLED;

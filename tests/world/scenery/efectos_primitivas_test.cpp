@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/3d/render_list.h"
 #include "engine/core/log.h"
 #include "tests/core/core_fixture.h"
 #include "tests/world/scenery/terreno_prueba.h"
@@ -160,8 +161,13 @@ TEST_F(EfectosPrimitivasTest, SmokeRingCountsHoldTheirBoundsAndHalveInTouchMode)
         Efectos::onda_humo(escena, {}, c.radio, ROJO);
         const auto b = mallas(escena);
         EXPECT_EQ(b.size(), c.bocanadas) << c.radio << " " << c.tactil;
-        // Each fades alone, so no two puffs share a material.
-        if (b.size() >= 2) EXPECT_NE(b[0]->get_material_override(), b[1]->get_material_override());
+        // Each fades alone, so no two puffs share a material; yet they draw as one batch.
+        if (b.size() >= 2) {
+            EXPECT_NE(b[0]->get_material_override(), b[1]->get_material_override());
+            EXPECT_EQ(b[0]->get_mesh(), b[1]->get_mesh());
+            EXPECT_TRUE(engine::RenderList::same_look(b[0]->get_material_override().get(),
+                                                      b[1]->get_material_override().get()));
+        }
     }
 }
 
