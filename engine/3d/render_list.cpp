@@ -1,11 +1,16 @@
 #include "engine/3d/render_list.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/label_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/multi_mesh_instance_3d.h"
+#include "engine/3d/shader_material.h"
+#include "engine/3d/standard_material_3d.h"
 
 namespace engine {
 
@@ -103,7 +108,9 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     uint32_t layers = g->get_layers();
     bool seen = (layers & camera->cull_mask) != 0;
     if (auto* lb = g->as<Label3D>()) {
-        if (seen && frustum.intersects(lb->get_aabb().transformed(world))) labels.push_back(lb);
+        const float k = lb->draw_scale(view, world, camera->near);
+        const glm::mat4 drawn = k != 1.0f ? glm::scale(world, Vector3(k)) : world;
+        if (seen && frustum.intersects(lb->get_aabb().transformed(drawn))) labels.push_back(lb);
         return;
     }
     Item base;
@@ -111,13 +118,16 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     base.world = world;
     base.layers = layers;
     base.cast_shadow = g->get_cast_shadows();
+    // Vertices a shader moves out of the box still count for culling and the shadow's reach.
+    const float margin = g->get_extra_cull_margin();
+    auto widen = [margin](const AABB& b) { return margin > 0.0f ? b.grown(margin) : b; };
     const Mesh* mesh = nullptr;
     AABB local;
     if (auto* mi = g->as<MeshInstance3D>()) {
         mesh = mi->get_mesh().get();
         if (!mesh) return;
         local = mesh->get_aabb();
-        base.world_aabb = local.transformed(world);
+        base.world_aabb = widen(local.transformed(world));
         bool visible = seen && frustum.intersects(base.world_aabb);
         if (!visible) ++stats.instances_culled;
         for (int s = 0; s < mesh->get_surface_count(); ++s) {
@@ -137,7 +147,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
                 it.ranges_size = int(ranges.size()) - it.ranges_first;
                 if (it.ranges_size == 0) continue;
                 // What is drawn of it: sorting, lights and the shadow's reach go by this.
-                it.world_aabb = kept.transformed(world);
+                it.world_aabb = widen(kept.transformed(world));
             }
             _push(it, mat);
         }
@@ -150,7 +160,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     if (auto* mmi = g->as<MultiMeshInstance3D>()) {
         const MultiMesh* mm = mmi->get_multimesh().get();
         if (!mm || !mm->get_mesh() || mm->get_visible_instance_count() == 0) return;
-        base.world_aabb = mm->get_aabb().transformed(world);
+        base.world_aabb = widen(mm->get_aabb().transformed(world));
         if (!frustum.intersects(base.world_aabb)) {
             ++stats.instances_culled;
             return;
@@ -174,7 +184,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         if (pe->get_alive_count() == 0) return;
         glm::mat4 box_space = pe->local_coords ? world : glm::mat4(1.0f);
         AABB box = pe->local_coords ? pe->get_aabb() : pe->get_aabb().transformed(world);
-        base.world_aabb = pe->local_coords ? box.transformed(box_space) : box;
+        base.world_aabb = widen(pe->local_coords ? box.transformed(box_space) : box);
         if (!frustum.intersects(base.world_aabb)) {
             ++stats.instances_culled;
             return;
@@ -229,6 +239,75 @@ void RenderList::_push(Item it, const Material* material) {
         transparent.push_back(it);
     else
         opaque.push_back(it);
+}
+
+namespace {
+
+float srgb_to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+bool same_state(const Material& a, const Material& b) {
+    return a.cull_mode == b.cull_mode && a.blend_mode == b.blend_mode &&
+           a.depth_test == b.depth_test && a.depth_write == b.depth_write &&
+           a.unshaded == b.unshaded && a.transparent == b.transparent &&
+           a.billboard == b.billboard && a.billboard_keep_scale == b.billboard_keep_scale;
+}
+
+// Everything of a standard material but its albedo colour.
+bool same_standard(const StandardMaterial3D& a, const StandardMaterial3D& b) {
+    return a.albedo_texture == b.albedo_texture &&
+           a.vertex_color_use_as_albedo == b.vertex_color_use_as_albedo &&
+           a.roughness == b.roughness && a.metallic == b.metallic && a.specular == b.specular &&
+           a.rim == b.rim && a.emission_enabled == b.emission_enabled && a.emission == b.emission &&
+           a.emission_energy == b.emission_energy && a.emission_texture == b.emission_texture &&
+           a.normal_enabled == b.normal_enabled && a.normal_texture == b.normal_texture &&
+           a.normal_scale == b.normal_scale && a.uv1_scale == b.uv1_scale &&
+           a.uv1_offset == b.uv1_offset && a.transparency == b.transparency &&
+           a.alpha_scissor_threshold == b.alpha_scissor_threshold;
+}
+
+}  // namespace
+
+bool RenderList::same_look(const Material* a, const Material* b) {
+    if (a == b) return true;
+    if (!a || !b || !same_state(*a, *b)) return false;
+    // Concrete types, without a cast per pair that fails.
+    if (auto* sa = dynamic_cast<const StandardMaterial3D*>(a)) {
+        auto* sb = dynamic_cast<const StandardMaterial3D*>(b);
+        return sb && same_standard(*sa, *sb);
+    }
+    auto* ha = dynamic_cast<const ShaderMaterial*>(a);
+    auto* hb = dynamic_cast<const ShaderMaterial*>(b);
+    return ha && hb && ha->get_shader() && ha->get_shader() == hb->get_shader() &&
+           ha->look_key() == hb->look_key();
+}
+
+size_t RenderList::batch_length(const std::vector<Item>& items, size_t i) {
+    const Item& a = items[i];
+    if (a.instance_count > 0 || a.ranges_first >= 0) return 1;
+    const bool lit = !a.material || !a.material->unshaded;
+    size_t j = i + 1;
+    for (; j < items.size(); ++j) {
+        const Item& b = items[j];
+        if (b.instance_count > 0 || b.ranges_first >= 0 || b.mesh != a.mesh ||
+            b.surface != a.surface || b.layers != a.layers ||
+            (lit && !std::equal(std::begin(a.lights), std::end(a.lights), std::begin(b.lights))) ||
+            !same_look(a.material, b.material))
+            break;
+    }
+    return j - i;
+}
+
+void RenderList::instance_data(const Material* m, glm::vec4& color, glm::vec4& values) {
+    values = glm::vec4(0.0f);
+    color = glm::vec4(1.0f);
+    if (auto* st = dynamic_cast<const StandardMaterial3D*>(m)) {
+        const Color& c = st->albedo_color;
+        color = {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a};
+    } else if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
+        sm->instance_data(color, values);
+    }
 }
 
 void RenderList::_assign_lights(Item& it) const {

@@ -12,10 +12,14 @@
 #include "engine/io/image.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/tween.h"
+#include "world/scenery/efectos_glsl.h"
 #include "world/scenery/efectos_jefe.h"
 
 namespace tolvane {
 
+using efectos_glsl::PEGAR_AL_SUELO;
+using efectos_glsl::RUIDO;
+using efectos_glsl::unir;
 using engine::ShaderGlobals;
 
 void Efectos::asegurar_globales() {
@@ -63,47 +67,6 @@ engine::Vector3 Efectos::sobre_suelo(engine::Vector3 p, float alto) {
 
 namespace {
 
-// The texts joined at compile time, so the programs are constants before any code runs.
-template <size_t... N>
-constexpr auto unir(const char (&... partes)[N]) {
-    std::array<char, (N + ...) - sizeof...(N) + 1> texto{};
-    size_t i = 0;
-    ((std::copy_n(partes, N - 1, texto.begin() + i), i += N - 1), ...);
-    return texto;
-}
-
-constexpr char RUIDO[] = R"GLSL(
-float hash_ruido(vec2 p) {
-    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
-}
-float ruido(vec2 p) {
-    vec2 i = floor(p);
-    vec2 f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    float a = hash_ruido(i);
-    float b = hash_ruido(i + vec2(1.0, 0.0));
-    float c = hash_ruido(i + vec2(0.0, 1.0));
-    float d = hash_ruido(i + vec2(1.0, 1.0));
-    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
-}
-)GLSL";
-
-constexpr char PEGAR_AL_SUELO[] = R"GLSL(
-uniform sampler2D alt_tex;
-uniform vec4 alt_info;
-uniform vec2 alt_n;
-void vertex() {
-    if (alt_info.w > 0.5) {
-        vec3 mundo = (MODEL_MATRIX * vec4(VERTEX, 1.0)).xyz;
-        // Grid vertex i sits on the centre of texel i; beyond the grid the edge texel answers.
-        vec2 donde = ((mundo.xz - alt_info.xy) / alt_info.z + 0.5) / alt_n;
-        float suelo = textureLod(alt_tex, donde, 0.0).r;
-        float escala_y = max(length(MODEL_MATRIX[1].xyz), 0.001);
-        VERTEX.y += (suelo + 0.07 - mundo.y) / escala_y;
-    }
-}
-)GLSL";
-
 constexpr auto ONDA = unir(RUIDO, PEGAR_AL_SUELO, R"GLSL(
 uniform vec4 color;
 uniform float t;  // = 0
@@ -142,21 +105,11 @@ void fragment() {
 }
 )GLSL");
 
-constexpr char BRILLO[] = R"GLSL(
+// Faces the camera at its node's scale (the material's billboard).
+constexpr char BRILLO[] = R"GLSL(#define CARA_A_CAMARA
 uniform vec4 color;
 uniform float fundido;  // = 1
 uniform float nucleo;  // = 0.22
-// Faces the camera at its node's scale: the square's x and y along the view's right and up.
-void vertex() {
-    vec3 origen = MODEL_MATRIX[3].xyz;
-    vec2 escala = vec2(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz));
-    vec3 derecha = vec3(VIEW_MATRIX[0][0], VIEW_MATRIX[1][0], VIEW_MATRIX[2][0]);
-    vec3 arriba = vec3(VIEW_MATRIX[0][1], VIEW_MATRIX[1][1], VIEW_MATRIX[2][1]);
-    vec3 mundo = origen + derecha * VERTEX.x * escala.x + arriba * VERTEX.y * escala.y;
-    // A node scaled to nothing has no inverse: it collapses onto its origin instead.
-    bool plano = abs(determinant(MODEL_MATRIX)) < 1e-12;
-    VERTEX = plano ? vec3(0.0) : (inverse(MODEL_MATRIX) * vec4(mundo, 1.0)).xyz;
-}
 void fragment() {
     float r = length(UV * 2.0 - 1.0);
     float halo = pow(max(1.0 - r, 0.0), 2.2);
@@ -182,6 +135,7 @@ namespace {
 struct Modo {
     bool aditivo = false;
     bool una_cara = false;
+    bool cara_a_camara = false;
 };
 
 std::unordered_map<const engine::Shader*, Modo>& modos() {
@@ -218,7 +172,8 @@ engine::ShaderRef Efectos::_shader(const std::string& codigo) {
         const double v = std::strtod(texto.c_str(), &resto);
         if (resto && *resto == '\0' && std::isfinite(v)) sh->set_default((*it)[1].str(), v);
     }
-    modos()[sh.get()] = Modo{marca(codigo, "ADITIVO"), marca(codigo, "UNA_CARA")};
+    modos()[sh.get()] =
+        Modo{marca(codigo, "ADITIVO"), marca(codigo, "UNA_CARA"), marca(codigo, "CARA_A_CAMARA")};
     cache.emplace(codigo, sh);
     return sh;
 }
@@ -235,6 +190,7 @@ std::shared_ptr<engine::ShaderMaterial> Efectos::_material(const std::string& co
     m->cast_shadow = false;
     m->blend_mode = modo.aditivo ? engine::Material::BLEND_ADD : engine::Material::BLEND_MIX;
     m->cull_mode = modo.una_cara ? engine::Material::CULL_BACK : engine::Material::CULL_DISABLED;
+    if (modo.cara_a_camara) m->billboard = engine::Material::BILLBOARD_ENABLED;
     m->set_shader_parameter("color", color);
     return m;
 }
