@@ -42,6 +42,10 @@ struct Entrada {
     bool bien = true;
 
     Entrada& punto(Vector3 p) { return bien = bien && finito(p), *this; }
+    // Two points whose distance is a number too: far apart they can overflow it.
+    Entrada& tramo(Vector3 a, Vector3 b) {
+        return bien = bien && finito(a) && finito(b) && std::isfinite(glm::length(b - a)), *this;
+    }
     Entrada& color(const Color& c) { return bien = bien && finito(c), *this; }
     Entrada& numero(float x) { return bien = bien && std::isfinite(x), *this; }
     Entrada& positivo(float x) { return bien = bien && std::isfinite(x) && x > 0.0f, *this; }
@@ -96,7 +100,8 @@ void polvo_volador(Node3D* padre, Vector3 origen, float radio) {
 
 // One bolt of lightning: a jagged line of beams with a fresh shape from the library's generator.
 void un_rayo(Node3D* padre, Vector3 desde, Vector3 hasta, Color color) {
-    const int n = std::max(3, int(std::floor(glm::length(hasta - desde) / 1.2f)));
+    // Clamped as a real first, so no length overflows the count; a kilometre is plenty.
+    const int n = int(std::clamp(std::floor(glm::length(hasta - desde) / 1.2f), 3.0f, 1000.0f));
     engine::Rng& azar = Efectos::_azar();
     Vector3 antes = desde;
     for (int i = 1; i <= n; ++i) {
@@ -115,7 +120,7 @@ void un_rayo(Node3D* padre, Vector3 desde, Vector3 hasta, Color color) {
 }  // namespace
 
 void Efectos::proyectil(Node3D* padre, Vector3 desde, Vector3 hasta, Color color, float radio) {
-    if (!Entrada{"proyectil", padre}.punto(desde).punto(hasta).color(color).positivo(radio).vale())
+    if (!Entrada{"proyectil", padre}.tramo(desde, hasta).color(color).positivo(radio).vale())
         return;
     const Vector3 a = desde + Vector3(0.0f, 1.2f, 0.0f);
     const Vector3 b = hasta + Vector3(0.0f, 1.0f, 0.0f);
@@ -123,7 +128,7 @@ void Efectos::proyectil(Node3D* padre, Vector3 desde, Vector3 hasta, Color color
     if (!orbe) return;
     orbe->set_name("Proyectil");
     auto* bola = static_cast<engine::MeshInstance3D*>(padre->add_child(std::move(orbe)));
-    bola->set_global_position(sobre_suelo(a));
+    bola->set_global_position(a);
     engine::MeshInstance3D* estela = _estela(padre, 1.6f * radio, color);
     const float largo = glm::length(b - a);
     const float t_vuelo = std::clamp(largo / 30.0f, 0.08f, 0.45f);
@@ -159,7 +164,7 @@ void Efectos::proyectil(Node3D* padre, Vector3 desde, Vector3 hasta, Color color
 }
 
 void Efectos::flecha(Node3D* padre, Vector3 desde, Vector3 hasta, Color color) {
-    if (!Entrada{"flecha", padre}.punto(desde).punto(hasta).color(color).vale()) return;
+    if (!Entrada{"flecha", padre}.tramo(desde, hasta).color(color).vale()) return;
     const Vector3 b = hasta + Vector3(0.0f, 1.0f, 0.0f);
     _proyectil_fino(padre, desde + Vector3(0.0f, 1.3f, 0.0f), b, color, 32.0f, 2.4f, 0.16f,
                     [p = Weak<Node3D>(padre), b, color] {
@@ -168,7 +173,7 @@ void Efectos::flecha(Node3D* padre, Vector3 desde, Vector3 hasta, Color color) {
 }
 
 void Efectos::rayo(Node3D* padre, Vector3 desde, Vector3 hasta, Color color) {
-    if (!Entrada{"rayo", padre}.punto(desde).punto(hasta).color(color).vale()) return;
+    if (!Entrada{"rayo", padre}.tramo(desde, hasta).color(color).vale()) return;
     const Vector3 b = hasta + Vector3(0.0f, 1.1f, 0.0f);
     _haz(padre, desde + Vector3(0.0f, 1.1f, 0.0f), b, 0.9f, color, 0.35f, 8.0f);
     _particulas(padre, b,
@@ -180,7 +185,7 @@ void Efectos::rayo(Node3D* padre, Vector3 desde, Vector3 hasta, Color color) {
 }
 
 void Efectos::relampago(Node3D* padre, Vector3 desde, Vector3 hasta, Color color, int veces) {
-    if (!Entrada{"relampago", padre}.punto(desde).punto(hasta).color(color).vale()) return;
+    if (!Entrada{"relampago", padre}.tramo(desde, hasta).color(color).vale()) return;
     for (int k = 0; k < veces; ++k) {
         if (k == 0)
             un_rayo(padre, desde, hasta, color);

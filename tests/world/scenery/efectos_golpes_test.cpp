@@ -167,11 +167,16 @@ TEST_F(EfectosGolpesTest, ProjectilesFlyForTheirDistance) {
             Efectos::proyectil(p, desde, hasta, AZUL);
         const double inicio = ahora;
         double llegada = -1.0;
+        Vector3 golpe{NAN_F};
         pasar(0.6, [&] {
-            if (llegada < 0.0 && !llamados(p, "Destello").empty()) llegada = ahora - inicio;
+            auto d = llamados(p, "Destello");
+            if (llegada >= 0.0 || d.empty()) return;
+            llegada = ahora - inicio;
+            golpe = d[0]->get_global_position();
         });
         EXPECT_NEAR(llegada, c.vuelo, 2.5 * PASO) << c.que;
         // The impact is at the end point raised 1 m, however the flight went.
+        expect_cerca(golpe, hasta + Vector3(0.0f, 1.0f, 0.0f));
         p->queue_free();
         paso();
     }
@@ -368,6 +373,9 @@ TEST_F(EfectosGolpesTest, BadInputWarnsNamingTheEffectAndDrawsNothing) {
         {"flecha", [&](Node3D* p) { Efectos::flecha(p, bien, lejos, gris); }},
         {"rayo", [&](Node3D* p) { Efectos::rayo(p, malo, bien, gris); }},
         {"relampago", [&](Node3D* p) { Efectos::relampago(p, bien, lejos, gris); }},
+        {"relampago",
+         [&](Node3D* p) { Efectos::relampago(p, Vector3(-3e38f), Vector3(3e38f), gris); }},
+        {"proyectil", [&](Node3D* p) { Efectos::proyectil(p, Vector3(-3e38f), bien, gris); }},
         {"impacto", [&](Node3D* p) { Efectos::impacto(p, malo, gris, true); }},
         {"impacto", [&](Node3D* p) { Efectos::impacto(p, bien, Color(NAN_F, 0, 0)); }},
         {"chispa", [&](Node3D* p) { Efectos::chispa(p, lejos, gris); }},
