@@ -94,7 +94,7 @@ constexpr auto HAZ = unir("#define ADITIVO\n", RUIDO, R"GLSL(
 uniform vec4 color;
 uniform float fundido;  // = 1
 uniform float vel;  // = 8
-// Across the beam is UV.x; along it UV.y, whose 0 is the far (+z) end of a plane mesh.
+// Across the beam is UV.x; along it UV.y, whose 0 is the far end of the beam mesh that _haz builds.
 void fragment() {
     float perfil = 1.0 - abs(UV.x * 2.0 - 1.0);
     float nucleo = pow(perfil, 7.0);
