@@ -63,15 +63,16 @@ engine::MeshArrays cinta_arco(float radio, float grados) {
     return a;
 }
 
-// A flat `ancho` x `largo` rectangle in the x-z plane: u across, v from the -z end (0) to the +z
-// end (1), so a ribbon's head is its node's +z.
-engine::MeshArrays cinta_recta(float ancho, float largo) {
+// A flat `ancho` x `largo` rectangle in the x-z plane, u across. Along it v runs from the -z end
+// (0) to the +z end (1), so a ribbon's head is its node's +z; `v_al_reves` runs it the other way
+// for the beam, whose noise streams toward v = 0 and so toward the far (+z) end.
+engine::MeshArrays cinta_recta(float ancho, float largo, bool v_al_reves = false) {
     engine::MeshArrays a;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
             a.positions.push_back({(float(i) - 0.5f) * ancho, 0.0f, (float(j) - 0.5f) * largo});
             a.normals.push_back({0.0f, 1.0f, 0.0f});
-            a.uvs.push_back({float(i), float(j)});
+            a.uvs.push_back({float(i), v_al_reves ? 1.0f - float(j) : float(j)});
         }
     a.indices = {0, 2, 3, 0, 3, 1};
     return a;
@@ -355,7 +356,7 @@ MeshInstance3D* Efectos::_haz(Node3D* padre, Vector3 a, Vector3 b, float ancho, 
     if (ancho <= 0.0f) return nullptr;
     const float largo = std::max(glm::length(b - a), 0.1f);
     auto* mi = padre->add_child<MeshInstance3D>("Haz");
-    mi->set_mesh(engine::PrimitiveMeshes::mesh(cinta_recta(ancho, largo), nullptr, "haz"));
+    mi->set_mesh(engine::PrimitiveMeshes::mesh(cinta_recta(ancho, largo, true), nullptr, "haz"));
     auto mat = _material(SH_HAZ, color);
     mat->set_shader_parameter("vel", vel);
     mi->set_material_override(mat);

@@ -263,6 +263,14 @@ TEST_F(EfectosPrimitivasTest, BeamIsAtLeastATenthOfAMetreAndGoesAfterItsTime) {
         EXPECT_NEAR(h->get_aabb().size.x, 0.9f, 1e-5f);
         EXPECT_NEAR(glm::distance(h->get_global_position(), (c.a + c.b) * 0.5f), 0.0f, 1e-5f);
         EXPECT_FLOAT_EQ(parametro(h.get(), "vel"), 20.0f);
+        // The streaks run toward lower v: v = 0 is the end at `b`.
+        const auto& s = h->get_mesh()->get_surface(0).arrays;
+        const glm::mat4 t = h->get_global_transform();
+        for (size_t i = 0; i < s.vertex_count(); ++i) {
+            const Vector3 p = Vector3(t * glm::vec4(s.positions[i], 1));
+            const bool lejos = glm::distance(p, c.b) < glm::distance(p, c.a);
+            if (c.largo > 0.1f) EXPECT_EQ(s.uvs[i].y, lejos ? 0.0f : 1.0f) << i;
+        }
         pasar(0.25);
         EXPECT_TRUE(h);
         pasar(0.1);
