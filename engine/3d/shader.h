@@ -71,6 +71,8 @@ public:
     // of this shader differ only in them are drawn in one instanced call. The text still reads
     // them by name. Room for one `uniform vec4` and four `uniform float`s, declared plainly
     // (`uniform vec4 color;`); others stay uniforms, with a warning when the text is read.
+    // Unlike uniforms they do not fall back on global shader parameters (zero when neither
+    // the material nor the shader's defaults give them).
     void set_instance_parameter(const std::string& name);
     const std::vector<std::string>& instance_parameters() const { return _instance; }
 

@@ -55,7 +55,7 @@ public:
     }
 
     // The shader's per-instance parameters as they travel with an instance (see
-    // Shader::instance_slots): the vec4 (linear when marked sRGB; white when there is none) and
+    // Shader::instance_slots): the vec4 (linear when marked sRGB; white without one) and
     // up to four floats. Kept up to date as parameters are set, not looked up per frame.
     void instance_data(glm::vec4& color, glm::vec4& values) const;
     // Equal for two materials of one shader whose parameters other than the per-instance ones
