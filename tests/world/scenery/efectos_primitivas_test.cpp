@@ -73,9 +73,9 @@ protected:
 // What an effect's steps animate on a material: fade, slash head, wave front, or alpha.
 std::vector<float> estado(const engine::MaterialRef& m) {
     if (auto sm = std::dynamic_pointer_cast<engine::ShaderMaterial>(m))
-        return {sm->get_shader_parameter("fundido").to_float(),
-                sm->get_shader_parameter("cabeza").to_float(),
-                sm->get_shader_parameter("t").to_float()};
+        return {float(sm->get_shader_parameter("fundido").to_float()),
+                float(sm->get_shader_parameter("cabeza").to_float()),
+                float(sm->get_shader_parameter("t").to_float())};
     auto st = std::dynamic_pointer_cast<engine::StandardMaterial3D>(m);
     return {st ? st->albedo_color.a : NAN_F};
 }
@@ -269,7 +269,9 @@ TEST_F(EfectosPrimitivasTest, BeamIsAtLeastATenthOfAMetreAndGoesAfterItsTime) {
         for (size_t i = 0; i < s.vertex_count(); ++i) {
             const Vector3 p = Vector3(t * glm::vec4(s.positions[i], 1));
             const bool lejos = glm::distance(p, c.b) < glm::distance(p, c.a);
-            if (c.largo > 0.1f) EXPECT_EQ(s.uvs[i].y, lejos ? 0.0f : 1.0f) << i;
+            if (c.largo > 0.1f) {
+                EXPECT_EQ(s.uvs[i].y, lejos ? 0.0f : 1.0f) << i;
+            }
         }
         pasar(0.25);
         EXPECT_TRUE(h);
@@ -416,7 +418,9 @@ TEST_F(EfectosPrimitivasTest, BadNumbersWarnAndDrawNothing) {
         c.lanzar();
         EXPECT_TRUE(mallas(escena).empty()) << c.nombre;
         ASSERT_EQ(log.warnings().size(), c.aviso ? 1u : 0u) << c.nombre;
-        if (c.aviso) EXPECT_EQ(log.warnings()[0].rfind("[Efectos] ", 0), 0u) << c.nombre;
+        if (c.aviso) {
+            EXPECT_EQ(log.warnings()[0].rfind("[Efectos] ", 0), 0u) << c.nombre;
+        }
     }
     // A ribbon stretched to a bad point keeps its place.
     MeshInstance3D* e = Efectos::_estela(escena, 0.2f, ROJO);
