@@ -46,7 +46,10 @@ const std::vector<Shader::InstanceSlot>& Shader::instance_slots() const {
             color_taken = true;
         } else if (found && m[1] == "float" && values < 4) {
             s.slot = SLOT_VALUES + values++;
-        } else {
+        } else if (ident &&
+                   std::regex_search(_code, std::regex("uniform[^;]*\\b" + name + "\\b"))) {
+            // Declared, but of another type or past the room: worth telling. A name the text
+            // does not declare is simply not there (a convention the shader does not use).
             log_warning("[Shader] " + escape_controls(_name) + ": per-instance parameter '" +
                         escape_controls(name) +
                         "' is not a plain uniform vec4 or float with room left; it stays a "

@@ -90,7 +90,7 @@ TEST(ShaderMaterial, PerInstanceParametersTakeSlotsByTheirDeclaredType) {
     const int want[] = {Shader::SLOT_COLOR, Shader::SLOT_VALUES, Shader::SLOT_VALUES + 1,
                         Shader::NO_SLOT,    Shader::NO_SLOT,     Shader::NO_SLOT};
     for (size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(slots[i].slot, want[i]) << slots[i].name;
-    EXPECT_EQ(log.warnings().size(), 3u) << "a second vec4, a bool and an undeclared name";
+    EXPECT_EQ(log.warnings().size(), 2u) << "a second vec4 and a bool; not an undeclared name";
 
     // The stage reads them by name from the instance's values; line numbers are kept.
     const std::string code = Shaders3D::per_instance(shader->get_code(), slots);
