@@ -89,8 +89,10 @@ public:
     // --- materials -------------------------------------------------------------------------------
     // A new material on every call, bound to the one compiled shader of this source text, with
     // `color` set and the effect render state (unshaded, transparent, no depth write, no shadow).
-    // Blend and culling are the shader's own, told by marker lines in its text: "#define ADITIVO"
-    // blends additively (else mix), "#define UNA_CARA" culls back faces (else both are drawn).
+    // Blend, culling and facing are the shader's own, told by marker lines in its text:
+    // "#define ADITIVO" blends additively (else mix), "#define UNA_CARA" culls back faces (else
+    // both are drawn), "#define CARA_A_CAMARA" turns the mesh to the camera keeping its scale.
+    // `color` and `fundido` travel per instance, so pieces of one look draw in one call.
     static std::shared_ptr<engine::ShaderMaterial> _material(const std::string& codigo,
                                                              engine::Color color);
     // The shader of this source text, compiled once for the process.
