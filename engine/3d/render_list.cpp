@@ -264,7 +264,9 @@ bool same_standard(const StandardMaterial3D& a, const StandardMaterial3D& b) {
            a.normal_enabled == b.normal_enabled && a.normal_texture == b.normal_texture &&
            a.normal_scale == b.normal_scale && a.uv1_scale == b.uv1_scale &&
            a.uv1_offset == b.uv1_offset && a.transparency == b.transparency &&
-           a.alpha_scissor_threshold == b.alpha_scissor_threshold;
+           a.alpha_scissor_threshold == b.alpha_scissor_threshold &&
+           a.proximity_fade_enabled == b.proximity_fade_enabled &&
+           a.proximity_fade_distance == b.proximity_fade_distance;
 }
 
 }  // namespace

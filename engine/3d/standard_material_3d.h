@@ -36,6 +36,18 @@ public:
     Vector3 uv1_offset{0.0f};
     Transparency transparency = TRANSPARENCY_DISABLED;
     float alpha_scissor_threshold = 0.5f;
+    // A transparent surface fades out where it comes within this many metres of the opaque
+    // geometry behind it (smoke against the ground), instead of cutting a hard line into it.
+    bool proximity_fade_enabled = false;
+    float proximity_fade_distance = 1.0f;
+
+    // The fade distance the renderer applies: 0 when off or not a positive number.
+    static float proximity_fade_of(const StandardMaterial3D& m) {
+        return m.proximity_fade_enabled && m.proximity_fade_distance > 0.0f &&
+                       m.proximity_fade_distance < 1e30f
+                   ? m.proximity_fade_distance
+                   : 0.0f;
+    }
 
     // Transparency follows the property (alpha scissor stays in the opaque pass).
     void set_transparency(Transparency t) {

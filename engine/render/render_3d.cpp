@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/3d/camera_3d.h"
+#include "engine/3d/shader_material.h"
+#include "engine/3d/standard_material_3d.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/render/gl_textures.h"
@@ -15,6 +17,19 @@
 namespace engine {
 
 using namespace r3d;
+
+namespace {
+
+// Whether a transparent surface samples the opaque pass's depth (a copy is made before them).
+bool reads_depth(const Material* m) {
+    if (auto* sm = dynamic_cast<const ShaderMaterial*>(m))
+        return sm->get_shader() && sm->get_shader()->reads_depth_texture();
+    if (auto* st = dynamic_cast<const StandardMaterial3D*>(m))
+        return StandardMaterial3D::proximity_fade_of(*st) > 0.0f;
+    return false;
+}
+
+}  // namespace
 
 struct Render3D::Impl {
     Stats stats;
@@ -191,8 +206,7 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     // 5. Transparent surfaces far to near, with the depth copied for those that read it.
     if (!depth_copied)
         for (const auto& it : list.transparent)
-            if (auto* sm = dynamic_cast<const ShaderMaterial*>(it.material);
-                sm && sm->get_shader() && sm->get_shader()->reads_depth_texture()) {
+            if (reads_depth(it.material)) {
                 copy_depth();
                 break;
             }

@@ -61,6 +61,7 @@ void EngineUniforms::resolve(GLuint program) {
     metallic = at("metallic");
     specular = at("specular");
     rim = at("rim");
+    proximity_fade = at("proximity_fade");
     emission = at("emission");
     normal_scale = at("normal_scale");
     uv1_scale = at("uv1_scale");
@@ -495,6 +496,7 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
         };
         glUniform1f(p.u.specular, unit_or(sm->specular, 0.5f));
         glUniform1f(p.u.rim, unit_or(sm->rim, 0.0f));
+        glUniform1f(p.u.proximity_fade, StandardMaterial3D::proximity_fade_of(*sm));
         const Vector3 e =
             sm->emission_enabled ? linear(sm->emission) * sm->emission_energy : Vector3(0.0f);
         glUniform3f(p.u.emission, e.x, e.y, e.z);

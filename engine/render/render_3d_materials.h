@@ -42,7 +42,7 @@ struct EngineUniforms {
     // StandardMaterial3D's parameters in the standard shader.
     GLint vertex_color_use_as_albedo = -1, roughness = -1, metallic = -1;
     GLint emission = -1, normal_scale = -1, uv1_scale = -1, uv1_offset = -1;
-    GLint specular = -1, rim = -1;
+    GLint specular = -1, rim = -1, proximity_fade = -1;
     GLint albedo_texture = -1, use_albedo_texture = -1;
     GLint emission_texture = -1, use_emission_texture = -1;
     GLint normal_texture = -1, use_normal_texture = -1;

@@ -434,6 +434,7 @@ uniform bool use_normal_texture;
 uniform float normal_scale;
 uniform vec3 uv1_scale;
 uniform vec3 uv1_offset;
+uniform float proximity_fade;  // metres; 0 is off
 
 void fragment() {
     vec2 uv = UV * uv1_scale.xy + uv1_offset.xy;
@@ -467,6 +468,13 @@ void fragment() {
         vec3 light = u_ambient_from_sky ? u_ambient_sky_top : u_ambient;
         if (u_sun_enabled) light += u_sun_color;
         EMISSION += rim * edge * edge * edge * mix(vec3(1.0), ALBEDO, 0.4) * light;
+    }
+    if (proximity_fade > 0.0) {
+        // View depth of the opaque surface behind this pixel against this pixel's own.
+        float d = texture(DEPTH_TEXTURE, SCREEN_UV).r;
+        vec4 behind = INV_PROJECTION_MATRIX * vec4(SCREEN_UV * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+        float here = -(VIEW_MATRIX * vec4(WORLD_POSITION, 1.0)).z;
+        ALPHA *= clamp((-behind.z / behind.w - here) / proximity_fade, 0.0, 1.0);
     }
 }
 )GLSL";

@@ -284,6 +284,9 @@ void Efectos::onda_humo(Node3D* padre, Vector3 centro, float radio, Color color,
         mat->albedo_texture = textura_bocanada();
         mat->billboard = engine::StandardMaterial3D::BILLBOARD_ENABLED;
         mat->billboard_keep_scale = true;
+        // Soft where it meets the ground or a wall, rather than cut by it.
+        mat->proximity_fade_enabled = true;
+        mat->proximity_fade_distance = 0.9f;
         auto* b = padre->add_child<MeshInstance3D>("Bocanada");
         b->set_mesh(cuadro);
         b->set_material_override(mat);

@@ -197,6 +197,8 @@ TEST_F(EfectosPrimitivasTest, SmokePuffsBlowOutwardToTheGroundAndFade) {
         EXPECT_LT(m->albedo_color.a, 0.5f);
         EXPECT_EQ(m->billboard, engine::StandardMaterial3D::BILLBOARD_ENABLED);
         EXPECT_TRUE(m->albedo_texture);
+        EXPECT_TRUE(m->proximity_fade_enabled);
+        EXPECT_FLOAT_EQ(m->proximity_fade_distance, 0.9f);
     }
 }
 

@@ -434,8 +434,9 @@ void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }
 
 // A wide transparent pane in front of a small opaque red box: where the box is close behind
 // it, it fades (proximity fade), and nowhere else. The same with a decal in the frame, which
-// copies the depth earlier. The fade is a helper function, compiled into the vertex stage too.
-TEST_F(EffectsWindowTest, ATransparentShaderFadesNearOpaqueGeometryFromTheDepthCopy) {
+// copies the depth earlier. The game shader's fade is a helper function, compiled into the
+// vertex stage too; the standard material has the same fade as a setting.
+TEST_F(EffectsWindowTest, ATransparentSurfaceFadesNearOpaqueGeometryFromTheDepthCopy) {
     auto veil = ShaderMaterial::create(Shader::create("velo", R"(
 float lejos(float d) {
     vec4 p = INV_PROJECTION_MATRIX * vec4(0.0, 0.0, d * 2.0 - 1.0, 1.0);
@@ -449,20 +450,33 @@ void fragment() {
     veil->unshaded = true;
     veil->transparent = true;
     veil->depth_write = false;
+    auto smoke = StandardMaterial3D::create();
+    smoke->albedo_color = Color(0, 1, 0);
+    smoke->unshaded = true;
+    smoke->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
+    smoke->depth_write = false;
+    smoke->proximity_fade_enabled = true;
+    smoke->proximity_fade_distance = 1.0f;
     add_mesh(PrimitiveMeshes::box(Vector3(1.0f)), flat(Color(1, 0, 0)), {0, 0, -1});
     auto* pane = add_mesh(PrimitiveMeshes::quad({4.0f, 4.0f}), veil, {0, 0, 0});
-    for (bool decal : {false, true}) {
-        if (decal) _scene->add_child<Decal>("mark")->set_position({0, -3, -1});
-        for (float gap : {0.05f, 2.0f}) {
-            pane->set_position({0, 0, -0.5f + gap});
-            const Image shot = draw();
-            const Color over_box = at(shot, {0, 0, -0.5f + gap});
-            const Color clear = at(shot, {1.5f, 0, -0.5f + gap});
-            EXPECT_TRUE(near(clear, Color(0, 1, 0))) << "nothing near behind; decal " << decal;
-            if (gap < 1.0f)
-                EXPECT_TRUE(red(over_box)) << "faded just before the box; decal " << decal;
-            else
-                EXPECT_TRUE(near(over_box, Color(0, 1, 0))) << "far before it; decal " << decal;
+    for (const MaterialRef& m : {MaterialRef(veil), MaterialRef(smoke)}) {
+        pane->set_material_override(m);
+        for (bool decal : {false, true}) {
+            if (decal && !_scene->get_node_or_null("mark"))
+                _scene->add_child<Decal>("mark")->set_position({0, -3, -1});
+            for (float gap : {0.05f, 2.0f}) {
+                pane->set_position({0, 0, -0.5f + gap});
+                const Image shot = draw();
+                const Color over_box = at(shot, {0, 0, -0.5f + gap});
+                const Color clear = at(shot, {1.5f, 0, -0.5f + gap});
+                const std::string what = m->name + (decal ? " with a decal" : "");
+                EXPECT_TRUE(near(clear, Color(0, 1, 0))) << "nothing near behind; " << what;
+                if (gap < 1.0f) {
+                    EXPECT_TRUE(red(over_box)) << "faded just before the box; " << what;
+                } else {
+                    EXPECT_TRUE(near(over_box, Color(0, 1, 0))) << "far before it; " << what;
+                }
+            }
         }
     }
 }
