@@ -260,7 +260,9 @@ bool Render3D::prepare(const Material& material) {
     if (auto* sm = dynamic_cast<const ShaderMaterial*>(&material)) {
         if (!sm->get_shader()) return false;
         MaterialPrograms& programs = _impl->surfaces.materials();
-        return !programs.program_for(sm->get_shader(), sm->name, MaterialPrograms::variant_of(*sm))
+        return !programs
+                    .program_for(sm->get_shader(), sm->name, MaterialPrograms::variant_of(*sm),
+                                 sm->unshaded)
                     ->failed;
     }
     return _impl->surfaces.materials().program_of(&material)->id != 0;

@@ -111,8 +111,8 @@ uint32_t MaterialPrograms::variant_of(const ShaderMaterial& m) {
 }
 
 Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::string& material_name,
-                                       uint32_t variant) {
-    ProgramEntry& e = _programs[{shader.get(), variant}];
+                                       uint32_t variant, bool unshaded) {
+    ProgramEntry& e = _programs[{shader.get(), variant, unshaded}];
     if (e.program && !e.shader.expired() && e.version == shader->version()) return e.program.get();
     if (e.program && e.program->id) GlShader::destroy_program(e.program->id);
     e.shader = shader;
@@ -127,6 +127,7 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
             values.emplace_back(shader->specialized()[i], (variant >> i) & 1u);
         code = Shaders3D::specialize(code, values);
     }
+    if (unshaded) code = "#define _E_UNSHADED\n#line 1\n" + code;
     const std::vector<Shader::InstanceSlot>& slots = shader->instance_slots();
     if (!slots.empty()) code = Shaders3D::per_instance(code, slots);
     e.program->id =
@@ -162,15 +163,15 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
 Program* MaterialPrograms::program_of(const Material* m) {
     if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
         if (sm->get_shader()) {
-            Program* p = program_for(sm->get_shader(), sm->name, variant_of(*sm));
+            Program* p = program_for(sm->get_shader(), sm->name, variant_of(*sm), sm->unshaded);
             if (!p->failed) return p;
         }
         return program_for(_fallback_shader, "fallback");
     }
     auto* std_m = dynamic_cast<const StandardMaterial3D*>(m);
     if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR)
-        return program_for(_standard_scissor_shader, "standard");
-    return program_for(_standard_shader, "standard");
+        return program_for(_standard_scissor_shader, "standard", 0, std_m->unshaded);
+    return program_for(_standard_shader, "standard", 0, std_m && std_m->unshaded);
 }
 
 // A scalar or vector uniform of the program's declared type, from four floats.

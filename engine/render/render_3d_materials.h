@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -72,9 +73,11 @@ public:
     MaterialPrograms(const MaterialPrograms&) = delete;
     MaterialPrograms& operator=(const MaterialPrograms&) = delete;
 
-    // `variant`: bit i set when the shader's i-th specialized parameter is true.
+    // `variant`: bit i set when the shader's i-th specialized parameter is true. `unshaded`
+    // builds the program without its lighting code (a software rasteriser would run a uniform
+    // branch's both sides, so unlit effects would pay for the lights).
     Program* program_for(const ShaderRef& shader, const std::string& material_name,
-                         uint32_t variant = 0);
+                         uint32_t variant = 0, bool unshaded = false);
     static uint32_t variant_of(const ShaderMaterial& m);
     // The program a material draws with (the fallback when its own fails).
     Program* program_of(const Material* m);
@@ -129,7 +132,7 @@ private:
     GLuint texture_array(const Program::Uniform& slot, const std::vector<TextureRef>& layers);
     static void bind_texture_or_white(GlTextures& textures, const TextureRef& t, int unit);
 
-    std::map<std::pair<const Shader*, uint32_t>, ProgramEntry> _programs;
+    std::map<std::tuple<const Shader*, uint32_t, bool>, ProgramEntry> _programs;
     ShaderRef _standard_shader = Shader::create("standard", Shaders3D::STANDARD);
     // The same with alpha scissor: the only engine program that discards.
     ShaderRef _standard_scissor_shader =

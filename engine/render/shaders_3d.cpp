@@ -285,6 +285,9 @@ void main() {
     if (ALPHA < u_alpha_scissor) discard;
 #endif
     vec3 c;
+#ifdef _E_UNSHADED
+    c = ALBEDO;
+#else
     if (u_unshaded) {
         c = ALBEDO;
     } else {
@@ -312,6 +315,7 @@ void main() {
             c += _e_brdf(N, VIEW, L, u_light_color[i].rgb * att, ALBEDO, rough, METALLIC);
         }
     }
+#endif
     c += EMISSION;
     if (u_fog_enabled) {
         float dist = length(u_camera_position - WORLD_POSITION);
