@@ -23,6 +23,8 @@ struct AABB {
         position = lo;
         size = hi - lo;
     }
+    // Widened by m on every side.
+    AABB grown(float m) const { return {position - Vector3(m), size + Vector3(2.0f * m)}; }
     AABB merged(const AABB& o) const {
         AABB r = *this;
         r.expand_to(o.position);

@@ -111,13 +111,16 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     base.world = world;
     base.layers = layers;
     base.cast_shadow = g->get_cast_shadows();
+    // Vertices a shader moves out of the box still count for culling and the shadow's reach.
+    const float margin = g->get_extra_cull_margin();
+    auto widen = [margin](const AABB& b) { return margin > 0.0f ? b.grown(margin) : b; };
     const Mesh* mesh = nullptr;
     AABB local;
     if (auto* mi = g->as<MeshInstance3D>()) {
         mesh = mi->get_mesh().get();
         if (!mesh) return;
         local = mesh->get_aabb();
-        base.world_aabb = local.transformed(world);
+        base.world_aabb = widen(local.transformed(world));
         bool visible = seen && frustum.intersects(base.world_aabb);
         if (!visible) ++stats.instances_culled;
         for (int s = 0; s < mesh->get_surface_count(); ++s) {
@@ -137,7 +140,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
                 it.ranges_size = int(ranges.size()) - it.ranges_first;
                 if (it.ranges_size == 0) continue;
                 // What is drawn of it: sorting, lights and the shadow's reach go by this.
-                it.world_aabb = kept.transformed(world);
+                it.world_aabb = widen(kept.transformed(world));
             }
             _push(it, mat);
         }
@@ -150,7 +153,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     if (auto* mmi = g->as<MultiMeshInstance3D>()) {
         const MultiMesh* mm = mmi->get_multimesh().get();
         if (!mm || !mm->get_mesh() || mm->get_visible_instance_count() == 0) return;
-        base.world_aabb = mm->get_aabb().transformed(world);
+        base.world_aabb = widen(mm->get_aabb().transformed(world));
         if (!frustum.intersects(base.world_aabb)) {
             ++stats.instances_culled;
             return;
@@ -174,7 +177,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         if (pe->get_alive_count() == 0) return;
         glm::mat4 box_space = pe->local_coords ? world : glm::mat4(1.0f);
         AABB box = pe->local_coords ? pe->get_aabb() : pe->get_aabb().transformed(world);
-        base.world_aabb = pe->local_coords ? box.transformed(box_space) : box;
+        base.world_aabb = widen(pe->local_coords ? box.transformed(box_space) : box);
         if (!frustum.intersects(base.world_aabb)) {
             ++stats.instances_culled;
             return;

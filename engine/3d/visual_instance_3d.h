@@ -40,10 +40,16 @@ public:
     const MaterialRef& get_material_override() const { return _override; }
     void set_cast_shadows(bool on) { _cast_shadows = on; }
     bool get_cast_shadows() const { return _cast_shadows; }
+    // Metres added to every side of the bound for culling and the shadow's reach: for meshes
+    // whose vertex stage moves vertices out of it (draped on the ground, swollen rings).
+    // Negative or not finite: warned and ignored.
+    void set_extra_cull_margin(float metres);
+    float get_extra_cull_margin() const { return _extra_cull_margin; }
 
 private:
     MaterialRef _override;
     bool _cast_shadows = true;
+    float _extra_cull_margin = 0.0f;
 };
 
 // Bit of a layer number, 0 outside 1..20.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/decal.h"
 #include "engine/3d/environment.h"
@@ -9,6 +11,7 @@
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/render_list.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/core/log.h"
 
 using namespace engine;
 
@@ -250,5 +253,37 @@ TEST_F(RenderListTest, ParticlesAreCulledByTheirVisibilityBoxAroundTheEmitter) {
         EXPECT_TRUE(build().transparent.empty()) << "local " << local;
         EXPECT_EQ(build().stats.instances_culled, 1);
         _root.remove_child(sparks);
+    }
+}
+
+TEST_F(RenderListTest, ExtraCullMarginWidensTheBoxForCullingAndTheShadowsReach) {
+    // A box just left of the view: its vertex stage would drape it into view, its box does not.
+    auto* n = box({-16, 0, -10});
+    RenderList plain = build();
+    EXPECT_TRUE(plain.opaque.empty());
+    EXPECT_EQ(plain.stats.instances_culled, 1);
+
+    n->set_extra_cull_margin(6.0f);
+    EXPECT_FLOAT_EQ(n->get_extra_cull_margin(), 6.0f);
+    RenderList wide = build();
+    ASSERT_EQ(wide.opaque.size(), 1u);
+    EXPECT_FLOAT_EQ(wide.opaque[0].world_aabb.size.x, 1.0f + 12.0f);
+    ASSERT_EQ(wide.shadow_casters.size(), 1u);
+    EXPECT_FLOAT_EQ(wide.shadow_casters[0].world_aabb.size.y, 1.0f + 12.0f);
+
+    // The view's reach follows the widened box.
+    n->set_position({0, 0, -10});
+    n->set_extra_cull_margin(0.0f);
+    const float reach = build().view_depth_max;
+    n->set_extra_cull_margin(4.0f);
+    EXPECT_NEAR(build().view_depth_max, reach + 4.0f, 1e-3f);
+
+    // Bad margins are warned about and leave the last good one.
+    for (float bad :
+         {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        LogCapture log;
+        n->set_extra_cull_margin(bad);
+        EXPECT_FALSE(log.warnings().empty()) << bad;
+        EXPECT_FLOAT_EQ(n->get_extra_cull_margin(), 4.0f) << bad;
     }
 }
