@@ -90,7 +90,7 @@ struct Campo {
     Campo() {
         vista = static_cast<tolvane::VistaSuelo*>(
             tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
-        centro = tolvane::demos::preparar(*vista);
+        centro = tolvane::demos::preparar(*vista).llano;
         carga = vista->add_child<Node3D>("Carga");
     }
     // A few short frames: the emitters give birth to their particles, nothing has time to end.

@@ -5,8 +5,11 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -20,6 +23,7 @@
 #include "tests/support/test_env.h"
 #include "world/scenery/dev/demos_efectos.h"
 #include "world/scenery/efectos_jefe.h"
+#include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
 using namespace engine;
@@ -60,12 +64,12 @@ protected:
 TEST_F(DemosEfectosTest, EveryDemoPlaysASecondWithoutAGlError) {
     auto* vista = static_cast<tolvane::VistaSuelo*>(
         _tree->root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
-    const Vector3 centro = tolvane::demos::preparar(*vista);
-    for (const tolvane::demos::Demo& demo : tolvane::demos::DEMOS) {
+    const tolvane::demos::Sitios sitios = tolvane::demos::preparar(*vista);
+    for (const tolvane::demos::Demo& demo : tolvane::demos::todas()) {
         SCOPED_TRACE(std::string(demo.nombre));
         LogCapture log;
         auto* teatro = vista->add_child<tolvane::demos::Teatro>(
-            std::vector<tolvane::demos::Demo>{demo}, centro, true);
+            std::vector<tolvane::demos::Demo>{demo}, sitios, vista);
         // Past a whole round of the shortest demos, so that a round's end and the next one's
         // start run too; every third frame is drawn, which keeps the test cheap.
         for (int i = 0; i < 30; ++i) frame(1.0 / 25.0, i % 3 == 0);
@@ -75,4 +79,30 @@ TEST_F(DemosEfectosTest, EveryDemoPlaysASecondWithoutAGlError) {
         teatro->queue_free();
         frame(1.0 / 25.0);
     }
+}
+
+// --efecto picks a demo by name, and the slope and hill demos need ground that is not flat.
+TEST(DemosEfectos, NamesAreUniqueAndTheFieldHasASlopeAndAHill) {
+    std::set<std::string_view> nombres;
+    for (const tolvane::demos::Demo& d : tolvane::demos::todas())
+        EXPECT_TRUE(nombres.insert(d.nombre).second) << d.nombre;
+    Paths::set_res_root(test_support::source_dir() / "assets");
+    {
+        LogCapture log;
+        tolvane::VistaSuelo vista("campos");
+        const tolvane::demos::Sitios s = tolvane::demos::preparar(vista);
+        const tolvane::Terreno& t = *vista.terreno();
+        const auto h = [&](float x, float z) { return float(t.altura(x, z)); };
+        const float m = tolvane::demos::MEDIO_CAMINO;
+        EXPECT_GT(std::hypot(h(s.ladera.x + 3, s.ladera.z) - h(s.ladera.x - 3, s.ladera.z),
+                             h(s.ladera.x, s.ladera.z + 3) - h(s.ladera.x, s.ladera.z - 3)),
+                  1.5f);
+        // Higher than the line a projectile flies between its ends, 1.2 and 1.0 m up.
+        EXPECT_GT(
+            s.colina.y - 0.5f * (h(s.colina.x - m, s.colina.z) + h(s.colina.x + m, s.colina.z)),
+            1.1f);
+    }
+    tolvane::EfectosJefe::suelo = nullptr;
+    ShaderGlobals::clear();
+    Paths::set_res_root({});
 }
