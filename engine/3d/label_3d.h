@@ -27,6 +27,17 @@ public:
     int outline_size = 12;
     bool billboard = true;
     bool no_depth_test = false;
+    // Keeps its size on screen whatever its distance: drawn as large as it would be 1 m in
+    // front of the camera (names and markers that must stay readable far away).
+    bool fixed_size = false;
+
+    // How much a label at `world` is scaled when drawn through `view` (its depth, for a fixed
+    // size, no less than the near plane `near`).
+    float draw_scale(const glm::mat4& view, const glm::mat4& world, float near) const {
+        if (!fixed_size) return 1.0f;
+        const float depth = -(view * world[3]).z;
+        return depth > near ? depth : near;
+    }
 
     // RGBA pixels of the text drawn at font_size with its colours and outline.
     using Rasterizer = std::function<Image(const Label3D& label)>;

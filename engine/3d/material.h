@@ -13,6 +13,7 @@ class Material : public Resource {
 public:
     enum CullMode { CULL_BACK, CULL_FRONT, CULL_DISABLED };
     enum BlendMode { BLEND_MIX, BLEND_ADD };
+    enum Billboard { BILLBOARD_DISABLED, BILLBOARD_ENABLED, BILLBOARD_FIXED_Y };
 
     // Names the material in warnings (a shader that fails to compile).
     std::string name;
@@ -26,6 +27,13 @@ public:
     bool transparent = false;
     // Among transparent surfaces, higher draws later (on top).
     int render_priority = 0;
+    // Faces the camera: the vertex stage lays the mesh's x and y (after a shader's vertex())
+    // along the view's right and up (or world up for FIXED_Y), turned about the view axis by
+    // INSTANCE_CUSTOM.x radians (a particle's angle).
+    Billboard billboard = BILLBOARD_DISABLED;
+    // A billboard drawn at its instance's scale (particle sizes, a scaled node); false draws the
+    // mesh at its own size whatever the scale says.
+    bool billboard_keep_scale = true;
 
     bool is_transparent() const { return transparent || blend_mode == BLEND_ADD; }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/label_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
@@ -103,7 +105,9 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
     uint32_t layers = g->get_layers();
     bool seen = (layers & camera->cull_mask) != 0;
     if (auto* lb = g->as<Label3D>()) {
-        if (seen && frustum.intersects(lb->get_aabb().transformed(world))) labels.push_back(lb);
+        const float k = lb->draw_scale(view, world, camera->near);
+        const glm::mat4 drawn = k != 1.0f ? glm::scale(world, Vector3(k)) : world;
+        if (seen && frustum.intersects(lb->get_aabb().transformed(drawn))) labels.push_back(lb);
         return;
     }
     Item base;

@@ -12,7 +12,6 @@ namespace engine {
 class StandardMaterial3D : public Material {
 public:
     enum Transparency { TRANSPARENCY_DISABLED, TRANSPARENCY_ALPHA, TRANSPARENCY_ALPHA_SCISSOR };
-    enum Billboard { BILLBOARD_DISABLED, BILLBOARD_ENABLED, BILLBOARD_FIXED_Y };
 
     Color albedo_color{1.0f, 1.0f, 1.0f, 1.0f};
     TextureRef albedo_texture;
@@ -37,11 +36,6 @@ public:
     Vector3 uv1_offset{0.0f};
     Transparency transparency = TRANSPARENCY_DISABLED;
     float alpha_scissor_threshold = 0.5f;
-    // A billboard turns about the view axis by INSTANCE_CUSTOM.x radians (a particle's angle).
-    Billboard billboard = BILLBOARD_DISABLED;
-    // A billboard drawn at its instance's scale (particle sizes, a scaled node); false draws the
-    // mesh at its own size whatever the scale says.
-    bool billboard_keep_scale = true;
 
     // Transparency follows the property (alpha scissor stays in the opaque pass).
     void set_transparency(Transparency t) {

@@ -54,7 +54,9 @@ void LabelPass::draw(const Frame& f, SurfacePass& surfaces) {
         item.owner = lb;
         item.mesh = _unit_quad.get();
         item.material = e.material.get();
-        item.world = glm::scale(lb->get_global_transform(), Vector3(e.size, 1.0f));
+        const glm::mat4 at = lb->get_global_transform();
+        const float k = lb->draw_scale(list.view, at, list.camera->near);
+        item.world = glm::scale(at, Vector3(e.size * k, k));
         item.layers = lb->get_layers();
         item.depth = -(list.view * item.world[3]).z;
         items.push_back(item);

@@ -475,6 +475,8 @@ void MaterialPrograms::bind_texture_or_white(GlTextures& textures, const Texture
 void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures& textures) {
     int unit = UNIT_FIRST_MATERIAL;
     glUniform1i(p.u.unshaded, m->unshaded);
+    glUniform1i(p.u.billboard, int(m->billboard));
+    glUniform1i(p.u.billboard_keep_scale, m->billboard_keep_scale);
     if (auto* sm = dynamic_cast<const StandardMaterial3D*>(m)) {
         glUniform1f(p.u.alpha_scissor,
                     sm->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR
@@ -515,12 +517,9 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             bind_texture_or_white(textures, use ? s.tex : nullptr, unit);
             glUniform1i(s.sampler, unit++);
         }
-        glUniform1i(p.u.billboard, int(sm->billboard));
-        glUniform1i(p.u.billboard_keep_scale, sm->billboard_keep_scale);
         return;
     }
     glUniform1f(p.u.alpha_scissor, -1.0f);
-    glUniform1i(p.u.billboard, 0);
     auto* sm = dynamic_cast<const ShaderMaterial*>(m);
     if (!sm) return;
     for (const auto& u : p.game_uniforms) {

@@ -105,21 +105,11 @@ void fragment() {
 }
 )GLSL");
 
-constexpr char BRILLO[] = R"GLSL(
+// Faces the camera at its node's scale (the material's billboard).
+constexpr char BRILLO[] = R"GLSL(#define CARA_A_CAMARA
 uniform vec4 color;
 uniform float fundido;  // = 1
 uniform float nucleo;  // = 0.22
-// Faces the camera at its node's scale: the square's x and y along the view's right and up.
-void vertex() {
-    vec3 origen = MODEL_MATRIX[3].xyz;
-    vec2 escala = vec2(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz));
-    vec3 derecha = vec3(VIEW_MATRIX[0][0], VIEW_MATRIX[1][0], VIEW_MATRIX[2][0]);
-    vec3 arriba = vec3(VIEW_MATRIX[0][1], VIEW_MATRIX[1][1], VIEW_MATRIX[2][1]);
-    vec3 mundo = origen + derecha * VERTEX.x * escala.x + arriba * VERTEX.y * escala.y;
-    // A node scaled to nothing has no inverse: it collapses onto its origin instead.
-    bool plano = abs(determinant(MODEL_MATRIX)) < 1e-12;
-    VERTEX = plano ? vec3(0.0) : (inverse(MODEL_MATRIX) * vec4(mundo, 1.0)).xyz;
-}
 void fragment() {
     float r = length(UV * 2.0 - 1.0);
     float halo = pow(max(1.0 - r, 0.0), 2.2);
@@ -145,6 +135,7 @@ namespace {
 struct Modo {
     bool aditivo = false;
     bool una_cara = false;
+    bool cara_a_camara = false;
 };
 
 std::unordered_map<const engine::Shader*, Modo>& modos() {
@@ -181,7 +172,8 @@ engine::ShaderRef Efectos::_shader(const std::string& codigo) {
         const double v = std::strtod(texto.c_str(), &resto);
         if (resto && *resto == '\0' && std::isfinite(v)) sh->set_default((*it)[1].str(), v);
     }
-    modos()[sh.get()] = Modo{marca(codigo, "ADITIVO"), marca(codigo, "UNA_CARA")};
+    modos()[sh.get()] =
+        Modo{marca(codigo, "ADITIVO"), marca(codigo, "UNA_CARA"), marca(codigo, "CARA_A_CAMARA")};
     cache.emplace(codigo, sh);
     return sh;
 }
@@ -198,6 +190,7 @@ std::shared_ptr<engine::ShaderMaterial> Efectos::_material(const std::string& co
     m->cast_shadow = false;
     m->blend_mode = modo.aditivo ? engine::Material::BLEND_ADD : engine::Material::BLEND_MIX;
     m->cull_mode = modo.una_cara ? engine::Material::CULL_BACK : engine::Material::CULL_DISABLED;
+    if (modo.cara_a_camara) m->billboard = engine::Material::BILLBOARD_ENABLED;
     m->set_shader_parameter("color", color);
     return m;
 }

@@ -309,7 +309,8 @@ glm::mat3 Efectos::_base_haz(Vector3 dir) {
     // Along the view direction there is no side to turn to: any fixed one serves.
     x = glm::length(x) < 0.05f ? Vector3(1, 0, 0) : glm::normalize(x);
     const Vector3 y = glm::normalize(glm::cross(z, x));
-    return glm::mat3(x, y, z);
+    // The fixed side axis need not be square to z; squared again, the basis stays a rotation.
+    return glm::mat3(glm::cross(y, z), y, z);
 }
 
 MeshInstance3D* Efectos::_estela(Node3D* padre, float ancho, Color color) {

@@ -159,6 +159,29 @@ TEST_F(EffectsWindowTest, BillboardsKeepOrDropTheScaleAndTurnByTheParticlesAngle
     }
 }
 
+TEST_F(EffectsWindowTest, AShaderMaterialFacesTheCameraWhenItsBillboardFlagIsSet) {
+    // A bar 1 m wide, 0.2 m high, turned edge-on to the camera and scaled twice: its own
+    // vertex() lifts it 0.5 m first, in the mesh's space.
+    auto shader = Shader::create("barra",
+                                 "void vertex() { VERTEX.y += 0.25; }\n"
+                                 "void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }\n");
+    auto m = ShaderMaterial::create(shader);
+    m->unshaded = true;
+    m->cull_mode = Material::CULL_DISABLED;
+    auto* bar = add_mesh(PrimitiveMeshes::quad({1.0f, 0.2f}), m, {0, 0, 0});
+    bar->set_rotation_degrees({0, 90, 0});
+    bar->set_scale(Vector3(2.0f));
+    EXPECT_EQ(count(draw(), red), 0) << "edge-on without the flag";
+    m->billboard = Material::BILLBOARD_ENABLED;
+    Image shot = draw();
+    EXPECT_TRUE(red(at(shot, {0.8f, 0.5f, 0}))) << "facing, 2 m wide at the node's scale";
+    EXPECT_FALSE(red(at(shot, {0.8f, 0.0f, 0}))) << "lifted by its vertex()";
+    m->billboard_keep_scale = false;
+    shot = draw();
+    EXPECT_FALSE(red(at(shot, {0.8f, 0.25f, 0})));
+    EXPECT_TRUE(red(at(shot, {0.4f, 0.25f, 0}))) << "the mesh's own 1 m";
+}
+
 TEST_F(EffectsWindowTest, ShaderMaterialsOfOneShaderShareOneProgram) {
     auto shader =
         Shader::create("tinte", "uniform vec4 color;\nvoid fragment() { ALBEDO = color.rgb; }\n");

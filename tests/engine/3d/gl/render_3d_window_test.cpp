@@ -231,6 +231,31 @@ TEST_F(Render3DWindowTest, LabelsShowTheRasterizersPixelsAndParticlesDraw) {
     EXPECT_TRUE(near(centre(draw()), Color(1, 0, 1), 0.2f));
 }
 
+TEST_F(Render3DWindowTest, AFixedSizeLabelCoversTheSameHeightNearAndFar) {
+    Label3D::set_rasterizer([](const Label3D& l) {
+        Image img = Image::create(int(l.text.size()) * 8, 16, Image::FORMAT_RGBA8);
+        img.fill(Color(1, 1, 0, 1));
+        return img;
+    });
+    auto* label = _scene->add_child<Label3D>("name");
+    label->text = "hola";
+    label->pixel_size = 0.02f;  // 0.32 m tall: about 25 pixels at 1 m
+    auto rows = [&](float distance) {
+        label->set_position({0, 0, 5.0f - distance});
+        Image shot = draw();
+        int n = 0;
+        for (int y = 0; y < SIZE.y; ++y) n += near(shot.get_pixel(SIZE.x / 2, y), Color(1, 1, 0));
+        return n;
+    };
+    const int plain_near = rows(5.0f), plain_far = rows(30.0f);
+    EXPECT_GT(plain_near, 3 * plain_far) << "without it a label shrinks with distance";
+    label->fixed_size = true;
+    const int near_rows = rows(5.0f), far_rows = rows(30.0f);
+    EXPECT_GT(near_rows, 15);
+    EXPECT_LT(near_rows, 40);
+    EXPECT_NEAR(far_rows, near_rows, 2);
+}
+
 TEST_F(Render3DWindowTest, FogVeilsTheSkyAtTheHorizonMoreThanAbove) {
     // A level camera over nothing but the procedural sky: its lower half looks under the
     // horizon, where the sky's dark ground colours would meet fogged hills as a band.
