@@ -458,11 +458,163 @@ inline const auto PRIMITIVAS = std::to_array<Demo>({
      Sitio::colina},
 });
 
+namespace detail {
+
+// One lasting aura of the round's kind on the stand-in actor, for 3 s (gone at 4 s).
+inline void aura_de(Ronda& r) {
+    actor(r);
+    const engine::Color c = r.dato == "llamas"    ? Efectos::FUEGO
+                            : r.dato == "ojo"     ? Efectos::color_clase("arcanista")
+                            : r.dato == "burbuja" ? Efectos::HIELO
+                                                  : Efectos::color_clase("clerigo");
+    Efectos::aura_activa(r.nodo, "demo", std::string(r.dato), c, 3.0f);
+}
+
+constexpr float CICLO_AURA = 4.4f;
+
+}  // namespace detail
+
+// The strikes, between the ends of the round's path when they fly.
+inline const auto GOLPES = std::to_array<Demo>({
+    {"proyectil", 1.2f,
+     [](Ronda& r) {
+         Efectos::proyectil(r.padre, r.desde, r.hasta, Efectos::color_clase("arcanista"));
+     }},
+    {"proyectil_colina",
+     1.2f,
+     [](Ronda& r) {
+         Efectos::proyectil(r.padre, r.desde, r.hasta, Efectos::color_clase("arcanista"));
+     },
+     nullptr,
+     {},
+     Sitio::colina},
+    {"flecha", 1.2f,
+     [](Ronda& r) { Efectos::flecha(r.padre, r.desde, r.hasta, Efectos::color_clase("tirador")); }},
+    {"flecha_colina",
+     1.2f,
+     [](Ronda& r) { Efectos::flecha(r.padre, r.desde, r.hasta, Efectos::color_clase("tirador")); },
+     nullptr,
+     {},
+     Sitio::colina},
+    {"rayo", 1.0f, [](Ronda& r) { Efectos::rayo(r.padre, r.desde, r.hasta, Efectos::RAYO_C); }},
+    {"relampago", 1.0f,
+     [](Ronda& r) {
+         // 12 m across the view, a body's height up.
+         const engine::Vector3 d(6.0f, 0.0f, 0.0f);
+         Efectos::relampago(r.padre, detail::alto(EfectosJefe::_al_suelo(r.centro - d), 1.2f),
+                            detail::alto(EfectosJefe::_al_suelo(r.centro + d), 1.0f),
+                            Efectos::RAYO_C);
+     }},
+    {"relampago_uno", 1.0f,
+     [](Ronda& r) {
+         const engine::Vector3 d(3.0f, 0.0f, 0.0f);
+         Efectos::relampago(r.padre, detail::alto(EfectosJefe::_al_suelo(r.centro - d), 1.2f),
+                            detail::alto(EfectosJefe::_al_suelo(r.centro + d), 1.0f),
+                            Efectos::color_clase("arcanista"), 1);
+     }},
+    {"relampago_cielo", 1.0f,
+     [](Ronda& r) {
+         // The weather's strike: from the sky onto the ground.
+         Efectos::relampago(r.padre, r.centro + engine::Vector3(1.5f, 12.0f, -2.0f), r.centro,
+                            engine::Color(0.8f, 0.85f, 1.0f));
+     }},
+    {"impacto", 0.9f,
+     [](Ronda& r) {
+         Efectos::impacto(r.padre, detail::alto(r.centro, 1.0f), Efectos::color_clase("mob"));
+     }},
+    {"impacto_fuerte", 0.9f,
+     [](Ronda& r) {
+         Efectos::impacto(r.padre, detail::alto(r.centro, 1.0f), Efectos::color_clase("guardian"),
+                          true);
+     }},
+    {"chispa", 0.9f,
+     [](Ronda& r) {
+         Efectos::chispa(r.padre, detail::alto(r.centro, 1.0f), Efectos::color_clase("tirador"));
+     }},
+    {"zarpazo", 0.5f, [](Ronda& r) { Efectos::zarpazo(r.padre, r.centro, 0.0f, 2.5f); }},
+    {"zarpazo_jefe", 1.6f, [](Ronda& r) { Efectos::zarpazo(r.padre, r.centro, 0.0f, 3.0f, true); }},
+    {"torbellino", 1.2f,
+     [](Ronda& r) {
+         Efectos::torbellino(r.padre, r.centro, 2.5f, Efectos::color_clase("guardian"));
+     }},
+    {"golpe_escudo", 1.1f,
+     [](Ronda& r) {
+         Efectos::golpe_escudo(r.padre, r.centro, 0.0f, 3.0f, 90.0f,
+                               Efectos::color_clase("guardian"));
+     }},
+    {"golpe_suelo", 1.6f,
+     [](Ronda& r) {
+         Efectos::golpe_suelo(r.padre, r.centro, 3.0f, Efectos::color_clase("guardian"));
+     }},
+    {"golpe_suelo_ladera",
+     1.6f,
+     [](Ronda& r) {
+         Efectos::golpe_suelo(r.padre, r.centro, 3.0f, Efectos::color_clase("guardian"));
+     },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"lluvia_flechas", 1.8f,
+     [](Ronda& r) {
+         Efectos::lluvia_flechas(r.padre, r.centro, 4.0f, Efectos::color_clase("tirador"));
+     }},
+});
+
+// The bursts, life events, blessings, lasting auras and the portal.
+inline const auto AURAS = std::to_array<Demo>({
+    {"explosion", 2.2f, [](Ronda& r) { Efectos::explosion(r.padre, r.centro, 3.0f); }},
+    {"explosion_ladera",
+     2.2f,
+     [](Ronda& r) { Efectos::explosion(r.padre, r.centro, 3.0f); },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"meteoro", 2.6f, [](Ronda& r) { Efectos::meteoro(r.padre, r.centro, 3.0f); }},
+    {"nova_hielo", 1.6f, [](Ronda& r) { Efectos::nova_hielo(r.padre, r.centro, 4.0f); }},
+    {"muerte", 1.8f, [](Ronda& r) { Efectos::muerte(r.padre, r.centro, 1.8f); }},
+    {"muerte_grande", 1.8f, [](Ronda& r) { Efectos::muerte(r.padre, r.centro, 3.0f); }},
+    {"curar", 1.6f, [](Ronda& r) { Efectos::curar(r.padre, r.centro); }},
+    {"subir_nivel", 2.0f, [](Ronda& r) { Efectos::subir_nivel(r.padre, r.centro); }},
+    {"aura_combate", 1.5f,
+     [](Ronda& r) { Efectos::aura_combate(r.padre, r.centro, Efectos::color_clase("mob")); }},
+    {"aura", 1.6f,
+     [](Ronda& r) { Efectos::aura(r.padre, r.centro, Efectos::color_clase("clerigo")); }},
+    {"pilar_luz", 1.6f,
+     [](Ronda& r) {
+         Efectos::pilar_luz(r.padre, r.centro, 2.0f, Efectos::color_clase("clerigo"));
+     }},
+    {"pilar_luz_ladera",
+     1.6f,
+     [](Ronda& r) { Efectos::pilar_luz(r.padre, r.centro, 2.0f, Efectos::color_clase("clerigo")); },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"sello_sagrado", 1.0f,
+     [](Ronda& r) {
+         Efectos::sello_sagrado(r.padre, r.centro, 3.0f, Efectos::color_clase("clerigo"));
+     }},
+    {"burbuja", 1.8f,
+     [](Ronda& r) { Efectos::burbuja(r.padre, r.centro, Efectos::color_clase("guardian")); }},
+    {"aura_activa_burbuja", detail::CICLO_AURA, detail::aura_de, detail::pasear, "burbuja"},
+    {"aura_activa_llamas", detail::CICLO_AURA, detail::aura_de, detail::pasear, "llamas"},
+    {"aura_activa_ojo", detail::CICLO_AURA, detail::aura_de, detail::pasear, "ojo"},
+    {"aura_activa_sagrado", detail::CICLO_AURA, detail::aura_de, detail::pasear, "sagrado"},
+    {"portal", 4.0f,
+     [](Ronda& r) {
+         // Open and closed side by side; the round's end frees them as their owner would.
+         const engine::Vector3 d(2.8f, 0.0f, 0.0f);
+         Efectos::portal(r.padre, EfectosJefe::_al_suelo(r.centro - d), "Bosque");
+         Efectos::portal(r.padre, EfectosJefe::_al_suelo(r.centro + d), "Ciudad", true);
+     }},
+});
+
 // Every demo, in the order the view plays them.
 inline std::vector<Demo> todas() {
     std::vector<Demo> v;
     v.insert(v.end(), BASE.begin(), BASE.end());
     v.insert(v.end(), PRIMITIVAS.begin(), PRIMITIVAS.end());
+    v.insert(v.end(), GOLPES.begin(), GOLPES.end());
+    v.insert(v.end(), AURAS.begin(), AURAS.end());
     return v;
 }
 

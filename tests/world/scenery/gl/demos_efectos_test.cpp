@@ -1,6 +1,6 @@
-// vista_efectos's demo table in a real window: every effect primitive plays for a second on the
-// field zone, drawn frame by frame, without a GL error. Runs under Xvfb with Mesa's software
-// renderer in CTest, and skips where no display can be opened.
+// vista_efectos's demo table in a real window: every effect plays for a second on its spot of the
+// field zone, drawn frame by frame, without a GL error or a warning. Runs under Xvfb with Mesa's
+// software renderer in CTest, and skips where no display can be opened.
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -75,7 +75,8 @@ TEST_F(DemosEfectosTest, EveryDemoPlaysASecondWithoutAGlError) {
         for (int i = 0; i < 30; ++i) frame(1.0 / 25.0, i % 3 == 0);
         EXPECT_GE(teatro->rondas(), 1);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        for (const auto& w : log.warnings()) EXPECT_EQ(w.find("GL:"), std::string::npos) << w;
+        // Not a GL error, nor an effect refusing what a demo gave it.
+        for (const auto& w : log.warnings()) ADD_FAILURE() << w;
         teatro->queue_free();
         frame(1.0 / 25.0);
     }
