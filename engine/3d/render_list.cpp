@@ -1,6 +1,7 @@
 #include "engine/3d/render_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -8,6 +9,8 @@
 #include "engine/3d/label_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/multi_mesh_instance_3d.h"
+#include "engine/3d/shader_material.h"
+#include "engine/3d/standard_material_3d.h"
 
 namespace engine {
 
@@ -236,6 +239,75 @@ void RenderList::_push(Item it, const Material* material) {
         transparent.push_back(it);
     else
         opaque.push_back(it);
+}
+
+namespace {
+
+float srgb_to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+bool same_state(const Material& a, const Material& b) {
+    return a.cull_mode == b.cull_mode && a.blend_mode == b.blend_mode &&
+           a.depth_test == b.depth_test && a.depth_write == b.depth_write &&
+           a.unshaded == b.unshaded && a.transparent == b.transparent &&
+           a.billboard == b.billboard && a.billboard_keep_scale == b.billboard_keep_scale;
+}
+
+// Everything of a standard material but its albedo colour.
+bool same_standard(const StandardMaterial3D& a, const StandardMaterial3D& b) {
+    return a.albedo_texture == b.albedo_texture &&
+           a.vertex_color_use_as_albedo == b.vertex_color_use_as_albedo &&
+           a.roughness == b.roughness && a.metallic == b.metallic && a.specular == b.specular &&
+           a.rim == b.rim && a.emission_enabled == b.emission_enabled && a.emission == b.emission &&
+           a.emission_energy == b.emission_energy && a.emission_texture == b.emission_texture &&
+           a.normal_enabled == b.normal_enabled && a.normal_texture == b.normal_texture &&
+           a.normal_scale == b.normal_scale && a.uv1_scale == b.uv1_scale &&
+           a.uv1_offset == b.uv1_offset && a.transparency == b.transparency &&
+           a.alpha_scissor_threshold == b.alpha_scissor_threshold;
+}
+
+}  // namespace
+
+bool RenderList::same_look(const Material* a, const Material* b) {
+    if (a == b) return true;
+    if (!a || !b || !same_state(*a, *b)) return false;
+    // Concrete types, without a cast per pair that fails.
+    if (auto* sa = dynamic_cast<const StandardMaterial3D*>(a)) {
+        auto* sb = dynamic_cast<const StandardMaterial3D*>(b);
+        return sb && same_standard(*sa, *sb);
+    }
+    auto* ha = dynamic_cast<const ShaderMaterial*>(a);
+    auto* hb = dynamic_cast<const ShaderMaterial*>(b);
+    return ha && hb && ha->get_shader() && ha->get_shader() == hb->get_shader() &&
+           ha->look_key() == hb->look_key();
+}
+
+size_t RenderList::batch_length(const std::vector<Item>& items, size_t i) {
+    const Item& a = items[i];
+    if (a.instance_count > 0 || a.ranges_first >= 0) return 1;
+    const bool lit = !a.material || !a.material->unshaded;
+    size_t j = i + 1;
+    for (; j < items.size(); ++j) {
+        const Item& b = items[j];
+        if (b.instance_count > 0 || b.ranges_first >= 0 || b.mesh != a.mesh ||
+            b.surface != a.surface || b.layers != a.layers ||
+            (lit && !std::equal(std::begin(a.lights), std::end(a.lights), std::begin(b.lights))) ||
+            !same_look(a.material, b.material))
+            break;
+    }
+    return j - i;
+}
+
+void RenderList::instance_data(const Material* m, glm::vec4& color, glm::vec4& values) {
+    values = glm::vec4(0.0f);
+    color = glm::vec4(1.0f);
+    if (auto* st = dynamic_cast<const StandardMaterial3D*>(m)) {
+        const Color& c = st->albedo_color;
+        color = {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a};
+    } else if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
+        sm->instance_data(color, values);
+    }
 }
 
 void RenderList::_assign_lights(Item& it) const {

@@ -86,6 +86,18 @@ public:
                               const glm::mat4& view_projection, std::vector<Range>& out,
                               AABB* bound = nullptr);
 
+    // Whether two materials draw alike but for their per-instance values (a standard
+    // material's albedo colour, a shader's per-instance parameters): one program, the same
+    // textures, other parameters and render state. Cheap: fields and cached keys, no text.
+    static bool same_look(const Material* a, const Material* b);
+    // How many items from items[i] on can be drawn as one instanced call: plain (not instanced,
+    // not clustered) surfaces of one mesh, layers and lights (unless unshaded) with materials
+    // that look alike. Only neighbours count, so a sorted list keeps its order.
+    static size_t batch_length(const std::vector<Item>& items, size_t i);
+    // What a material gives each of its instances: a colour (linear: a standard material's
+    // albedo, a shader's per-instance vec4) and four floats (the shader's per-instance floats).
+    static void instance_data(const Material* m, glm::vec4& color, glm::vec4& values);
+
     Camera3D* camera = nullptr;
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};

@@ -1,6 +1,11 @@
 #include "engine/3d/shader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
+
+#include "engine/core/log.h"
+#include "engine/core/text_format.h"
 
 namespace engine {
 
@@ -11,6 +16,45 @@ bool Shader::has_vertex_function() const {
 
 bool Shader::reads_depth_texture() const {
     return _code.find("DEPTH_TEXTURE") != std::string::npos;
+}
+
+void Shader::set_instance_parameter(const std::string& name) {
+    for (const auto& n : _instance)
+        if (n == name) return;
+    _instance.push_back(name);
+    ++_version;
+}
+
+const std::vector<Shader::InstanceSlot>& Shader::instance_slots() const {
+    if (_slots_version == _version) return _slots;
+    _slots_version = _version;
+    _slots.clear();
+    bool color_taken = false;
+    int values = 0;
+    for (const auto& name : _instance) {
+        InstanceSlot s{name, NO_SLOT, is_srgb(name)};
+        // Names are identifiers; anything else cannot be a declaration.
+        const bool ident = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+        std::smatch m;
+        const std::regex re("uniform[ \\t]+(vec4|float)[ \\t]+" + (ident ? name : "_e_none") +
+                            "[ \\t]*;");
+        const bool found = ident && std::regex_search(_code, m, re);
+        if (found && m[1] == "vec4" && !color_taken) {
+            s.slot = SLOT_COLOR;
+            color_taken = true;
+        } else if (found && m[1] == "float" && values < 4) {
+            s.slot = SLOT_VALUES + values++;
+        } else {
+            log_warning("[Shader] " + escape_controls(_name) + ": per-instance parameter '" +
+                        escape_controls(name) +
+                        "' is not a plain uniform vec4 or float with room left; it stays a "
+                        "uniform.");
+        }
+        _slots.push_back(std::move(s));
+    }
+    return _slots;
 }
 
 }  // namespace engine

@@ -34,7 +34,10 @@ public:
     bool reads_depth_texture() const;
 
     // The value a parameter has in a material that does not set it.
-    void set_default(const std::string& name, Variant value) { _defaults[name] = value; }
+    void set_default(const std::string& name, Variant value) {
+        _defaults[name] = value;
+        ++_defaults_version;
+    }
     Variant get_default(const std::string& name) const { return _defaults.get(name, Variant()); }
     const Dictionary& defaults() const { return _defaults; }
 
@@ -63,13 +66,42 @@ public:
     }
     const std::vector<std::string>& specialized() const { return _specialized; }
 
+    // Parameters that vary from one drawn instance to the next (a tint, a fade): they travel
+    // with each instance rather than as uniforms, so the surfaces of one mesh whose materials
+    // of this shader differ only in them are drawn in one instanced call. The text still reads
+    // them by name. Room for one `uniform vec4` and four `uniform float`s, declared plainly
+    // (`uniform vec4 color;`); others stay uniforms, with a warning when the text is read.
+    // Unlike uniforms they do not fall back on global shader parameters (zero when neither
+    // the material nor the shader's defaults give them).
+    void set_instance_parameter(const std::string& name);
+    const std::vector<std::string>& instance_parameters() const { return _instance; }
+
+    // Where each per-instance parameter travels: SLOT_COLOR is the vec4, SLOT_VALUES + k the
+    // k-th float (x..w of the second vector); NO_SLOT when it stays a uniform.
+    static constexpr int NO_SLOT = -1;
+    static constexpr int SLOT_COLOR = 0;
+    static constexpr int SLOT_VALUES = 1;
+    struct InstanceSlot {
+        std::string name;
+        int slot = NO_SLOT;
+        bool srgb = false;
+    };
+    // Read from the text once per version.
+    const std::vector<InstanceSlot>& instance_slots() const;
+    // Bumped by set_default: materials cache the values they read from here.
+    uint64_t defaults_version() const { return _defaults_version; }
+
 private:
     std::string _name;
     std::string _code;
     Dictionary _defaults;
     std::vector<std::string> _srgb;
     std::vector<std::string> _specialized;
+    std::vector<std::string> _instance;
+    mutable std::vector<InstanceSlot> _slots;
+    mutable uint64_t _slots_version = 0;
     uint64_t _version = 1;
+    uint64_t _defaults_version = 1;
 };
 
 using ShaderRef = std::shared_ptr<Shader>;

@@ -10,6 +10,7 @@
 
 #include "engine/3d/material.h"
 #include "engine/3d/shader.h"
+#include "engine/core/math.h"
 #include "engine/core/variant.h"
 #include "engine/gfx/texture.h"
 
@@ -28,14 +29,13 @@ public:
     const ShaderRef& get_shader() const { return _shader; }
     void set_shader(ShaderRef shader) {
         _shader = std::move(shader);
+        _look_valid = _instance_valid = false;
         touch();
     }
 
     // Numbers, booleans, vectors, colours and arrays of 2 to 4 numbers. A uniform array takes an
     // Array of one such value per element. Textures go through set_shader_texture.
-    void set_shader_parameter(const std::string& name, const Variant& value) {
-        _params[name] = value;
-    }
+    void set_shader_parameter(const std::string& name, const Variant& value);
     // The material's own value, else the shader's default, else nil.
     Variant get_shader_parameter(const std::string& name) const;
     bool has_own_parameter(const std::string& name) const { return _params.has(name); }
@@ -54,11 +54,30 @@ public:
         return _arrays;
     }
 
+    // The shader's per-instance parameters as they travel with an instance (see
+    // Shader::instance_slots): the vec4 (linear when marked sRGB; white without one) and
+    // up to four floats. Kept up to date as parameters are set, not looked up per frame.
+    void instance_data(glm::vec4& color, glm::vec4& values) const;
+    // Equal for two materials of one shader whose parameters other than the per-instance ones
+    // and whose textures are the same (the render state is compared apart). Cached.
+    uint64_t look_key() const;
+
 private:
+    // Whether the cached values were read for the shader as it is now.
+    bool _instance_current() const;
+    // Writes one parameter's value into its slot; false when it has none.
+    bool _store_instance(const std::string& name, const Variant& value) const;
+
     ShaderRef _shader;
     Dictionary _params;
     std::vector<std::pair<std::string, TextureRef>> _textures;
     std::vector<std::pair<std::string, std::vector<TextureRef>>> _arrays;
+    // Caches for the renderer, stamped with the shader's versions they were made for.
+    mutable bool _instance_valid = false, _look_valid = false;
+    mutable const Shader* _cached_for = nullptr;
+    mutable uint64_t _cached_version = 0, _cached_defaults = 0;
+    mutable glm::vec4 _instance_color{1.0f}, _instance_values{0.0f};
+    mutable uint64_t _look = 0;
 };
 
 }  // namespace engine

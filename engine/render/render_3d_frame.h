@@ -24,6 +24,8 @@ constexpr int UNIT_DEPTH = 1;
 constexpr int UNIT_FIRST_MATERIAL = 2;
 constexpr int FLOATS_PER_VERTEX = 18;
 constexpr int FLOATS_PER_INSTANCE = 24;
+// A batch of plain surfaces also carries each material's per-instance values (two vec4s).
+constexpr int FLOATS_PER_BATCH_INSTANCE = 32;
 
 inline float to_linear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);

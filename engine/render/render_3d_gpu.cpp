@@ -109,13 +109,19 @@ SurfaceDraw::~SurfaceDraw() {
 }
 
 void SurfaceDraw::constant_instance_attributes() {
-    for (GLuint a = 6; a <= 11; ++a) glDisableVertexAttribArray(a);
+    for (GLuint a = 6; a <= 13; ++a) glDisableVertexAttribArray(a);
     glVertexAttrib4f(6, 1, 0, 0, 0);
     glVertexAttrib4f(7, 0, 1, 0, 0);
     glVertexAttrib4f(8, 0, 0, 1, 0);
     glVertexAttrib4f(9, 0, 0, 0, 1);
     glVertexAttrib4f(10, 1, 1, 1, 1);
     glVertexAttrib4f(11, 0, 0, 0, 0);
+    constant_material_values(glm::vec4(1.0f), glm::vec4(0.0f));
+}
+
+void SurfaceDraw::constant_material_values(const glm::vec4& color, const glm::vec4& values) {
+    glVertexAttrib4fv(12, glm::value_ptr(color));
+    glVertexAttrib4fv(13, glm::value_ptr(values));
 }
 
 GLuint SurfaceDraw::instances_for(const RenderList& list, const RenderList::Item& it) {
@@ -152,12 +158,18 @@ GLuint SurfaceDraw::stream_instances(const std::vector<float>& data) {
     return _instance_vbo;
 }
 
-GLuint SurfaceDraw::batch_instances(const RenderList::Item* items, size_t n) {
-    _data.assign(n * FLOATS_PER_INSTANCE, 0.0f);
+GLuint SurfaceDraw::batch_instances(const RenderList::Item* items, size_t n, bool values) {
+    const size_t stride = values ? FLOATS_PER_BATCH_INSTANCE : FLOATS_PER_INSTANCE;
+    _data.assign(n * stride, 0.0f);
+    glm::vec4 color, floats;
     for (size_t i = 0; i < n; ++i) {
-        float* d = &_data[i * FLOATS_PER_INSTANCE];
+        float* d = &_data[i * stride];
         std::memcpy(d, glm::value_ptr(items[i].world), 64);
         d[16] = d[17] = d[18] = d[19] = 1.0f;  // white: the colour a lone instance has
+        if (!values) continue;
+        RenderList::instance_data(items[i].material, color, floats);
+        std::memcpy(d + 24, glm::value_ptr(color), 16);
+        std::memcpy(d + 28, glm::value_ptr(floats), 16);
     }
     return stream_instances(_data);
 }
@@ -175,18 +187,21 @@ void SurfaceDraw::fill(std::vector<float>& out, const glm::mat4* t, const Color*
 }
 
 int64_t SurfaceDraw::draw(const GpuMesh::Surface& s, GLuint instances, int count,
-                          const RenderList::Range* ranges, int n_ranges) {
+                          const RenderList::Range* ranges, int n_ranges, bool values) {
     glBindVertexArray(s.vao);
     if (instances) {
         glBindBuffer(GL_ARRAY_BUFFER, instances);
-        for (GLuint a = 0; a < 6; ++a) {
+        const GLuint vectors = values ? 8 : 6;
+        const GLsizei stride =
+            GLsizei((values ? FLOATS_PER_BATCH_INSTANCE : FLOATS_PER_INSTANCE) * sizeof(float));
+        for (GLuint a = 0; a < vectors; ++a) {
             glEnableVertexAttribArray(6 + a);
-            glVertexAttribPointer(6 + a, 4, GL_FLOAT, GL_FALSE, FLOATS_PER_INSTANCE * sizeof(float),
+            glVertexAttribPointer(6 + a, 4, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<void*>(size_t(a) * 4 * sizeof(float)));
             glVertexAttribDivisor(6 + a, 1);
         }
         glDrawElementsInstanced(GL_TRIANGLES, s.count, GL_UNSIGNED_INT, nullptr, count);
-        for (GLuint a = 6; a <= 11; ++a) {
+        for (GLuint a = 6; a <= 13; ++a) {
             glVertexAttribDivisor(a, 0);
             glDisableVertexAttribArray(a);
         }

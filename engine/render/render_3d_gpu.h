@@ -71,8 +71,9 @@ private:
 };
 
 // Draw calls of mesh surfaces, for every pass that draws them: the per-instance attributes
-// (locations 6 to 11: the world matrix's columns, colour, custom data), the instance buffers
-// and the multi-range draw with its fallback.
+// (locations 6 to 11: the world matrix's columns, colour, custom data; 12 and 13: the
+// material's per-instance colour and floats), the instance buffers and the multi-range draw
+// with its fallback.
 class SurfaceDraw {
 public:
     SurfaceDraw();
@@ -82,16 +83,21 @@ public:
 
     // What a draw without instances reads per instance: identity, white, zero.
     static void constant_instance_attributes();
+    // The material's per-instance values for a draw that does not stream them (locations 12
+    // and 13; a multimesh's or particles' instances all read these).
+    static void constant_material_values(const glm::vec4& color, const glm::vec4& values);
     // The instance buffer of an item (its multimesh's, or its particles streamed now), or 0
     // when it is not instanced.
     GLuint instances_for(const RenderList& list, const RenderList::Item& it);
-    // Plain mesh instances drawn as one instanced call: their world matrices, white colour.
-    GLuint batch_instances(const RenderList::Item* items, size_t n);
+    // Plain mesh instances drawn as one instanced call: their world matrices, white colour,
+    // and with `values` each one's material values (FLOATS_PER_BATCH_INSTANCE floats each).
+    GLuint batch_instances(const RenderList::Item* items, size_t n, bool values = false);
     // Draws the surface: `count` instances from the buffer `instances` when it is not 0, else
-    // the `n_ranges` runs of its indices when `ranges` is given, else all of it. Returns the
+    // the `n_ranges` runs of its indices when `ranges` is given, else all of it. `values`:
+    // the buffer holds material values too (batch_instances with values). Returns the
     // triangles drawn.
     int64_t draw(const GpuMesh::Surface& s, GLuint instances, int count,
-                 const RenderList::Range* ranges = nullptr, int n_ranges = 0);
+                 const RenderList::Range* ranges = nullptr, int n_ranges = 0, bool values = false);
 
 private:
     // The per-frame instance buffer, filled with data (FLOATS_PER_INSTANCE floats each).

@@ -56,7 +56,6 @@ void EngineUniforms::resolve(GLuint program) {
     alpha_scissor = at("u_alpha_scissor");
     billboard = at("u_billboard");
     billboard_keep_scale = at("u_billboard_keep_scale");
-    albedo_color = at("albedo_color");
     vertex_color_use_as_albedo = at("vertex_color_use_as_albedo");
     roughness = at("roughness");
     metallic = at("metallic");
@@ -75,6 +74,9 @@ void EngineUniforms::resolve(GLuint program) {
 }
 
 MaterialPrograms::MaterialPrograms() {
+    // The albedo colour travels with each instance: materials differing only in it batch.
+    _standard_shader->set_instance_parameter("albedo_color");
+    _standard_scissor_shader->set_instance_parameter("albedo_color");
     _white_array = make_solid_array(255, 255, 255);
     _normal_array = make_solid_array(128, 128, 255);
 }
@@ -124,9 +126,11 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
             values.emplace_back(shader->specialized()[i], (variant >> i) & 1u);
         code = Shaders3D::specialize(code, values);
     }
+    const std::vector<Shader::InstanceSlot>& slots = shader->instance_slots();
+    if (!slots.empty()) code = Shaders3D::per_instance(code, slots);
     e.program->id =
-        GlShader::compile_program(name, Shaders3D::vertex_stage(code),
-                                  Shaders3D::fragment_stage(code, GlContext::is_software()));
+        GlShader::compile_program(name, Shaders3D::vertex_stage(code, slots),
+                                  Shaders3D::fragment_stage(code, GlContext::is_software(), slots));
     if (!e.program->id) {
         e.program->failed = true;
         return e.program.get();
@@ -482,8 +486,6 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
                     sm->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR
                         ? sm->alpha_scissor_threshold
                         : -1.0f);
-        const Vector3 a = linear(sm->albedo_color);
-        glUniform4f(p.u.albedo_color, a.x, a.y, a.z, sm->albedo_color.a);
         glUniform1i(p.u.vertex_color_use_as_albedo, sm->vertex_color_use_as_albedo);
         glUniform1f(p.u.roughness, sm->roughness);
         glUniform1f(p.u.metallic, sm->metallic);

@@ -40,7 +40,7 @@ struct EngineUniforms {
     // Every material.
     GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1;
     // StandardMaterial3D's parameters in the standard shader.
-    GLint albedo_color = -1, vertex_color_use_as_albedo = -1, roughness = -1, metallic = -1;
+    GLint vertex_color_use_as_albedo = -1, roughness = -1, metallic = -1;
     GLint emission = -1, normal_scale = -1, uv1_scale = -1, uv1_offset = -1;
     GLint specular = -1, rim = -1;
     GLint albedo_texture = -1, use_albedo_texture = -1;

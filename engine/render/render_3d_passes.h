@@ -51,8 +51,6 @@ public:
 
 private:
     static void apply_state(const Material* m, bool transparent);
-    // How many items from items[i] on can share one instanced draw with it.
-    static size_t batch_length(const std::vector<RenderList::Item>& items, size_t i);
 
     SurfaceDraw& _draw;
     MaterialPrograms _materials;

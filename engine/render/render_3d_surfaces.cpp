@@ -1,4 +1,4 @@
-// Mesh surfaces with their materials, neighbours of one mesh and material as one draw.
+// Mesh surfaces with their materials, neighbours of one mesh and look as one draw.
 #include <algorithm>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -41,20 +41,6 @@ void SurfacePass::apply_state(const Material* m, bool transparent) {
     }
 }
 
-size_t SurfacePass::batch_length(const std::vector<RenderList::Item>& items, size_t i) {
-    const RenderList::Item& a = items[i];
-    if (a.instance_count > 0 || a.ranges_first >= 0) return 1;
-    size_t j = i + 1;
-    for (; j < items.size(); ++j) {
-        const RenderList::Item& b = items[j];
-        if (b.instance_count > 0 || b.ranges_first >= 0 || b.mesh != a.mesh ||
-            b.surface != a.surface || b.material != a.material || b.layers != a.layers ||
-            !std::equal(std::begin(a.lights), std::end(a.lights), std::begin(b.lights)))
-            break;
-    }
-    return j - i;
-}
-
 void SurfacePass::draw(const Frame& f, const std::vector<RenderList::Item>& items,
                        bool transparent) {
     const RenderList& list = *f.list;
@@ -63,10 +49,12 @@ void SurfacePass::draw(const Frame& f, const std::vector<RenderList::Item>& item
     Program* prog = nullptr;
     for (size_t i = 0; i < items.size();) {
         const RenderList::Item& it = items[i];
-        // Neighbours of one mesh, material, layers and lights (the list sorts them together)
-        // go as one instanced draw: many props of one model cost one call, not one each. The
-        // order of instances is kept, so this holds for the far-to-near transparent list too.
-        const size_t run = batch_length(items, i);
+        // Neighbours of one mesh, layers and lights whose materials look alike (one material,
+        // or several differing only in per-instance values: the puffs of a smoke ring, each
+        // fading alone) go as one instanced draw: many props of one model cost one call, not
+        // one each. The order of instances is kept, so this holds for the far-to-near
+        // transparent list too.
+        const size_t run = RenderList::batch_length(items, i);
         i += run;
         const Material* m = it.material ? it.material : _materials.default_material();
         if (m != last) {
@@ -88,10 +76,16 @@ void SurfacePass::draw(const Frame& f, const std::vector<RenderList::Item>& item
         GpuMesh* g = gpu_mesh(*it.mesh);
         if (size_t(it.surface) >= g->surfaces.size()) continue;
         const auto& s = g->surfaces[size_t(it.surface)];
-        GLuint inst = run > 1 ? _draw.batch_instances(&it, run) : _draw.instances_for(list, it);
-        const int n = run > 1 ? int(run) : it.instance_count;
+        const bool batch = run > 1;
+        if (!batch) {
+            glm::vec4 color, values;
+            RenderList::instance_data(m, color, values);
+            SurfaceDraw::constant_material_values(color, values);
+        }
+        GLuint inst = batch ? _draw.batch_instances(&it, run, true) : _draw.instances_for(list, it);
+        const int n = batch ? int(run) : it.instance_count;
         if (inst) {
-            stats.triangles += _draw.draw(s, inst, n);
+            stats.triangles += _draw.draw(s, inst, n, nullptr, 0, batch);
             stats.instances += n;
         } else if (it.ranges_first >= 0 && !it.particles) {
             stats.triangles +=

@@ -22,6 +22,10 @@ layout(location = 8) in vec4 a_inst2;
 layout(location = 9) in vec4 a_inst3;
 layout(location = 10) in vec4 a_inst_color;
 layout(location = 11) in vec4 a_inst_custom;
+// The material's per-instance values: its colour and four floats (the shader's names for them
+// are filled from these at the start of main()).
+layout(location = 12) in vec4 a_inst_param_color;
+layout(location = 13) in vec4 a_inst_param_values;
 uniform mat4 u_model;
 uniform mat4 u_view;
 uniform mat4 u_projection;
@@ -40,6 +44,8 @@ out vec2 v_uv;
 out vec2 v_uv2;
 out vec4 v_color;
 out vec4 v_custom;
+flat out vec4 v_param_color;
+flat out vec4 v_param_values;
 vec3 VERTEX;
 vec3 NORMAL;
 vec2 UV;
@@ -69,6 +75,9 @@ float METALLIC;
 
 const char* const VERTEX_MAIN = R"GLSL(
 void main() {
+    v_param_color = a_inst_param_color;
+    v_param_values = a_inst_param_values;
+    _E_INSTANCE_PARAMETERS
     MODEL_MATRIX = u_model * mat4(a_inst0, a_inst1, a_inst2, a_inst3);
     VIEW_MATRIX = u_view;
     PROJECTION_MATRIX = u_projection;
@@ -130,6 +139,8 @@ in vec2 v_uv;
 in vec2 v_uv2;
 in vec4 v_color;
 in vec4 v_custom;
+flat in vec4 v_param_color;
+flat in vec4 v_param_values;
 layout(location = 0) out vec4 o_color;
 uniform mat4 u_view;
 uniform mat4 u_inv_view;
@@ -244,6 +255,7 @@ float _e_shadow(vec3 world, vec3 n, vec3 l) {
 }
 
 void main() {
+    _E_INSTANCE_PARAMETERS
     WORLD_POSITION = v_world_position;
     WORLD_NORMAL = normalize(v_world_normal);
     if (!gl_FrontFacing) WORLD_NORMAL = -WORLD_NORMAL;
@@ -354,17 +366,53 @@ std::string Shaders3D::without_function(const std::string& code, const std::stri
     return code.substr(0, start) + blanks + code.substr(i);
 }
 
-std::string Shaders3D::vertex_stage(const std::string& game) {
+namespace {
+
+// The lines that give the per-instance names their values, from `color` and `values`.
+std::string instance_lines(const std::vector<Shader::InstanceSlot>& slots, const char* color,
+                           const char* values) {
+    std::string out;
+    for (const auto& s : slots) {
+        if (s.slot == Shader::NO_SLOT) continue;
+        if (s.slot == Shader::SLOT_COLOR)
+            out += s.name + " = " + color + ";\n    ";
+        else
+            out += s.name + " = " + values + "." + "xyzw"[s.slot - Shader::SLOT_VALUES] + ";\n    ";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Shaders3D::per_instance(const std::string& code,
+                                    const std::vector<Shader::InstanceSlot>& slots) {
+    std::string out = code;
+    for (const auto& s : slots) {
+        if (s.slot == Shader::NO_SLOT) continue;
+        const std::regex re("uniform[ \\t]+(vec4|float)[ \\t]+" + s.name + "[ \\t]*;");
+        out = std::regex_replace(out, re, "$1 " + s.name + ";",
+                                 std::regex_constants::format_first_only);
+    }
+    return out;
+}
+
+std::string Shaders3D::vertex_stage(const std::string& game,
+                                    const std::vector<Shader::InstanceSlot>& instance) {
     std::string body = without_function(game, "fragment");
     std::string main =
         replace_all(VERTEX_MAIN, "_E_CALL_VERTEX", has_function(game, "vertex") ? "vertex();" : "");
+    main = replace_all(main, "_E_INSTANCE_PARAMETERS",
+                       instance_lines(instance, "a_inst_param_color", "a_inst_param_values"));
     return std::string(VERTEX_PREAMBLE) + "#line 1\n" + body + "\n" + main;
 }
 
-std::string Shaders3D::fragment_stage(const std::string& game, bool software) {
+std::string Shaders3D::fragment_stage(const std::string& game, bool software,
+                                      const std::vector<Shader::InstanceSlot>& instance) {
     std::string body = without_function(game, "vertex");
     std::string main = replace_all(FRAGMENT_MAIN, "_E_CALL_FRAGMENT",
                                    has_function(game, "fragment") ? "fragment();" : "");
+    main = replace_all(main, "_E_INSTANCE_PARAMETERS",
+                       instance_lines(instance, "v_param_color", "v_param_values"));
     return std::string(FRAGMENT_PREAMBLE) + (software ? "#define _E_SHADOW_ONE_TAP\n" : "") +
            "#line 1\n" + body + "\n" + main;
 }

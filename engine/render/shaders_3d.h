@@ -27,7 +27,10 @@
 // The text must be GLSL 3.30 core that is also GLSL ES 3.00 (no implicit int to float). Its own
 // uniforms take the material's parameters, then the shader's defaults, then the global shader
 // parameters of the same name (alt_tex, alt_info …), then zero; colours the shader marks as
-// sRGB (Shader::set_srgb) arrive linear. Names starting with "u_" or "_e_" are the engine's.
+// sRGB (Shader::set_srgb) arrive linear. Parameters the shader marks per-instance
+// (Shader::set_instance_parameter) are read by the same names but travel with each instance, so
+// materials differing only in them are drawn together. Names starting with "u_" or "_e_" are
+// the engine's.
 // Errors are reported with the game text's own line numbers. Nothing discards but the game's own
 // `discard` and the standard material's alpha scissor.
 
@@ -35,16 +38,26 @@
 #include <utility>
 #include <vector>
 
+#include "engine/3d/shader.h"
+
 namespace engine {
 
 class Shaders3D {
 public:
     // The two stages of a game shader: the preamble, "#line 1", the game text with the other
     // stage's entry point cut out, and the engine's main().
-    static std::string vertex_stage(const std::string& game_code);
+    // `instance`: the per-instance parameters (Shader::instance_slots), filled at the start of
+    // main() from the instance's values; their declarations are made plain by per_instance().
+    static std::string vertex_stage(const std::string& game_code,
+                                    const std::vector<Shader::InstanceSlot>& instance = {});
     // `software`: the sun's shadow is read with one filtered tap instead of four (a software
     // rasteriser pays every tap on the CPU).
-    static std::string fragment_stage(const std::string& game_code, bool software = false);
+    static std::string fragment_stage(const std::string& game_code, bool software = false,
+                                      const std::vector<Shader::InstanceSlot>& instance = {});
+    // The game text with each slotted per-instance parameter's `uniform` declaration made a
+    // plain global of the stage (the line count is kept).
+    static std::string per_instance(const std::string& code,
+                                    const std::vector<Shader::InstanceSlot>& slots);
 
     // The standard material as a game shader (its uniforms are set from StandardMaterial3D).
     static const char* const STANDARD;

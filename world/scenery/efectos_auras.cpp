@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/i18n.h"
@@ -86,9 +90,13 @@ bool finito(Vector3 v) {
 bool finito(const Color& c) {
     return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
 }
-// A size that can shape an effect: a finite number, not below zero.
+// A height that can shape an effect: a finite number, not below zero.
 bool medida(float x) {
     return std::isfinite(x) && x >= 0.0f;
+}
+// A radius that can: finite and above zero.
+bool positiva(float x) {
+    return std::isfinite(x) && x > 0.0f;
 }
 
 // False, with a warning naming the effect, when any argument is unusable.
@@ -164,7 +172,7 @@ const char* const Efectos::SH_ANILLO = ANILLO.data();
 
 void Efectos::explosion(engine::Node3D* padre, Vector3 centro, float radio) {
     if (!padre) return;
-    if (!valido("La explosión", finito(centro) && medida(radio) && radio > 0.0f)) return;
+    if (!valido("La explosión", finito(centro) && positiva(radio))) return;
     if (auto orbe = _orbe(0.35f * radio, Color(1.0f, 0.6f, 0.25f))) {
         engine::MaterialRef mat = orbe->get_material_override();
         auto* destello = static_cast<engine::MeshInstance3D*>(padre->add_child(std::move(orbe)));
@@ -208,7 +216,7 @@ void Efectos::explosion(engine::Node3D* padre, Vector3 centro, float radio) {
 
 void Efectos::meteoro(engine::Node3D* padre, Vector3 centro, float radio) {
     if (!padre) return;
-    if (!valido("El meteoro", finito(centro) && medida(radio) && radio > 0.0f)) return;
+    if (!valido("El meteoro", finito(centro) && positiva(radio))) return;
     constexpr float CAIDA = 0.32f;
     const Vector3 a = centro + Vector3(3.0f, 11.0f, 4.0f);
     const Vector3 b = centro + ARRIBA * 0.4f;
@@ -251,7 +259,7 @@ void Efectos::meteoro(engine::Node3D* padre, Vector3 centro, float radio) {
 
 void Efectos::nova_hielo(engine::Node3D* padre, Vector3 centro, float radio) {
     if (!padre) return;
-    if (!valido("La nova de hielo", finito(centro) && medida(radio) && radio > 0.0f)) return;
+    if (!valido("La nova de hielo", finito(centro) && positiva(radio))) return;
     onda_humo(padre, centro, radio, Color(0.7f, 0.86f, 1.0f, 0.32f), 0.9f);
     _particulas(padre, centro + ARRIBA * 0.5f,
                 Dictionary{{"n", 26},
@@ -403,9 +411,7 @@ void Efectos::aura(engine::Node3D* padre, Vector3 donde, Color color) {
 
 void Efectos::pilar_luz(engine::Node3D* padre, Vector3 centro, float radio, Color color) {
     if (!padre) return;
-    if (!valido("El pilar de luz",
-                finito(centro) && medida(radio) && radio > 0.0f && finito(color)))
-        return;
+    if (!valido("El pilar de luz", finito(centro) && positiva(radio) && finito(color))) return;
     auto mat = _material(SH_PILAR, color.with_alpha(0.9f));
     auto* pilar = pieza(padre, "Pilar", malla_pilar(), mat);
     // The shared mesh is the column of radio 1; x and z carry the radius.
@@ -440,9 +446,7 @@ void Efectos::pilar_luz(engine::Node3D* padre, Vector3 centro, float radio, Colo
 
 void Efectos::sello_sagrado(engine::Node3D* padre, Vector3 centro, float radio, Color color) {
     if (!padre) return;
-    if (!valido("El sello sagrado",
-                finito(centro) && medida(radio) && radio > 0.0f && finito(color)))
-        return;
+    if (!valido("El sello sagrado", finito(centro) && positiva(radio) && finito(color))) return;
     onda(padre, centro, radio, color, 0.7f, 0.3f, 0.07f, 1.4f);
 }
 
@@ -482,8 +486,7 @@ void Efectos::burbuja(engine::Node3D* padre, Vector3 donde, Color color) {
 std::shared_ptr<engine::ShaderMaterial> Efectos::_anillo(engine::Node3D* padre, float radio,
                                                          Color color) {
     if (!padre) return nullptr;
-    if (!valido("El anillo de aura", medida(radio) && radio > 0.0f && finito(color)))
-        return nullptr;
+    if (!valido("El anillo de aura", positiva(radio) && finito(color))) return nullptr;
     auto mat = _material(SH_ANILLO, color.with_alpha(0.8f));
     auto* anillo = pieza(padre, "Anillo", malla_anillo(), mat);
     anillo->set_scale(Vector3(radio, 1.0f, radio));

@@ -29,6 +29,7 @@ constexpr float PI = std::numbers::pi_v<float>;
 constexpr Vector3 VISTA{0.0f, 0.82f, 0.57f};
 constexpr int SEGMENTOS_TAJO = 24;
 constexpr int LINEAS_ONDA_MIN = 4, LINEAS_ONDA_MAX = 32;
+constexpr float MARGEN_ONDA = 6.0f;
 constexpr int BOCANADAS_MIN = 12, BOCANADAS_MAX = 40, BOCANADAS_MIN_MOVIL = 8;
 constexpr int LADO_BOCANADA = 64;
 
@@ -62,15 +63,16 @@ engine::MeshArrays cinta_arco(float radio, float grados) {
     return a;
 }
 
-// A flat `ancho` x `largo` rectangle in the x-z plane: u across, v from the -z end (0) to the +z
-// end (1), so a ribbon's head is its node's +z.
-engine::MeshArrays cinta_recta(float ancho, float largo) {
+// A flat `ancho` x `largo` rectangle in the x-z plane, u across. Along it v runs from the -z end
+// (0) to the +z end (1), so a ribbon's head is its node's +z; `v_al_reves` runs it the other way
+// for the beam, whose noise streams toward v = 0 and so toward the far (+z) end.
+engine::MeshArrays cinta_recta(float ancho, float largo, bool v_al_reves = false) {
     engine::MeshArrays a;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
             a.positions.push_back({(float(i) - 0.5f) * ancho, 0.0f, (float(j) - 0.5f) * largo});
             a.normals.push_back({0.0f, 1.0f, 0.0f});
-            a.uvs.push_back({float(i), float(j)});
+            a.uvs.push_back({float(i), v_al_reves ? 1.0f - float(j) : float(j)});
         }
     a.indices = {0, 2, 3, 0, 3, 1};
     return a;
@@ -204,7 +206,8 @@ void Efectos::arco(Node3D* padre, Vector3 origen, float yaw, float radio, float 
 MeshInstance3D* Efectos::onda(Node3D* padre, Vector3 centro, float radio, Color color, float dura,
                               float relleno, float grosor, float rayos) {
     if (!padre) return nullptr;
-    if (!finito(centro) || !std::isfinite(radio) || !std::isfinite(dura) ||
+    // Twice the radius is the square's side, which must not overflow either.
+    if (!finito(centro) || !std::isfinite(2.0f * radio) || !std::isfinite(dura) ||
         !std::isfinite(relleno) || !std::isfinite(grosor) || !std::isfinite(rayos)) {
         engine::log_warning("[Efectos] Onda con un valor no finito; no se dibuja.");
         return nullptr;
@@ -226,6 +229,8 @@ MeshInstance3D* Efectos::onda(Node3D* padre, Vector3 centro, float radio, Color 
     mat->set_shader_parameter("t", 0.05);
     mi->set_material_override(mat);
     mi->set_cast_shadows(false);
+    // Draped in the vertex stage, the ring leaves its flat bound on slopes and hills.
+    mi->set_extra_cull_margin(MARGEN_ONDA);
     mi->set_global_position(centro + Vector3(0.0f, 0.08f, 0.0f));
 
     auto tw = mi->create_tween();
@@ -260,7 +265,8 @@ void Efectos::onda_humo(Node3D* padre, Vector3 centro, float radio, Color color,
     int k = int(std::clamp(std::floor(6.5f * radio), float(BOCANADAS_MIN), float(BOCANADAS_MAX)));
     if (movil()) k = std::max(BOCANADAS_MIN_MOVIL, k / 2);
 
-    const engine::MeshRef cuadro = engine::PrimitiveMeshes::mesh(
+    // One square for every puff of every ring, so neighbours can share a draw.
+    static const engine::MeshRef cuadro = engine::PrimitiveMeshes::mesh(
         engine::PrimitiveMeshes::quad({1.0f, 1.0f}), nullptr, "bocanada");
     for (int i = 0; i < k; ++i) {
         const float ang = 2.0f * PI * float(i) / float(k) + azar(-0.15f, 0.15f);
@@ -272,8 +278,8 @@ void Efectos::onda_humo(Node3D* padre, Vector3 centro, float radio, Color color,
         const float d = dura * azar(0.85f, 1.15f);
         const float s1 = s0 * azar(2.0f, 2.8f);
 
-        // A material per puff, as each fades on its own; the renderer batches the puffs of one
-        // ring by their albedo colour, which they all share.
+        // A material per puff, as each fades on its own; the renderer still batches the puffs,
+        // carrying each one's albedo colour (its fade included) per instance.
         auto mat = _mat(color, aditivo);
         mat->albedo_texture = textura_bocanada();
         mat->billboard = engine::StandardMaterial3D::BILLBOARD_ENABLED;
@@ -329,7 +335,7 @@ MeshInstance3D* Efectos::_estela(Node3D* padre, float ancho, Color color) {
 
 void Efectos::_tender(Node3D* mi, Vector3 cabeza, Vector3 cola) {
     if (!mi) return;
-    if (!finito(cabeza) || !finito(cola)) {
+    if (!finito(cabeza) || !finito(cola) || !std::isfinite(glm::length(cabeza - cola))) {
         engine::log_warning("[Efectos] Estela tendida a un punto no finito; se queda como está.");
         return;
     }
@@ -350,7 +356,7 @@ MeshInstance3D* Efectos::_haz(Node3D* padre, Vector3 a, Vector3 b, float ancho, 
     if (ancho <= 0.0f) return nullptr;
     const float largo = std::max(glm::length(b - a), 0.1f);
     auto* mi = padre->add_child<MeshInstance3D>("Haz");
-    mi->set_mesh(engine::PrimitiveMeshes::mesh(cinta_recta(ancho, largo), nullptr, "haz"));
+    mi->set_mesh(engine::PrimitiveMeshes::mesh(cinta_recta(ancho, largo, true), nullptr, "haz"));
     auto mat = _material(SH_HAZ, color);
     mat->set_shader_parameter("vel", vel);
     mi->set_material_override(mat);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "engine/3d/cpu_particles_3d.h"
@@ -10,6 +11,7 @@
 #include "engine/3d/multi_mesh_instance_3d.h"
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/render_list.h"
+#include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 
@@ -286,4 +288,120 @@ TEST_F(RenderListTest, ExtraCullMarginWidensTheBoxForCullingAndTheShadowsReach) 
         EXPECT_FALSE(log.warnings().empty()) << bad;
         EXPECT_FLOAT_EQ(n->get_extra_cull_margin(), 4.0f) << bad;
     }
+}
+
+TEST_F(RenderListTest, SurfacesDifferingOnlyInPerInstanceValuesShareABatch) {
+    auto texture = Texture::create(Image::create(2, 2, Image::FORMAT_RGBA8));
+    auto puff = [&](Color c) {
+        auto m = StandardMaterial3D::create();
+        m->albedo_color = c;
+        m->albedo_texture = texture;
+        m->unshaded = true;
+        m->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
+        return m;
+    };
+    auto shader = Shader::create("rayo",
+                                 "uniform vec4 color;\nuniform float fundido;\nuniform float t;\n"
+                                 "void fragment() { ALPHA = fundido * color.a * t; }\n");
+    shader->set_instance_parameter("color");
+    shader->set_instance_parameter("fundido");
+    auto bolt = [&](Color c, double fade) {
+        auto m = ShaderMaterial::create(shader);
+        m->transparent = true;
+        m->set_shader_parameter("color", c);
+        m->set_shader_parameter("fundido", fade);
+        return m;
+    };
+    // What a second material changes from the first, and whether both still draw as one.
+    struct Case {
+        const char* name;
+        std::function<MaterialRef()> second;
+        bool batched;
+    };
+    auto first_puff = puff(Color(1, 1, 1, 0.5f));
+    auto first_bolt = bolt(Color(1, 0, 0), 1.0);
+    const std::vector<std::pair<MaterialRef, std::vector<Case>>> tables = {
+        {first_puff,
+         {
+             {"albedo colour and alpha", [&] { return puff(Color(0.2f, 0.3f, 1, 0.1f)); }, true},
+             {"another texture",
+              [&] {
+                  auto m = puff(Color(1, 1, 1, 0.5f));
+                  m->albedo_texture = Texture::create(Image::create(2, 2, Image::FORMAT_RGBA8));
+                  return m;
+              },
+              false},
+             {"added, not mixed",
+              [&] {
+                  auto m = puff(Color(1, 1, 1, 0.5f));
+                  m->blend_mode = Material::BLEND_ADD;
+                  return m;
+              },
+              false},
+             {"culled otherwise",
+              [&] {
+                  auto m = puff(Color(1, 1, 1, 0.5f));
+                  m->cull_mode = Material::CULL_DISABLED;
+                  return m;
+              },
+              false},
+             {"a shader material", [&] { return bolt(Color(1, 1, 1), 1.0); }, false},
+         }},
+        {first_bolt,
+         {
+             {"color and fundido", [&] { return bolt(Color(0, 1, 0, 0.3f), 0.2); }, true},
+             {"a parameter that is not per-instance",
+              [&] {
+                  auto m = bolt(Color(1, 0, 0), 1.0);
+                  m->set_shader_parameter("t", 0.5);
+                  return m;
+              },
+              false},
+             {"another shader of the same text",
+              [&] {
+                  auto m = ShaderMaterial::create(Shader::create("rayo", shader->get_code()));
+                  m->transparent = true;
+                  return m;
+              },
+              false},
+         }},
+    };
+    for (const auto& [first, cases] : tables)
+        for (const auto& c : cases) {
+            auto* a = box({-1, 0, -10}, first);
+            auto* b = box({1, 0, -10}, c.second());
+            RenderList l = build();
+            ASSERT_EQ(l.transparent.size(), 2u) << c.name;
+            EXPECT_EQ(RenderList::batch_length(l.transparent, 0), c.batched ? 2u : 1u) << c.name;
+            _root.remove_child(a);
+            _root.remove_child(b);
+        }
+
+    // Forty puffs of one ring, each fading alone: one run, far to near.
+    for (int i = 0; i < 40; ++i)
+        box({float(i % 8) - 4.0f, 0, -5.0f - float(i)}, puff(Color(1, 1, 1, float(i) / 40.0f)));
+    RenderList ring = build();
+    ASSERT_EQ(ring.transparent.size(), 40u);
+    EXPECT_EQ(RenderList::batch_length(ring.transparent, 0), 40u);
+    // A puff of another look in the middle of the depth order splits the run, not the order.
+    auto* odd = box({0, 0, -24.5f}, puff(Color(1, 1, 1, 0.5f)));
+    static_cast<StandardMaterial3D*>(odd->get_material_override().get())->blend_mode =
+        Material::BLEND_ADD;
+    RenderList split = build();
+    ASSERT_EQ(split.transparent.size(), 41u);
+    for (size_t i = 1; i < split.transparent.size(); ++i)
+        EXPECT_GE(split.transparent[i - 1].depth, split.transparent[i].depth);
+    size_t runs = 0;
+    for (size_t i = 0; i < split.transparent.size();
+         i += RenderList::batch_length(split.transparent, i))
+        ++runs;
+    EXPECT_EQ(runs, 3u);
+
+    // Each instance gives its own values: linear albedo with its alpha.
+    glm::vec4 colour, values;
+    RenderList::instance_data(puff(Color(0.5f, 1, 0, 0.25f)).get(), colour, values);
+    EXPECT_NEAR(colour.r, 0.214f, 1e-3f);
+    EXPECT_FLOAT_EQ(colour.a, 0.25f);
+    RenderList::instance_data(bolt(Color(1, 0, 0), 0.4).get(), colour, values);
+    EXPECT_FLOAT_EQ(values.x, 0.4f);
 }

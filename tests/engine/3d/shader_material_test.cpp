@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/3d/shader_material.h"
+#include "engine/core/log.h"
 #include "engine/render/shaders_3d.h"
 
 using namespace engine;
@@ -70,4 +71,57 @@ TEST(Shaders3D, SpecializeTurnsOnlyDeclaredBoolsIntoConstants) {
         EXPECT_EQ(out.find(c.text) != std::string::npos, c.present) << c.text;
     // Line numbers of compile errors still match the game's text.
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(game.begin(), game.end(), '\n'));
+}
+
+TEST(ShaderMaterial, PerInstanceParametersTakeSlotsByTheirDeclaredType) {
+    auto shader = Shader::create("rayo",
+                                 "uniform vec4 color;\n"
+                                 "uniform float fundido;  // = 1\n"
+                                 "uniform float t;\n"
+                                 "uniform vec4 otro;\n"
+                                 "uniform bool activo;\n"
+                                 "void fragment() { ALPHA = fundido * color.a; }\n");
+    shader->set_srgb("color");
+    for (const char* n : {"color", "fundido", "t", "otro", "activo", "nada"})
+        shader->set_instance_parameter(n);
+    LogCapture log;
+    const auto& slots = shader->instance_slots();
+    ASSERT_EQ(slots.size(), 6u);
+    const int want[] = {Shader::SLOT_COLOR, Shader::SLOT_VALUES, Shader::SLOT_VALUES + 1,
+                        Shader::NO_SLOT,    Shader::NO_SLOT,     Shader::NO_SLOT};
+    for (size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(slots[i].slot, want[i]) << slots[i].name;
+    EXPECT_EQ(log.warnings().size(), 3u) << "a second vec4, a bool and an undeclared name";
+
+    // The stage reads them by name from the instance's values; line numbers are kept.
+    const std::string code = Shaders3D::per_instance(shader->get_code(), slots);
+    EXPECT_NE(code.find("\nfloat fundido;"), std::string::npos);
+    EXPECT_NE(code.find("uniform vec4 otro;"), std::string::npos) << "left a uniform";
+    EXPECT_EQ(std::count(code.begin(), code.end(), '\n'),
+              std::count(shader->get_code().begin(), shader->get_code().end(), '\n'));
+    const std::string fs = Shaders3D::fragment_stage(code, false, slots);
+    EXPECT_NE(fs.find("color = v_param_color;"), std::string::npos);
+    EXPECT_NE(fs.find("t = v_param_values.y;"), std::string::npos);
+
+    // A material's values follow its own settings, then the shader's defaults; sRGB made linear.
+    shader->set_default("fundido", 0.75);
+    auto m = ShaderMaterial::create(shader);
+    glm::vec4 c, v;
+    m->instance_data(c, v);
+    EXPECT_EQ(c, glm::vec4(0.0f)) << "no colour set or defaulted: zero, as a uniform reads";
+    EXPECT_FLOAT_EQ(v.x, 0.75f);
+    m->set_shader_parameter("color", Color(0.5f, 1.0f, 0.0f, 0.25f));
+    m->set_shader_parameter("t", 2.0);
+    m->instance_data(c, v);
+    EXPECT_NEAR(c.r, 0.214f, 1e-3f);
+    EXPECT_FLOAT_EQ(c.g, 1.0f);
+    EXPECT_FLOAT_EQ(c.a, 0.25f);
+    EXPECT_FLOAT_EQ(v.y, 2.0f);
+    // Per-instance values leave the look alone; others change it.
+    const uint64_t look = m->look_key();
+    m->set_shader_parameter("fundido", 0.1);
+    m->instance_data(c, v);
+    EXPECT_FLOAT_EQ(v.x, 0.1f);
+    EXPECT_EQ(m->look_key(), look);
+    m->set_shader_parameter("otro", Color(1, 0, 0));
+    EXPECT_NE(m->look_key(), look);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/3d/render_list.h"
 #include "engine/core/log.h"
 #include "tests/core/core_fixture.h"
 #include "tests/world/scenery/terreno_prueba.h"
@@ -123,6 +124,7 @@ TEST_F(EfectosPrimitivasTest, WaveSubdivisionsFollowTheRadiusWithinTheirCaps) {
         const auto& s = mi->get_mesh()->get_surface(0).arrays;
         EXPECT_EQ(s.vertex_count(), size_t((c.lineas + 2) * (c.lineas + 2))) << c.radio;
         EXPECT_NEAR(mi->get_aabb().size.x, 2.0f * c.radio, 1e-4f * c.radio);
+        EXPECT_EQ(mi->get_extra_cull_margin(), 6.0f) << "draped, it leaves its flat bound";
         mi->queue_free();
         paso();
     }
@@ -159,8 +161,13 @@ TEST_F(EfectosPrimitivasTest, SmokeRingCountsHoldTheirBoundsAndHalveInTouchMode)
         Efectos::onda_humo(escena, {}, c.radio, ROJO);
         const auto b = mallas(escena);
         EXPECT_EQ(b.size(), c.bocanadas) << c.radio << " " << c.tactil;
-        // Each fades alone, so no two puffs share a material.
-        if (b.size() >= 2) EXPECT_NE(b[0]->get_material_override(), b[1]->get_material_override());
+        // Each fades alone, so no two puffs share a material; yet they draw as one batch.
+        if (b.size() >= 2) {
+            EXPECT_NE(b[0]->get_material_override(), b[1]->get_material_override());
+            EXPECT_EQ(b[0]->get_mesh(), b[1]->get_mesh());
+            EXPECT_TRUE(engine::RenderList::same_look(b[0]->get_material_override().get(),
+                                                      b[1]->get_material_override().get()));
+        }
     }
 }
 
@@ -256,6 +263,14 @@ TEST_F(EfectosPrimitivasTest, BeamIsAtLeastATenthOfAMetreAndGoesAfterItsTime) {
         EXPECT_NEAR(h->get_aabb().size.x, 0.9f, 1e-5f);
         EXPECT_NEAR(glm::distance(h->get_global_position(), (c.a + c.b) * 0.5f), 0.0f, 1e-5f);
         EXPECT_FLOAT_EQ(parametro(h.get(), "vel"), 20.0f);
+        // The streaks run toward lower v: v = 0 is the end at `b`.
+        const auto& s = h->get_mesh()->get_surface(0).arrays;
+        const glm::mat4 t = h->get_global_transform();
+        for (size_t i = 0; i < s.vertex_count(); ++i) {
+            const Vector3 p = Vector3(t * glm::vec4(s.positions[i], 1));
+            const bool lejos = glm::distance(p, c.b) < glm::distance(p, c.a);
+            if (c.largo > 0.1f) EXPECT_EQ(s.uvs[i].y, lejos ? 0.0f : 1.0f) << i;
+        }
         pasar(0.25);
         EXPECT_TRUE(h);
         pasar(0.1);
@@ -369,6 +384,7 @@ TEST_F(EfectosPrimitivasTest, BadNumbersWarnAndDrawNothing) {
         {"arco grados", [&] { Efectos::arco(escena, {}, 0, 1, NAN_F, ROJO); }, true},
         {"onda nan", [&] { Efectos::onda(escena, {}, NAN_F, ROJO); }, true},
         {"onda dura", [&] { Efectos::onda(escena, {}, 1, ROJO, INF_F); }, true},
+        {"onda desborda", [&] { Efectos::onda(escena, {}, 3e38f, ROJO); }, true},
         {"onda radio -1", [&] { Efectos::circulo(escena, {}, -1, ROJO); }, false},
         {"humo inf", [&] { Efectos::onda_humo(escena, {}, INF_F, ROJO); }, true},
         {"humo desborda", [&] { Efectos::onda_humo(escena, {}, 3e38f, ROJO); }, true},
@@ -408,7 +424,8 @@ TEST_F(EfectosPrimitivasTest, BadNumbersWarnAndDrawNothing) {
     const glm::mat4 antes = e->get_global_transform();
     LogCapture log;
     Efectos::_tender(e, {NAN_F, 0, 0}, {0, 0, 0});
-    EXPECT_EQ(log.warnings().size(), 1u);
+    Efectos::_tender(e, {3e38f, 0, 0}, {-3e38f, 0, 0});  // too long to measure
+    EXPECT_EQ(log.warnings().size(), 2u);
     EXPECT_EQ(e->get_global_transform(), antes);
 }
 

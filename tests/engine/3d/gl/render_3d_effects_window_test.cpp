@@ -5,6 +5,8 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "engine/3d/camera_3d.h"
@@ -180,6 +182,95 @@ TEST_F(EffectsWindowTest, AShaderMaterialFacesTheCameraWhenItsBillboardFlagIsSet
     shot = draw();
     EXPECT_FALSE(red(at(shot, {0.8f, 0.25f, 0})));
     EXPECT_TRUE(red(at(shot, {0.4f, 0.25f, 0}))) << "the mesh's own 1 m";
+}
+
+TEST_F(EffectsWindowTest, MaterialsOfOneLookDrawInOneCallAndLookTheSame) {
+    draw();
+    const int empty = Render3D::last_frame_stats().draw_calls;
+    struct BatchResult {
+        int shared_calls = 0, separate_calls = 0;
+        float worst = 0.0f;
+        int covered = 0;  // pixels off the blue background
+    };
+    // Draws `pieces` quads in a ring, each with a material of its own from `make` (of one
+    // look), once sharing one mesh and once with a mesh each (which cannot batch): the draw
+    // calls each way, and how far the pictures differ.
+    auto run = [&](int pieces, const std::function<MaterialRef(int)>& make) {
+        BatchResult r;
+        Image shots[2];
+        const MeshRef one = PrimitiveMeshes::mesh(PrimitiveMeshes::quad({0.9f, 0.9f}));
+        for (int k = 0; k < 2; ++k) {
+            auto* group = _scene->add_child<Node3D>("ring");
+            for (int i = 0; i < pieces; ++i) {
+                auto* n = group->add_child<MeshInstance3D>("piece");
+                n->set_mesh(k == 0 ? one
+                                   : PrimitiveMeshes::mesh(PrimitiveMeshes::quad({0.9f, 0.9f})));
+                n->set_material_override(make(i));
+                const float a = float(i) * 6.2831853f / float(pieces);
+                // Overlapping, each a little nearer: blending order shows.
+                n->set_position({1.2f * std::cos(a), 1.2f * std::sin(a), 0.01f * float(i)});
+            }
+            shots[k] = draw();
+            (k == 0 ? r.shared_calls : r.separate_calls) =
+                Render3D::last_frame_stats().draw_calls - empty;
+            _scene->remove_child(group);
+        }
+        for (int y = 0; y < SIZE.y; ++y)
+            for (int x = 0; x < SIZE.x; ++x) {
+                const Color a = shots[0].get_pixel(x, y), b = shots[1].get_pixel(x, y);
+                r.covered += !near(a, Color(0, 0, 1), 0.05f);
+                r.worst = std::max(
+                    {r.worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        return r;
+    };
+
+    // Forty smoke puffs: one texture, each its own colour and alpha.
+    Image soft = Image::create(4, 4, Image::FORMAT_RGBA8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            soft.set_pixel(x, y, Color(1, 1, 1, (x == 0 || y == 0) ? 0.2f : 1.0f));
+    auto smoke = Texture::create(std::move(soft));
+    const BatchResult puffs = run(40, [&](int i) {
+        auto m = StandardMaterial3D::create();
+        m->albedo_color =
+            Color(1.0f - float(i) / 40.0f, 0.5f, float(i) / 40.0f, 0.3f + 0.015f * float(i));
+        m->albedo_texture = smoke;
+        m->unshaded = true;
+        m->cull_mode = Material::CULL_DISABLED;
+        m->depth_write = false;
+        m->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
+        return m;
+    });
+    EXPECT_LE(puffs.shared_calls, 2);
+    EXPECT_GE(puffs.separate_calls, 40);
+    EXPECT_LT(puffs.worst, 0.03f) << "batched as drawn one by one";
+    EXPECT_GT(puffs.covered, SIZE.x * SIZE.y / 10);
+
+    // Twenty bolt segments of one shader, differing in colour and fade.
+    auto shader =
+        Shader::create("rayo",
+                       "uniform vec4 color;\n"
+                       "uniform float fundido;\n"
+                       "void fragment() { ALBEDO = color.rgb; ALPHA = color.a * fundido; }\n");
+    shader->set_instance_parameter("color");
+    shader->set_instance_parameter("fundido");
+    shader->set_srgb("color");
+    const BatchResult bolts = run(20, [&](int i) {
+        auto m = ShaderMaterial::create(shader);
+        m->unshaded = true;
+        m->transparent = true;
+        m->depth_write = false;
+        m->cull_mode = Material::CULL_DISABLED;
+        m->set_shader_parameter("color",
+                                Color(float(i) / 20.0f, 1.0f - float(i) / 20.0f, 0.5f, 0.8f));
+        m->set_shader_parameter("fundido", 0.3 + 0.03 * i);
+        return m;
+    });
+    EXPECT_EQ(bolts.shared_calls, 1);
+    EXPECT_GE(bolts.separate_calls, 20);
+    EXPECT_LT(bolts.worst, 0.03f);
+    EXPECT_GT(bolts.covered, SIZE.x * SIZE.y / 10);
 }
 
 TEST_F(EffectsWindowTest, ShaderMaterialsOfOneShaderShareOneProgram) {

@@ -156,3 +156,12 @@ TEST_F(EfectosPrimitivasPantallaTest, TrailIsBrightAtItsHeadAndFadesToItsTail) {
     EXPECT_LT(brillo(en(shot, {0.0f, 0.0f, 3.5f})), 0.02f) << "past the tail";
     EXPECT_LT(brillo(en(shot, {0.7f, 0.0f, -2.0f})), 0.02f) << "beside it";
 }
+
+TEST_F(EfectosPrimitivasPantallaTest, SmokePuffsFaceTheCameraAsSoftDiscs) {
+    // Each puff is an upright square: seen from above only a camera-facing one shows.
+    Efectos::_azar().set_seed(3);
+    Efectos::onda_humo(escena, {}, 2.0f, Color(0.8f, 0.7f, 0.6f));
+    Image shot = draw();
+    EXPECT_GT(brillo(en(shot, {0.0f, 0.3f, 0.0f})), 0.5f) << "the puffs start near the centre";
+    EXPECT_LT(brillo(en(shot, {2.0f, 0.0f, 2.0f})), 0.02f) << "nothing yet where they blow to";
+}
