@@ -1,7 +1,8 @@
-// The effect primitives' cost: the particle step on the CPU (headless), and whole frames of the
-// field zone through the game camera at 1280 x 720 on the machine's GL (Mesa llvmpipe under Xvfb
-// in CI), bare and under a fight's load of bursts, marks and lights. Frames need a display;
-// without one those benchmarks report an error and the step still runs.
+// The effects' cost: the particle step on the CPU (headless), the CPU time of building one
+// explosion, and whole frames of the field zone through the game camera at 1280 x 720 on the
+// machine's GL (Mesa llvmpipe under Xvfb in CI), bare and under a fight's load of bursts, marks
+// and lights, or under a heavy scene of whole effects as they play. Frames need a display;
+// without one those benchmarks report an error and the rest still runs.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
