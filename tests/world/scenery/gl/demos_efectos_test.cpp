@@ -107,3 +107,49 @@ TEST(DemosEfectos, NamesAreUniqueAndTheFieldHasASlopeAndAHill) {
     ShaderGlobals::clear();
     Paths::set_res_root({});
 }
+
+// Rounds follow each other by the demos' cycles: a loop of one demo plays it again and again on
+// one clock; out of the loop each demo plays once, on its own spot, and the theatre ends.
+TEST(DemosEfectos, TheTheatrePlaysRoundsInTurnAndEndsOutOfTheLoop) {
+    struct Visto {
+        std::string nombre;
+        float x;
+    };
+    static std::vector<Visto> vistos;
+    vistos.clear();
+    using tolvane::demos::Ronda;
+    tolvane::demos::Demo a{"a", 0.5f, [](Ronda& r) { vistos.push_back({"a", r.centro.x}); }};
+    tolvane::demos::Demo b{"b", 0.25f, [](Ronda& r) { vistos.push_back({"b", r.centro.x}); }};
+    b.sitio = tolvane::demos::Sitio::ladera;
+    tolvane::demos::Sitios sitios;
+    sitios.ladera = Vector3(5.0f, 0.0f, 0.0f);
+    struct Caso {
+        std::vector<tolvane::demos::Demo> demos;
+        bool en_bucle;
+        std::vector<std::string> rondas;  // begun in 12 frames of 1/8 s
+        bool terminado;
+    };
+    const Caso casos[] = {
+        {{a}, true, {"a", "a", "a"}, false},
+        {{a, b}, true, {"a", "b", "a", "b"}, false},
+        {{a, b}, false, {"a", "b"}, true},
+    };
+    for (const Caso& c : casos) {
+        vistos.clear();
+        SceneTree tree;
+        LogCapture log;
+        auto* teatro =
+            tree.root()->add_child<tolvane::demos::Teatro>(c.demos, sitios, nullptr, c.en_bucle);
+        for (int i = 0; i < 12; ++i) tree.frame(0.125);
+        std::vector<std::string> nombres;
+        for (const Visto& v : vistos) {
+            nombres.push_back(v.nombre);
+            EXPECT_EQ(v.x, v.nombre == "b" ? 5.0f : 0.0f) << v.nombre;
+        }
+        EXPECT_EQ(nombres, c.rondas);
+        EXPECT_EQ(teatro->terminado(), c.terminado);
+        if (c.demos.size() == 1) EXPECT_EQ(teatro->tiempo(), 1.375f);
+        // The rounds' parents are freed with their round: one at most is left.
+        EXPECT_LE(teatro->get_child_count(), 1);
+    }
+}
