@@ -19,6 +19,14 @@ bool Shader::reads_depth_texture() const {
 }
 
 void Shader::set_instance_parameter(const std::string& name) {
+    const bool ident = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+    if (!ident) {
+        log_warning("[Shader] " + escape_controls(_name) + ": '" + escape_controls(name) +
+                    "' is not a parameter name; not made per-instance.");
+        return;
+    }
     for (const auto& n : _instance)
         if (n == name) return;
     _instance.push_back(name);
@@ -33,20 +41,17 @@ const std::vector<Shader::InstanceSlot>& Shader::instance_slots() const {
     int values = 0;
     for (const auto& name : _instance) {
         InstanceSlot s{name, NO_SLOT, is_srgb(name)};
-        // Names are identifiers; anything else cannot be a declaration.
-        const bool ident = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-        });
         std::smatch m;
-        const std::regex re("uniform[ \\t]+(vec4|float)[ \\t]+" + (ident ? name : "_e_none") +
-                            "[ \\t]*;");
-        const bool found = ident && std::regex_search(_code, m, re);
+        const std::regex re("uniform[ \\t]+(vec4|float)[ \\t]+" + name + "[ \\t]*;");
+        const bool found = std::regex_search(_code, m, re);
         if (found && m[1] == "vec4" && !color_taken) {
             s.slot = SLOT_COLOR;
             color_taken = true;
         } else if (found && m[1] == "float" && values < 4) {
             s.slot = SLOT_VALUES + values++;
-        } else {
+        } else if (std::regex_search(_code, std::regex("uniform[^;]*\\b" + name + "\\b"))) {
+            // Declared, but of another type or past the room: worth telling. A name the text
+            // does not declare is simply not there (a convention the shader does not use).
             log_warning("[Shader] " + escape_controls(_name) + ": per-instance parameter '" +
                         escape_controls(name) +
                         "' is not a plain uniform vec4 or float with room left; it stays a "

@@ -164,6 +164,9 @@ engine::ShaderRef Efectos::_shader(const std::string& codigo) {
     sh->set_default("color", engine::Color(1.0f, 1.0f, 1.0f, 1.0f));
     sh->set_default("fundido", 1.0);
     sh->set_srgb("color");  // as the ground and the standard material take their colours
+    // Each piece fades alone yet batches with its kin: tint and fade travel per instance.
+    sh->set_instance_parameter("color");
+    sh->set_instance_parameter("fundido");
     static const std::regex defecto(
         "uniform[ \\t]+float[ \\t]+(\\w+)[ \\t]*;[ \\t]*//[ \\t]*=[ \\t]*([-+0-9.eE]+)");
     for (std::sregex_iterator it(codigo.begin(), codigo.end(), defecto), fin; it != fin; ++it) {

@@ -82,15 +82,16 @@ TEST(ShaderMaterial, PerInstanceParametersTakeSlotsByTheirDeclaredType) {
                                  "uniform bool activo;\n"
                                  "void fragment() { ALPHA = fundido * color.a; }\n");
     shader->set_srgb("color");
-    for (const char* n : {"color", "fundido", "t", "otro", "activo", "nada"})
-        shader->set_instance_parameter(n);
     LogCapture log;
+    for (const char* n : {"color", "fundido", "t", "otro", "activo", "nada", "", "a b"})
+        shader->set_instance_parameter(n);
+    EXPECT_EQ(log.warnings().size(), 2u) << "not names";
     const auto& slots = shader->instance_slots();
     ASSERT_EQ(slots.size(), 6u);
     const int want[] = {Shader::SLOT_COLOR, Shader::SLOT_VALUES, Shader::SLOT_VALUES + 1,
                         Shader::NO_SLOT,    Shader::NO_SLOT,     Shader::NO_SLOT};
     for (size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(slots[i].slot, want[i]) << slots[i].name;
-    EXPECT_EQ(log.warnings().size(), 3u) << "a second vec4, a bool and an undeclared name";
+    EXPECT_EQ(log.warnings().size(), 4u) << "a second vec4 and a bool; not an undeclared name";
 
     // The stage reads them by name from the instance's values; line numbers are kept.
     const std::string code = Shaders3D::per_instance(shader->get_code(), slots);

@@ -10,6 +10,7 @@
 
 #include "engine/3d/label_3d.h"
 #include "engine/3d/light_3d.h"
+#include "engine/3d/render_list.h"
 #include "engine/core/log.h"
 #include "engine/io/translation.h"
 #include "tests/core/core_fixture.h"
@@ -445,4 +446,22 @@ TEST_F(EfectosAurasTest, LevelUpWavesFollowEachOther) {
     EXPECT_EQ(ondas(), 2);
     hasta(0.35);
     EXPECT_EQ(ondas(), 3);
+}
+
+TEST_F(EfectosAurasTest, AnAurasRingsFadeAloneYetDrawAsOneBatch) {
+    Efectos::aura(escena, C, AZUL);
+    std::vector<MeshInstance3D*> aros;
+    for (auto* m : todos<MeshInstance3D>(escena))
+        if (m->get_name().starts_with("Aro")) aros.push_back(m);
+    ASSERT_EQ(aros.size(), size_t(3));
+    for (size_t i = 1; i < aros.size(); ++i) {
+        EXPECT_NE(aros[i]->get_material_override(), aros[0]->get_material_override());
+        EXPECT_EQ(aros[i]->get_mesh(), aros[0]->get_mesh());
+        EXPECT_TRUE(engine::RenderList::same_look(aros[0]->get_material_override().get(),
+                                                  aros[i]->get_material_override().get()));
+    }
+    // Ring i waits i x 0.12 s: the first has risen a little while the last still waits.
+    hasta(0.2);
+    EXPECT_GT(aros[0]->get_global_position().y, C.y + 0.3f);
+    EXPECT_NEAR(aros[2]->get_global_position().y, C.y + 0.1f, 1e-4f);
 }
