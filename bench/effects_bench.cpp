@@ -1,11 +1,13 @@
-// The effect primitives' cost: the particle step on the CPU (headless), and whole frames of the
-// field zone through the game camera at 1280 x 720 on the machine's GL (Mesa llvmpipe under Xvfb
-// in CI), bare and under a fight's load of bursts, marks and lights. Frames need a display;
-// without one those benchmarks report an error and the step still runs.
+// The effects' cost: the particle step on the CPU (headless), the CPU time of building one
+// explosion, and whole frames of the field zone through the game camera at 1280 x 720 on the
+// machine's GL (Mesa llvmpipe under Xvfb in CI), bare and under a fight's load of bursts, marks
+// and lights, or under a heavy scene of whole effects as they play. Frames need a display;
+// without one those benchmarks report an error and the rest still runs.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -90,7 +92,7 @@ struct Campo {
     Campo() {
         vista = static_cast<tolvane::VistaSuelo*>(
             tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
-        centro = tolvane::demos::preparar(*vista);
+        centro = tolvane::demos::preparar(*vista).llano;
         carga = vista->add_child<Node3D>("Carga");
     }
     // A few short frames: the emitters give birth to their particles, nothing has time to end.
@@ -227,5 +229,134 @@ BENCHMARK(BM_EmitterDrawCalls)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// --- the heavy scene --------------------------------------------------------------------------
+// A fight's worst moment on the field: whole effects started in one frame and played as they
+// run, frame by frame on a fixed 1/60 s step, against bare ground frames of the same run.
+
+enum Carga { EXPLOSIONES, HUMO, MEZCLA };
+
+// Starts the load under `campo.carga`; the auras ride stand-in actors (bare nodes) of their own.
+void empezar_carga(Campo& campo, Carga carga) {
+    const Vector3 c = campo.centro;
+    switch (carga) {
+        case EXPLOSIONES:
+            for (int i = 0; i < 30; ++i)
+                Efectos::explosion(campo.carga, en_rejilla(c, i, 30), 3.0f);
+            break;
+        case HUMO:
+            for (int i = 0; i < 30; ++i)
+                Efectos::onda_humo(campo.carga, en_rejilla(c, i, 30), 10.0f,
+                                   Color(0.55f, 0.47f, 0.37f, 0.55f));
+            break;
+        case MEZCLA:
+            for (int i = 0; i < 10; ++i) {
+                const Vector3 p = en_rejilla(c, i, 10);
+                Efectos::proyectil(campo.carga, p - Vector3(6.0f, 0.0f, 0.0f),
+                                   p + Vector3(6.0f, 0.0f, 0.0f),
+                                   Efectos::color_clase("arcanista"));
+                Efectos::relampago(campo.carga, p + Vector3(-6.0f, 1.2f, 1.0f),
+                                   p + Vector3(6.0f, 1.0f, 1.0f), Efectos::RAYO_C);
+                auto* actor = campo.carga->add_child<Node3D>("Actor");
+                actor->set_position(p);
+                static constexpr const char* TIPOS[] = {"burbuja", "llamas", "ojo", "sagrado"};
+                Efectos::aura_activa(actor, "banco", TIPOS[i % 4], Efectos::color_clase("clerigo"),
+                                     10.0f);
+            }
+            break;
+    }
+}
+
+// Each iteration: a bare ground frame, then the load started in one frame and 30 frames of it
+// (half a second, the busiest part of every effect), then the load played out and freed unseen.
+void BM_HeavyScene(benchmark::State& state) {
+    Renderer* r = Window::renderer();
+    if (!r) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    LogCapture quiet;
+    Campo campo;
+    const Carga carga = Carga(state.range(0));
+    auto vaciar = [&] {
+        for (Node* n : campo.carga->get_children()) n->queue_free();
+        for (int i = 0; i < 40; ++i) campo.tree.frame(0.1);
+    };
+    // Shader builds and uploads stay out of the timing.
+    empezar_carga(campo, carga);
+    for (int i = 0; i < 3; ++i) {
+        campo.tree.frame(1.0 / 60.0);
+        segundos_de(*r, campo.tree);
+    }
+    vaciar();
+    const int nodos_suelo = campo.tree.get_node_count();
+    double suelo = 0.0, cargado = 0.0, pico = 0.0;
+    int frames = 0, llamadas = 0, llamadas_suelo = 0, nodos = 0;
+    for (auto _ : state) {
+        campo.tree.frame(1.0 / 60.0);
+        suelo += segundos_de(*r, campo.tree);
+        llamadas_suelo = Render3D::last_frame_stats().draw_calls;
+        empezar_carga(campo, carga);
+        for (int i = 0; i < 30; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            campo.tree.frame(1.0 / 60.0);
+            const double paso =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double s = paso + segundos_de(*r, campo.tree);
+            cargado += s;
+            pico = std::max(pico, s);
+            ++frames;
+            llamadas = std::max(llamadas, Render3D::last_frame_stats().draw_calls);
+            nodos = std::max(nodos, campo.tree.get_node_count() - nodos_suelo);
+        }
+        state.PauseTiming();
+        vaciar();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = suelo / n * 1e3;
+    state.counters["loaded_ms"] = frames ? cargado / frames * 1e3 : 0.0;
+    state.counters["peak_ms"] = pico * 1e3;
+    state.counters["ratio"] = suelo > 0.0 && frames ? (cargado / frames) / (suelo / n) : 0.0;
+    state.counters["bare_calls"] = double(llamadas_suelo);
+    state.counters["peak_calls"] = double(llamadas);
+    state.counters["peak_live_nodes"] = double(nodos);
+}
+// 0: 30 explosions of radius 3; 1: 30 smoke rings of radius 10; 2: 10 projectiles, 10 bolts over
+// 12 m and 10 lasting auras. The loaded figures time the tree's step and the frame together.
+BENCHMARK(BM_HeavyScene)
+    ->ArgName("carga")
+    ->Arg(EXPLOSIONES)
+    ->Arg(HUMO)
+    ->Arg(MEZCLA)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The CPU cost of the call that builds one explosion (nodes, materials, tweens, emitters), with
+// its shaders already built; every 50 explosions are freed untimed.
+void BM_ExplosionBuild(benchmark::State& state) {
+    LogCapture quiet;
+    Campo campo;
+    // One built and freed first: its shaders, textures and meshes are made once per process.
+    const int antes = campo.tree.get_node_count();
+    Efectos::explosion(campo.carga, campo.centro, 3.0f);
+    const int cada = campo.tree.get_node_count() - antes;
+    for (Node* n : campo.carga->get_children()) n->queue_free();
+    campo.tree.frame(0.0);
+    int vivas = 0;
+    for (auto _ : state) {
+        Efectos::explosion(campo.carga, campo.centro, 3.0f);
+        if (++vivas == 50) {
+            state.PauseTiming();
+            for (Node* n : campo.carga->get_children()) n->queue_free();
+            campo.tree.frame(0.0);
+            vivas = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["nodes_each"] = double(cada);
+}
+BENCHMARK(BM_ExplosionBuild)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The effect demos of vista_efectos and of its window test: each plays one effect primitive on
-// the ground the game camera looks at, again every round. Header only, so that the window test
-// plays the same table without a library of its own.
+// The effect demos of vista_efectos and of its window test: each plays one effect on a spot of
+// the zone's ground the game camera looks at, again every round. Header only, so that the window
+// test and the benchmarks play the same table without a library of their own.
 
 #include <algorithm>
 #include <array>
@@ -17,6 +17,7 @@
 #include "engine/3d/node_3d.h"
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/shader_material.h"
+#include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/variant.h"
@@ -27,10 +28,29 @@
 
 namespace tolvane::demos {
 
+// Where a demo stands on the zone: its centre, the steepest ground near it (draping), or the top
+// of a hill that a path across the view climbs over (skimming projectiles).
+enum class Sitio { llano, ladera, colina };
+
+// The ground points of each spot; all the zone's centre on flat ground.
+struct Sitios {
+    engine::Vector3 llano{0.0f};
+    engine::Vector3 ladera{0.0f};
+    engine::Vector3 colina{0.0f};
+    const engine::Vector3& de(Sitio s) const {
+        return s == Sitio::ladera ? ladera : s == Sitio::colina ? colina : llano;
+    }
+};
+
+// Half the length of the path a round's strikes fly along, west to east through its spot.
+constexpr float MEDIO_CAMINO = 7.0f;
+
 // What one round of a demo lays its effects under and works with.
 struct Ronda {
     engine::Node3D* padre = nullptr;  // freed at the end of the round with whatever is left
     engine::Vector3 centro{0.0f};     // the ground point the camera looks at
+    engine::Vector3 desde{0.0f};      // the west end of the path through it, on the ground
+    engine::Vector3 hasta{0.0f};      // the east end
     std::string_view dato;            // the demo's own argument (a kind)
     engine::Node3D* nodo = nullptr;   // a node the demo moves
     std::shared_ptr<engine::ShaderMaterial> material;  // a material the demo animates
@@ -43,11 +63,44 @@ struct Demo {
     void (*empezar)(Ronda&);
     void (*paso)(Ronda&, float t) = nullptr;  // every frame, `t` seconds into the round
     std::string_view dato = {};
+    Sitio sitio = Sitio::llano;
 };
 
+namespace detail {
+
+// The spots of `t` within 40 m of (cx, cz), on a 2 m grid: the steepest ground over 6 m, and
+// the point that stands highest over the straight line between the ends of its west-east path.
+inline Sitios buscar_sitios(const Terreno& t, float cx, float cz) {
+    auto h = [&](float x, float z) { return float(t.altura(x, z)); };
+    auto punto = [&](float x, float z) { return engine::Vector3(x, h(x, z), z); };
+    Sitios s;
+    s.llano = s.ladera = s.colina = punto(cx, cz);
+    if (t.plano()) return s;
+    float pendiente = 0.0f, joroba = 0.0f;
+    for (float dx = -40.0f; dx <= 40.0f; dx += 2.0f) {
+        for (float dz = -40.0f; dz <= 40.0f; dz += 2.0f) {
+            const float x = cx + dx, z = cz + dz;
+            const float gx = h(x + 3.0f, z) - h(x - 3.0f, z);
+            const float gz = h(x, z + 3.0f) - h(x, z - 3.0f);
+            if (const float g = std::hypot(gx, gz); g > pendiente) {
+                pendiente = g;
+                s.ladera = punto(x, z);
+            }
+            const float sobre = h(x, z) - 0.5f * (h(x - MEDIO_CAMINO, z) + h(x + MEDIO_CAMINO, z));
+            if (sobre > joroba) {
+                joroba = sobre;
+                s.colina = punto(x, z);
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace detail
+
 // The zone's terrain where the effects find it, as the world scene leaves it on a zone build,
-// and the game camera over the zone's centre; returns that ground point.
-inline engine::Vector3 preparar(VistaSuelo& vista) {
+// and the game camera over the zone's centre; returns the spots the demos stand on.
+inline Sitios preparar(VistaSuelo& vista) {
     const Terreno& t = *vista.terreno();
     Efectos::asegurar_globales();
     t.publicar_alturas();
@@ -55,7 +108,7 @@ inline engine::Vector3 preparar(VistaSuelo& vista) {
     const float x = t.plano() ? 0.0f : t.ox() + t.size().x * 0.5f;
     const float z = t.plano() ? 0.0f : t.oz() + t.size().y * 0.5f;
     vista.camara_de_juego(x, z);
-    return {x, float(t.altura(x, z)), z};
+    return detail::buscar_sitios(t, x, z);
 }
 
 // A point on an ellipse around the centre, 1.2 m up, one lap every 2.5 s: something to follow.
@@ -142,11 +195,41 @@ constexpr float CICLO_HAZ = 1.6f;
 constexpr float CICLO_MARCA = 3.4f;
 constexpr float DURA_MARCA = 3.0f;
 
+// The dust of strikes and the smoke rings they raise.
+constexpr Color POLVO{0.55f, 0.47f, 0.37f, 0.55f};
+
+// A walk on the ground around the centre, 3 m out, one lap every 6 s.
+inline Vector3 paseo(const Ronda& r, float t) {
+    const float a = t * 2.0f * std::numbers::pi_v<float> / 6.0f;
+    return EfectosJefe::_al_suelo(r.centro + Vector3(std::cos(a) * 3.0f, 0.0f, std::sin(a) * 3.0f));
+}
+
+// A stand-in actor for the auras: a node on the ground (the auras' origin is the feet) with a
+// grey capsule 1.8 m tall standing on it, set walking by the round's step.
+inline void actor(Ronda& r) {
+    r.nodo = r.padre->add_child<engine::Node3D>("Actor");
+    auto cuerpo = std::make_shared<engine::StandardMaterial3D>();
+    cuerpo->albedo_color = Color(0.55f, 0.55f, 0.58f);
+    auto* m = r.nodo->add_child<engine::MeshInstance3D>("Cuerpo");
+    m->set_mesh(engine::PrimitiveMeshes::mesh(engine::PrimitiveMeshes::capsule(0.35f, 1.8f),
+                                              std::move(cuerpo)));
+    m->set_position({0.0f, 0.9f, 0.0f});
+    r.nodo->set_position(paseo(r, 0.0f));
+}
+
+inline void pasear(Ronda& r, float t) {
+    r.nodo->set_position(paseo(r, t));
+}
+
+// The round's path lifted `arriba` metres at both ends.
+inline Vector3 alto(Vector3 p, float arriba) {
+    return p + Vector3(0.0f, arriba, 0.0f);
+}
+
 }  // namespace detail
 
-// Every demo the scenery libraries can play; vista_efectos adds the class mote, which lives in
-// the effects library above this one.
-inline const auto DEMOS = std::to_array<Demo>({
+// The foundations: particle recipes, the bare effect shaders, the orb and mote, the boss marks.
+inline const auto BASE = std::to_array<Demo>({
     {"chispas", 1.2f,
      [](Ronda& r) {
          Efectos::_particulas(r.padre, r.centro + engine::Vector3(0, 1, 0), detail::chispas(false));
@@ -163,14 +246,14 @@ inline const auto DEMOS = std::to_array<Demo>({
      [](Ronda& r) {
          Efectos::_particulas(r.padre, r.centro + engine::Vector3(0, 0.4f, 0), detail::humo(true));
      }},
-    {"estela", 5.0f,
+    {"continuas", 5.0f,
      [](Ronda& r) {
          r.nodo = r.padre->add_child<engine::Node3D>("Jinete");
          r.nodo->set_position(vuelta(r, 0.0f));
          Efectos::_continuas(r.nodo, {0, 0, 0}, detail::estela());
      },
      [](Ronda& r, float t) { r.nodo->set_position(vuelta(r, t)); }},
-    {"onda", detail::CICLO_ONDA,
+    {"sh_onda", detail::CICLO_ONDA,
      [](Ronda& r) {
          detail::superficie(r, engine::PrimitiveMeshes::plane(engine::Vector2(8.0f), 24, 24),
                             Efectos::SH_ONDA, Efectos::color_clase("guardian"), r.centro);
@@ -180,7 +263,7 @@ inline const auto DEMOS = std::to_array<Demo>({
          r.material->set_shader_parameter("t", std::min(1.0f, t / (detail::CICLO_ONDA - 0.4f)));
          r.material->set_shader_parameter("fundido", detail::fundido(t, detail::CICLO_ONDA, 0.5f));
      }},
-    {"haz", detail::CICLO_HAZ,
+    {"sh_haz", detail::CICLO_HAZ,
      [](Ronda& r) {
          // Lying 1 m over the ground and turned across the view, as a boss's sweep would be.
          auto* m =
@@ -288,26 +371,277 @@ inline const auto DEMOS = std::to_array<Demo>({
      }},
 });
 
-// Plays demos round after round on the ground point `centro`: one demo again and again, or
-// every demo in turn.
+// The strike primitives.
+inline const auto PRIMITIVAS = std::to_array<Demo>({
+    {"tajo", 0.6f,
+     [](Ronda& r) {
+         Efectos::tajo(r.padre, r.centro, 0.0f, 2.5f, 140.0f, Efectos::color_clase("guardian"),
+                       1.0f, 0.0f, 0.35f);
+     }},
+    {"tajo_inclinado", 0.6f,
+     [](Ronda& r) {
+         Efectos::tajo(r.padre, r.centro, 0.5f, 2.5f, 110.0f, Efectos::color_clase("mob"), 1.2f,
+                       0.35f, 0.35f);
+     }},
+    {"tajo_vuelta", 0.8f,
+     [](Ronda& r) {
+         Efectos::tajo(r.padre, r.centro, 0.0f, 2.2f, 359.0f, Efectos::color_clase("guardian"),
+                       0.9f, 0.0f, 0.5f);
+     }},
+    {"arco", 0.6f,
+     [](Ronda& r) {
+         Efectos::arco(r.padre, r.centro, 0.6f, 2.2f, 100.0f, Efectos::color_clase("tirador"));
+     }},
+    {"onda", 0.8f,
+     [](Ronda& r) { Efectos::onda(r.padre, r.centro, 3.5f, Efectos::color_clase("guardian")); }},
+    {"onda_rayos", 1.2f,
+     [](Ronda& r) {
+         Efectos::onda(r.padre, r.centro, 4.0f, Efectos::color_clase("arcanista"), 0.9f, 0.2f, 0.1f,
+                       0.8f);
+     }},
+    {"onda_ladera",
+     1.2f,
+     [](Ronda& r) {
+         Efectos::onda(r.padre, r.centro, 5.0f, Efectos::color_clase("clerigo"), 0.9f);
+     },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"circulo", 0.8f,
+     [](Ronda& r) { Efectos::circulo(r.padre, r.centro, 2.5f, Efectos::color_clase("tirador")); }},
+    {"onda_humo", 1.2f,
+     [](Ronda& r) { Efectos::onda_humo(r.padre, r.centro, 4.0f, detail::POLVO); }},
+    {"onda_humo_aditivo", 1.2f,
+     [](Ronda& r) {
+         Efectos::onda_humo(r.padre, r.centro, 3.0f, engine::Color(1.0f, 0.45f, 0.12f, 0.35f), 0.8f,
+                            true);
+     }},
+    {"onda_humo_ladera",
+     1.2f,
+     [](Ronda& r) { Efectos::onda_humo(r.padre, r.centro, 5.0f, detail::POLVO); },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"estela", 2.5f,
+     [](Ronda& r) {
+         r.nodo = Efectos::_estela(r.padre, 0.35f, Efectos::color_clase("arcanista"));
+         Efectos::_tender(r.nodo, vuelta(r, 0.0f), vuelta(r, 0.0f));
+     },
+     [](Ronda& r, float t) {
+         // Stretched from where the lap was 0.3 s ago to where it is.
+         Efectos::_tender(r.nodo, vuelta(r, t), vuelta(r, std::max(0.0f, t - 0.3f)));
+     }},
+    {"haz", 0.6f,
+     [](Ronda& r) {
+         Efectos::_haz(r.padre, detail::alto(r.desde, 1.1f), detail::alto(r.hasta, 1.1f), 0.9f,
+                       Efectos::RAYO_C, 0.5f);
+     }},
+    {"proyectil_fino", 0.8f,
+     [](Ronda& r) {
+         const engine::Vector3 b = detail::alto(r.hasta, 1.0f);
+         Efectos::_proyectil_fino(
+             r.padre, detail::alto(r.desde, 1.3f), b, Efectos::color_clase("tirador"), 32.0f, 2.4f,
+             0.16f,
+             [p = r.padre, b] { Efectos::_mota(p, b, Efectos::color_clase("tirador"), 0.3f); });
+     }},
+    {"proyectil_fino_colina",
+     0.8f,
+     [](Ronda& r) {
+         const engine::Vector3 b = detail::alto(r.hasta, 1.0f);
+         Efectos::_proyectil_fino(
+             r.padre, detail::alto(r.desde, 1.3f), b, Efectos::color_clase("tirador"), 32.0f, 2.4f,
+             0.16f,
+             [p = r.padre, b] { Efectos::_mota(p, b, Efectos::color_clase("tirador"), 0.3f); });
+     },
+     nullptr,
+     {},
+     Sitio::colina},
+});
+
+namespace detail {
+
+// One lasting aura of the round's kind on the stand-in actor, for 3 s (gone at 4 s).
+inline void aura_de(Ronda& r) {
+    actor(r);
+    const engine::Color c = r.dato == "llamas"    ? Efectos::FUEGO
+                            : r.dato == "ojo"     ? Efectos::color_clase("arcanista")
+                            : r.dato == "burbuja" ? Efectos::HIELO
+                                                  : Efectos::color_clase("clerigo");
+    Efectos::aura_activa(r.nodo, "demo", std::string(r.dato), c, 3.0f);
+}
+
+constexpr float CICLO_AURA = 4.4f;
+
+}  // namespace detail
+
+// The strikes, between the ends of the round's path when they fly.
+inline const auto GOLPES = std::to_array<Demo>({
+    {"proyectil", 1.2f,
+     [](Ronda& r) {
+         Efectos::proyectil(r.padre, r.desde, r.hasta, Efectos::color_clase("arcanista"));
+     }},
+    {"proyectil_colina",
+     1.2f,
+     [](Ronda& r) {
+         Efectos::proyectil(r.padre, r.desde, r.hasta, Efectos::color_clase("arcanista"));
+     },
+     nullptr,
+     {},
+     Sitio::colina},
+    {"flecha", 1.2f,
+     [](Ronda& r) { Efectos::flecha(r.padre, r.desde, r.hasta, Efectos::color_clase("tirador")); }},
+    {"flecha_colina",
+     1.2f,
+     [](Ronda& r) { Efectos::flecha(r.padre, r.desde, r.hasta, Efectos::color_clase("tirador")); },
+     nullptr,
+     {},
+     Sitio::colina},
+    {"rayo", 1.0f, [](Ronda& r) { Efectos::rayo(r.padre, r.desde, r.hasta, Efectos::RAYO_C); }},
+    {"relampago", 1.0f,
+     [](Ronda& r) {
+         // 12 m across the view, a body's height up.
+         const engine::Vector3 d(6.0f, 0.0f, 0.0f);
+         Efectos::relampago(r.padre, detail::alto(EfectosJefe::_al_suelo(r.centro - d), 1.2f),
+                            detail::alto(EfectosJefe::_al_suelo(r.centro + d), 1.0f),
+                            Efectos::RAYO_C);
+     }},
+    {"relampago_uno", 1.0f,
+     [](Ronda& r) {
+         const engine::Vector3 d(3.0f, 0.0f, 0.0f);
+         Efectos::relampago(r.padre, detail::alto(EfectosJefe::_al_suelo(r.centro - d), 1.2f),
+                            detail::alto(EfectosJefe::_al_suelo(r.centro + d), 1.0f),
+                            Efectos::color_clase("arcanista"), 1);
+     }},
+    {"relampago_cielo", 1.0f,
+     [](Ronda& r) {
+         // The weather's strike: from the sky onto the ground.
+         Efectos::relampago(r.padre, r.centro + engine::Vector3(1.5f, 12.0f, -2.0f), r.centro,
+                            engine::Color(0.8f, 0.85f, 1.0f));
+     }},
+    {"impacto", 0.9f,
+     [](Ronda& r) {
+         Efectos::impacto(r.padre, detail::alto(r.centro, 1.0f), Efectos::color_clase("mob"));
+     }},
+    {"impacto_fuerte", 0.9f,
+     [](Ronda& r) {
+         Efectos::impacto(r.padre, detail::alto(r.centro, 1.0f), Efectos::color_clase("guardian"),
+                          true);
+     }},
+    {"chispa", 0.9f,
+     [](Ronda& r) {
+         Efectos::chispa(r.padre, detail::alto(r.centro, 1.0f), Efectos::color_clase("tirador"));
+     }},
+    {"zarpazo", 0.5f, [](Ronda& r) { Efectos::zarpazo(r.padre, r.centro, 0.0f, 2.5f); }},
+    {"zarpazo_jefe", 1.6f, [](Ronda& r) { Efectos::zarpazo(r.padre, r.centro, 0.0f, 3.0f, true); }},
+    {"torbellino", 1.2f,
+     [](Ronda& r) {
+         Efectos::torbellino(r.padre, r.centro, 2.5f, Efectos::color_clase("guardian"));
+     }},
+    {"golpe_escudo", 1.1f,
+     [](Ronda& r) {
+         Efectos::golpe_escudo(r.padre, r.centro, 0.0f, 3.0f, 90.0f,
+                               Efectos::color_clase("guardian"));
+     }},
+    {"golpe_suelo", 1.6f,
+     [](Ronda& r) {
+         Efectos::golpe_suelo(r.padre, r.centro, 3.0f, Efectos::color_clase("guardian"));
+     }},
+    {"golpe_suelo_ladera",
+     1.6f,
+     [](Ronda& r) {
+         Efectos::golpe_suelo(r.padre, r.centro, 3.0f, Efectos::color_clase("guardian"));
+     },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"lluvia_flechas", 1.8f,
+     [](Ronda& r) {
+         Efectos::lluvia_flechas(r.padre, r.centro, 4.0f, Efectos::color_clase("tirador"));
+     }},
+});
+
+// The bursts, life events, blessings, lasting auras and the portal.
+inline const auto AURAS = std::to_array<Demo>({
+    {"explosion", 2.2f, [](Ronda& r) { Efectos::explosion(r.padre, r.centro, 3.0f); }},
+    {"explosion_ladera",
+     2.2f,
+     [](Ronda& r) { Efectos::explosion(r.padre, r.centro, 3.0f); },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"meteoro", 2.6f, [](Ronda& r) { Efectos::meteoro(r.padre, r.centro, 3.0f); }},
+    {"nova_hielo", 1.6f, [](Ronda& r) { Efectos::nova_hielo(r.padre, r.centro, 4.0f); }},
+    {"muerte", 1.8f, [](Ronda& r) { Efectos::muerte(r.padre, r.centro, 1.8f); }},
+    {"muerte_grande", 1.8f, [](Ronda& r) { Efectos::muerte(r.padre, r.centro, 3.0f); }},
+    {"curar", 1.6f, [](Ronda& r) { Efectos::curar(r.padre, r.centro); }},
+    {"subir_nivel", 2.0f, [](Ronda& r) { Efectos::subir_nivel(r.padre, r.centro); }},
+    {"aura_combate", 1.5f,
+     [](Ronda& r) { Efectos::aura_combate(r.padre, r.centro, Efectos::color_clase("mob")); }},
+    {"aura", 1.6f,
+     [](Ronda& r) { Efectos::aura(r.padre, r.centro, Efectos::color_clase("clerigo")); }},
+    {"pilar_luz", 1.6f,
+     [](Ronda& r) {
+         Efectos::pilar_luz(r.padre, r.centro, 2.0f, Efectos::color_clase("clerigo"));
+     }},
+    {"pilar_luz_ladera",
+     1.6f,
+     [](Ronda& r) { Efectos::pilar_luz(r.padre, r.centro, 2.0f, Efectos::color_clase("clerigo")); },
+     nullptr,
+     {},
+     Sitio::ladera},
+    {"sello_sagrado", 1.0f,
+     [](Ronda& r) {
+         Efectos::sello_sagrado(r.padre, r.centro, 3.0f, Efectos::color_clase("clerigo"));
+     }},
+    {"burbuja", 1.8f,
+     [](Ronda& r) { Efectos::burbuja(r.padre, r.centro, Efectos::color_clase("guardian")); }},
+    {"aura_activa_burbuja", detail::CICLO_AURA, detail::aura_de, detail::pasear, "burbuja"},
+    {"aura_activa_llamas", detail::CICLO_AURA, detail::aura_de, detail::pasear, "llamas"},
+    {"aura_activa_ojo", detail::CICLO_AURA, detail::aura_de, detail::pasear, "ojo"},
+    {"aura_activa_sagrado", detail::CICLO_AURA, detail::aura_de, detail::pasear, "sagrado"},
+    {"portal", 4.0f,
+     [](Ronda& r) {
+         // Open and closed side by side; the round's end frees them as their owner would.
+         const engine::Vector3 d(2.8f, 0.0f, 0.0f);
+         Efectos::portal(r.padre, EfectosJefe::_al_suelo(r.centro - d), "Bosque");
+         Efectos::portal(r.padre, EfectosJefe::_al_suelo(r.centro + d), "Ciudad", true);
+     }},
+});
+
+// Every demo, in the order the view plays them.
+inline std::vector<Demo> todas() {
+    std::vector<Demo> v;
+    v.insert(v.end(), BASE.begin(), BASE.end());
+    v.insert(v.end(), PRIMITIVAS.begin(), PRIMITIVAS.end());
+    v.insert(v.end(), GOLPES.begin(), GOLPES.end());
+    v.insert(v.end(), AURAS.begin(), AURAS.end());
+    return v;
+}
+
+// Plays demos in turn, one round each, each on its spot; after the last, from the first again
+// (`en_bucle`) or no more. A list of one demo in a loop plays it again and again. With a view,
+// its game camera moves to each round's spot.
 class Teatro : public engine::Node3D {
 public:
-    Teatro(std::vector<Demo> demos, engine::Vector3 centro, bool uno_solo = false, size_t desde = 0)
+    Teatro(std::vector<Demo> demos, Sitios sitios, VistaSuelo* vista = nullptr,
+           bool en_bucle = true)
         : engine::Node3D("Teatro"),
           _demos(std::move(demos)),
-          _centro(centro),
-          _uno_solo(uno_solo),
-          _indice(_demos.empty() ? 0 : desde % _demos.size()) {}
+          _sitios(sitios),
+          _vista(vista),
+          _en_bucle(en_bucle) {}
 
     const Demo* actual() const { return _demos.empty() ? nullptr : &_demos[_indice]; }
     // Seconds since the current demo's first round began.
     float tiempo() const { return _tiempo; }
     // Rounds begun so far, of every demo.
     int rondas() const { return _rondas; }
+    // Out of the loop: the last demo's round has ended.
+    bool terminado() const { return _terminado; }
 
 protected:
     void _process(double delta) override {
-        if (_demos.empty()) return;
+        if (_demos.empty() || _terminado) return;
         const float dt = std::isfinite(delta) && delta > 0.0 ? float(delta) : 0.0f;
         if (_ronda.padre) {
             _t += dt;
@@ -315,9 +649,15 @@ protected:
             if (_t >= _demos[_indice].ciclo) {
                 _ronda.padre->queue_free();
                 _ronda = {};
-                if (!_uno_solo) {
-                    _indice = (_indice + 1) % _demos.size();
+                if (!_en_bucle && _indice + 1 == _demos.size()) {
+                    _terminado = true;
+                    return;
+                }
+                const size_t siguiente = (_indice + 1) % _demos.size();
+                if (siguiente != _indice) {
+                    _indice = siguiente;
                     _tiempo = 0.0f;
+                    _nueva = true;
                 }
             }
         }
@@ -325,10 +665,16 @@ protected:
         if (!_ronda.padre) {
             _t = 0.0f;
             _ronda.padre = add_child<engine::Node3D>("Ronda");
-            _ronda.centro = _centro;
+            _ronda.centro = _sitios.de(d.sitio);
+            const engine::Vector3 medio(MEDIO_CAMINO, 0.0f, 0.0f);
+            _ronda.desde = EfectosJefe::_al_suelo(_ronda.centro - medio);
+            _ronda.hasta = EfectosJefe::_al_suelo(_ronda.centro + medio);
             _ronda.dato = d.dato;
-            if (!_uno_solo || _rondas == 0)
+            if (_nueva) {
                 engine::log("[VistaEfectos] Demo " + std::string(d.nombre) + ".");
+                if (_vista) _vista->camara_de_juego(_ronda.centro.x, _ronda.centro.z);
+                _nueva = false;
+            }
             ++_rondas;
             d.empezar(_ronda);
         }
@@ -337,8 +683,11 @@ protected:
 
 private:
     std::vector<Demo> _demos;
-    engine::Vector3 _centro;
-    bool _uno_solo = false;
+    Sitios _sitios;
+    VistaSuelo* _vista = nullptr;
+    bool _en_bucle = true;
+    bool _terminado = false;
+    bool _nueva = true;
     size_t _indice = 0;
     Ronda _ronda;
     float _t = 0.0f;
