@@ -612,7 +612,10 @@ engine::Node3D* Efectos::portal(engine::Node3D* padre, Vector3 donde, const std:
     auto* disco = pieza(
         raiz, "Disco",
         malla("disco_portal", [] { return engine::PrimitiveMeshes::cylinder(1.5f, 1.5f, 0.02f); }),
-        _mat(cerrado ? Color(0.1f, 0.09f, 0.09f, 0.6f) : Color(0.35f, 0.6f, 1.0f, 0.35f), true));
+        // The closed disc is dark, and adding a dark colour shows nothing: it is blended over
+        // the scene instead, so a closed portal reads as shut.
+        cerrado ? _mat(Color(0.1f, 0.09f, 0.09f, 0.6f), false)
+                : _mat(Color(0.35f, 0.6f, 1.0f, 0.35f), true));
     disco->set_position(centro);
     disco->set_rotation_euler(de_pie);
 

@@ -327,6 +327,10 @@ TEST_F(EfectosAurasTest, PortalOpenAndClosed) {
             } else {
                 ++discos;
                 EXPECT_EQ(st->albedo_color, c.disco) << c.texto;
+                // Open it glows; closed, its dark colour is laid over the scene to show.
+                EXPECT_EQ(st->blend_mode,
+                          c.cerrado ? engine::Material::BLEND_MIX : engine::Material::BLEND_ADD)
+                    << c.texto;
                 EXPECT_FALSE(m->get_cast_shadows());
             }
             // Stood upright at 1.9 m: the shapes' vertical axis lies flat.
