@@ -13,7 +13,7 @@
 #include "engine/3d/render_list.h"
 #include "engine/core/log.h"
 #include "engine/io/translation.h"
-#include "tests/core/core_fixture.h"
+#include "tests/world/scenery/efectos_prueba.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/efectos.h"
 #include "world/scenery/efectos_jefe.h"
@@ -30,49 +30,21 @@ using tolvane::Efectos;
 
 namespace {
 
-constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
+using prueba::NAN_F;
+using prueba::todos;
 constexpr double PASO = 1.0 / 60.0;
 constexpr Color AZUL{0.3f, 0.5f, 1.0f};
 
-class EfectosAurasTest : public CoreFixture {
+class EfectosAurasTest : public prueba::EfectosFixture {
 protected:
-    void SetUp() override {
-        CoreFixture::SetUp();
-        options({});
-        start_config();
-        escena = tree->root()->add_child<Node3D>("Escena");
-        Efectos::_azar().set_seed(7);
-        paso();
-    }
-    void TearDown() override {
-        tolvane::EfectosJefe::suelo.reset();
-        CoreFixture::TearDown();
-    }
-    void paso() {
-        engine::Clock::advance(PASO);
-        tree->frame(PASO);
-        reloj += PASO;
-    }
     // Steps until `s` seconds have gone by since the last marcar().
     void hasta(double s) {
-        while (reloj - marca + 1e-9 < s) paso();
+        while (ahora - marca + 1e-9 < s) paso();
     }
-    void marcar() { marca = reloj; }
+    void marcar() { marca = ahora; }
 
-    Node3D* escena = nullptr;
-    double reloj = 0.0, marca = 0.0;
+    double marca = 0.0;
 };
-
-template <typename T>
-std::vector<T*> todos(Node* n) {
-    std::vector<T*> fuera;
-    std::function<void(Node*)> ver = [&](Node* x) {
-        if (auto* t = dynamic_cast<T*>(x)) fuera.push_back(t);
-        for (Node* h : x->get_children()) ver(h);
-    };
-    ver(n);
-    return fuera;
-}
 
 std::vector<CPUParticles3D*> rafagas(Node* n) {
     std::vector<CPUParticles3D*> r;

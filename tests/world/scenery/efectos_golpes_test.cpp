@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "tests/core/core_fixture.h"
+#include "tests/world/scenery/efectos_prueba.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/efectos.h"
 #include "world/scenery/efectos_jefe.h"
@@ -27,44 +27,17 @@ using tolvane::Efectos;
 
 namespace {
 
-constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
+using prueba::NAN_F;
 constexpr double PASO = 1.0 / 240.0;
 const Color AZUL{0.3f, 0.5f, 1.0f};
 
-class EfectosGolpesTest : public CoreFixture {
+class EfectosGolpesTest : public prueba::EfectosFixture {
 protected:
+    EfectosGolpesTest() : EfectosFixture(PASO) {}
     void SetUp() override {
         CoreFixture::SetUp();
-        empezar({});
+        empezar({}, 15);
     }
-    void TearDown() override {
-        tolvane::EfectosJefe::suelo.reset();
-        CoreFixture::TearDown();
-    }
-    void empezar(std::vector<std::string> opts) {
-        tree.reset();
-        options(std::move(opts));
-        start_config();
-        escena = tree->root()->add_child<Node3D>("Escena");
-        Efectos::_azar().set_seed(15);
-        paso();
-    }
-    void paso(double s = PASO) {
-        engine::Clock::advance(s);
-        tree->frame(s);
-        ahora += s;
-    }
-    // Steps until `s` more seconds have gone by, calling `mirar` after each frame.
-    void pasar(double s, const std::function<void()>& mirar = {}) {
-        const double fin = ahora + s - 1e-9;
-        while (ahora < fin) {
-            paso();
-            if (mirar) mirar();
-        }
-    }
-
-    Node3D* escena = nullptr;
-    double ahora = 0.0;
 };
 
 void recorrer(Node* n, const std::function<void(Node*)>& f) {
@@ -311,7 +284,7 @@ TEST_F(EfectosGolpesTest, RainArrowsLandInsideTheDisc) {
     const Vector3 centro{5.0f, 2.0f, -3.0f};
     const float radio = 4.0f;
     for (bool tactil : {false, true}) {
-        empezar(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{});
+        empezar(tactil ? std::vector<std::string>{"--tactil"} : std::vector<std::string>{}, 15);
         Efectos::lluvia_flechas(escena, centro, radio, AZUL);
         // Each trail's head end at its last place (it fades there after the arrival): where the
         // arrow arrived.

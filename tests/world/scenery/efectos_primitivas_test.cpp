@@ -11,7 +11,7 @@
 
 #include "engine/3d/render_list.h"
 #include "engine/core/log.h"
-#include "tests/core/core_fixture.h"
+#include "tests/world/scenery/efectos_prueba.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/efectos.h"
 #include "world/scenery/efectos_jefe.h"
@@ -26,48 +26,17 @@ using tolvane::Efectos;
 
 namespace {
 
-constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF_F = std::numeric_limits<float>::infinity();
+using prueba::INF_F;
+using prueba::NAN_F;
 constexpr double PASO = 1.0 / 60.0;
 const Color ROJO{1.0f, 0.2f, 0.1f};
 
-class EfectosPrimitivasTest : public CoreFixture {
+class EfectosPrimitivasTest : public prueba::EfectosFixture {
 protected:
-    void SetUp() override {
-        CoreFixture::SetUp();
-        empezar({});
-    }
-    void TearDown() override {
-        tolvane::EfectosJefe::suelo.reset();
-        CoreFixture::TearDown();
-    }
-    void empezar(std::vector<std::string> opts) {
-        tree.reset();
-        options(std::move(opts));
-        start_config();
-        escena = tree->root()->add_child<Node3D>("Escena");
-        paso();
-    }
-    void paso(double s = PASO) {
-        engine::Clock::advance(s);
-        tree->frame(s);
-    }
-    void pasar(double s) {
-        for (double t = 0.0; t + 1e-9 < s; t += PASO) paso();
-    }
-    // The mesh children of `n` (what an effect has drawn under it).
-    static std::vector<MeshInstance3D*> mallas(Node3D* n) {
-        std::vector<MeshInstance3D*> m;
-        for (engine::Node* c : n->get_children())
-            if (auto* mi = c->as<MeshInstance3D>()) m.push_back(mi);
-        return m;
-    }
     static float parametro(const MeshInstance3D* mi, const char* nombre) {
         auto sm = std::dynamic_pointer_cast<engine::ShaderMaterial>(mi->get_material_override());
-        return sm ? sm->get_shader_parameter(nombre).to_float() : NAN_F;
+        return sm ? float(sm->get_shader_parameter(nombre).to_float()) : NAN_F;
     }
-
-    Node3D* escena = nullptr;
 };
 
 // What an effect's steps animate on a material: fade, slash head, wave front, or alpha.

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
-#include "tests/core/core_fixture.h"
+#include "tests/world/scenery/efectos_prueba.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/efectos_jefe.h"
 
@@ -24,38 +24,10 @@ using tolvane::Efectos;
 
 namespace {
 
-constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
+using prueba::NAN_F;
 constexpr double PASO = 1.0 / 60.0;
 
-class EfectosTest : public CoreFixture {
-protected:
-    void SetUp() override {
-        CoreFixture::SetUp();
-        empezar({});
-    }
-    void TearDown() override {
-        tolvane::EfectosJefe::suelo.reset();
-        CoreFixture::TearDown();
-    }
-    // The services under the given options, and an effect parent under the root.
-    void empezar(std::vector<std::string> opts) {
-        tree.reset();
-        options(std::move(opts));
-        start_config();
-        escena = tree->root()->add_child<Node3D>("Escena");
-        paso();
-    }
-    void paso(double s = PASO) {
-        engine::Clock::advance(s);
-        tree->frame(s);
-    }
-    // Frames of PASO until `s` seconds have gone by.
-    void pasar(double s) {
-        for (double t = 0.0; t + 1e-9 < s; t += PASO) paso();
-    }
-
-    Node3D* escena = nullptr;
-};
+using EfectosTest = prueba::EfectosFixture;
 
 void expect_color(const Color& got, const Color& want) {
     EXPECT_NEAR(got.r, want.r, 1e-5f);
