@@ -1,7 +1,7 @@
 #pragma once
 // Label3D: a line of text in the world, facing the camera by default. The text is turned into
-// pixels by the rasterizer the interface toolkit installs (it owns the fonts); without one,
-// labels are kept but not drawn.
+// pixels by the installed rasterizer: the window installs one drawing with the interface's fonts
+// (engine/platform/label_text.h); without any, labels are kept but not drawn.
 
 #include <functional>
 #include <string>

@@ -85,6 +85,11 @@ const TextureRef& GlyphAtlas::texture_ref(int page) const {
     return _pages[size_t(std::clamp(page, 0, int(_pages.size()) - 1))].texture;
 }
 
+const uint8_t* GlyphAtlas::page_pixels(int page) const {
+    if (page < 0 || page >= int(_pages.size())) return nullptr;
+    return _pages[size_t(page)].pixels.data();
+}
+
 void GlyphAtlas::flush() {
     for (int i = 0; i < int(_pages.size()); ++i)
         if (_pages[size_t(i)].dirty) texture(i);

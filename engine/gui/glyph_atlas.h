@@ -29,6 +29,8 @@ public:
     // The same texture without uploading pending writes (for building meshes; flush() after).
     const TextureRef& texture_ref(int page) const;
     void flush();
+    // A page's bitmap, PAGE_SIZE bytes a row (nullptr for no such page): text drawn off the GPU.
+    const uint8_t* page_pixels(int page) const;
     int page_count() const { return int(_pages.size()); }
     // Texture coordinates of the centre of the white patch on page 0.
     float white_u() const { return 1.5f / PAGE_SIZE; }

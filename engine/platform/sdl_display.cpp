@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
+#include "engine/platform/label_text.h"
 #include "engine/platform/sdl_event_mapper.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
@@ -130,6 +131,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::create(const Options& options) {
         return RenderViewport{self->size(), self->drawable_size()};
     });
     if (!d->_renderer) return nullptr;
+    install_label_text();
     d->_mapper->set_window_size(d->size());
     return d;
 }

@@ -211,6 +211,7 @@ TEST_F(Render3DWindowTest, LabelsShowTheRasterizersPixelsAndParticlesDraw) {
     auto* label = _scene->add_child<Label3D>("name");
     label->text = "hola";
     label->pixel_size = 0.05f;
+    Label3D::set_rasterizer(nullptr);  // the window installed the font one
     EXPECT_TRUE(near(centre(draw()), Color(0, 0, 1))) << "no rasterizer: nothing drawn";
     Label3D::set_rasterizer([](const Label3D& l) {
         Image img = Image::create(int(l.text.size()) * 8, 16, Image::FORMAT_RGBA8);
