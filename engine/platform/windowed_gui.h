@@ -1,7 +1,7 @@
 #pragma once
 // WindowedGui: a Gui shown in the window. The Display, when there is one, is its host (size,
-// content scale, clipboard) and every renderer draws its frame. Header only, so the platform
-// library does not link the toolkit; the program and the tests that show an interface use it.
+// content scale, clipboard) and every renderer draws its frame. The program and the tests that
+// show an interface use it.
 
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_host.h"

@@ -13,7 +13,7 @@
 // layers meet its cull mask (layers 1 to 8 count here). The ground's telegraphs and marks are
 // decals like any other, masked to the ground layer: no special path in the ground shader.
 // Label3D nodes are drawn last, over the transparent surfaces, from the pixels of the text
-// rasterizer that the interface toolkit installs (Label3D::set_rasterizer).
+// rasterizer that a window installs (Label3D::set_rasterizer; engine/platform/label_text.h).
 
 #include <memory>
 
