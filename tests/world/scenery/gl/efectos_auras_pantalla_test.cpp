@@ -15,7 +15,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
-#include "tests/support/gl_window_test.h"
+#include "tests/world/scenery/gl/efectos_ventana.h"
 #include "world/scenery/efectos.h"
 
 using namespace engine;
@@ -23,61 +23,15 @@ using tolvane::Efectos;
 
 namespace {
 
-constexpr Vector2i SIZE{240, 240};
-
-float brillo(const Color& c) {
-    return c.r + c.g + c.b;
-}
-
-class EfectosAurasPantallaTest : public test_support::GlWindowTest {
+class EfectosAurasPantallaTest : public prueba::EfectosVentana {
 protected:
-    void SetUp() override {
-        Clock::use_manual();
-        if (!open_window("efectos_auras", SIZE)) return;
-        Render3D::install();
-        escena = _tree->root()->add_child<Node3D>("Escena");
-        auto env = Environment::create();
-        env->background_mode = Environment::BG_COLOR;
-        env->background_color = Color(0, 0, 0);
-        env->ambient_light_source = Environment::AMBIENT_COLOR;
-        env->ambient_light_color = Color(0.3f, 0.3f, 0.3f);
-        escena->add_child<WorldEnvironment>("Entorno")->set_environment(env);
-        camara = escena->add_child<Camera3D>("Camara");
-        mirar({0.0f, 8.0f, 0.01f}, {0.0f, 0.0f, 0.0f});
-        camara->make_current();
-    }
-    void TearDown() override {
-        _tree.reset();
-        GlWindowTest::TearDown();
-    }
-    void mirar(Vector3 desde, Vector3 hacia) {
-        camara->set_position(desde);
-        camara->look_at(hacia);
-    }
-
-    Image draw() {
-        LogCapture log;
-        _renderer->render_frame(*_tree);
-        Image shot = _renderer->capture_frame();
-        _display->present();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        for (const auto& w : log.warnings()) ADD_FAILURE() << w;
-        return shot;
-    }
-    Color en(const Image& img, Vector3 p) const {
-        const Vector2 s = camara->unproject_position(p, Vector2(SIZE));
-        return img.get_pixel(int(s.x), int(s.y));
-    }
+    void SetUp() override { abrir("efectos_auras"); }
     MeshInstance3D* malla(MeshArrays arrays, const char* codigo, Color color) {
         auto* m = escena->add_child<MeshInstance3D>("Malla");
         m->set_mesh(PrimitiveMeshes::mesh(std::move(arrays), nullptr, "prueba"));
         m->set_material_override(Efectos::_material(codigo, color));
         return m;
     }
-
-    std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
-    Node3D* escena = nullptr;
-    Camera3D* camara = nullptr;
 };
 
 }  // namespace

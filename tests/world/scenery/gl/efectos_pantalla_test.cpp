@@ -14,7 +14,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
-#include "tests/support/gl_window_test.h"
+#include "tests/world/scenery/gl/efectos_ventana.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/efectos.h"
 
@@ -23,59 +23,15 @@ using tolvane::Efectos;
 
 namespace {
 
-constexpr Vector2i SIZE{240, 240};
-
-float brillo(const Color& c) {
-    return c.r + c.g + c.b;
-}
-
-class EfectosPantallaTest : public test_support::GlWindowTest {
+class EfectosPantallaTest : public prueba::EfectosVentana {
 protected:
-    void SetUp() override {
-        Clock::use_manual();
-        if (!open_window("efectos", SIZE)) return;
-        Render3D::install();
-        escena = _tree->root()->add_child<Node3D>("Escena");
-        auto env = Environment::create();
-        env->background_mode = Environment::BG_COLOR;
-        env->background_color = Color(0, 0, 0);
-        env->ambient_light_source = Environment::AMBIENT_COLOR;
-        env->ambient_light_color = Color(0.3f, 0.3f, 0.3f);
-        escena->add_child<WorldEnvironment>("Entorno")->set_environment(env);
-        camara = escena->add_child<Camera3D>("Camara");
-        camara->set_position({0.0f, 8.0f, 0.01f});
-        camara->look_at({0.0f, 0.0f, 0.0f});
-        camara->make_current();
-    }
-    void TearDown() override {
-        _tree.reset();
-        GlWindowTest::TearDown();
-    }
-
-    Image draw() {
-        LogCapture log;
-        _renderer->render_frame(*_tree);
-        Image shot = _renderer->capture_frame();
-        _display->present();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        for (const auto& w : log.warnings()) ADD_FAILURE() << w;
-        return shot;
-    }
-    // The pixel where a ground point shows.
-    static Color en(const Image& img, const Camera3D* cam, Vector3 p) {
-        const Vector2 s = cam->unproject_position(p, Vector2(SIZE));
-        return img.get_pixel(int(s.x), int(s.y));
-    }
+    void SetUp() override { abrir("efectos"); }
     MeshInstance3D* malla(MeshArrays arrays, MaterialRef mat) {
         auto* m = escena->add_child<MeshInstance3D>("Malla");
         m->set_mesh(PrimitiveMeshes::mesh(std::move(arrays), nullptr, "prueba"));
         m->set_material_override(std::move(mat));
         return m;
     }
-
-    std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
-    Node3D* escena = nullptr;
-    Camera3D* camara = nullptr;
 };
 
 }  // namespace
@@ -97,9 +53,9 @@ TEST_F(EfectosPantallaTest, WaveDrawsItsRingInsideTheDisc) {
     m->set_shader_parameter("t", 0.6);
     malla(PrimitiveMeshes::plane({8.0f, 8.0f}, 12, 12), m);
     Image shot = draw();
-    const Color aro = en(shot, camara, {2.4f, 0.0f, 0.0f});
-    const Color centro = en(shot, camara, {0.0f, 0.0f, 0.0f});
-    const Color fuera = en(shot, camara, {3.7f, 0.0f, 3.7f});  // in the square, off the disc
+    const Color aro = en(shot, {2.4f, 0.0f, 0.0f});
+    const Color centro = en(shot, {0.0f, 0.0f, 0.0f});
+    const Color fuera = en(shot, {3.7f, 0.0f, 3.7f});  // in the square, off the disc
     EXPECT_GT(aro.r, 0.5f);
     EXPECT_GT(aro.r, aro.g + 0.2f);
     EXPECT_GT(aro.r, centro.r + 0.1f) << "the front outshines the fill";
@@ -121,19 +77,19 @@ TEST_F(EfectosPantallaTest, WaveLiesOnTheGroundOnceHeightsArePublished) {
     prueba::terreno(r)->publicar_alturas();
     Image posado = draw();
     tolvane::Terreno::cargar("", {10.0f, 10.0f})->publicar_alturas();  // draping off again
-    EXPECT_GT(en(llano, camara, aro).r, 0.5f);
-    EXPECT_GT(en(posado, camara, alzado).r, 0.5f) << "the ring rose onto the 3 m ground";
-    EXPECT_LT(en(posado, camara, aro).r, 0.5f * en(llano, camara, aro).r);
+    EXPECT_GT(en(llano, aro).r, 0.5f);
+    EXPECT_GT(en(posado, alzado).r, 0.5f) << "the ring rose onto the 3 m ground";
+    EXPECT_LT(en(posado, aro).r, 0.5f * en(llano, aro).r);
 }
 
 TEST_F(EfectosPantallaTest, BeamIsBrightAlongItsCentreLine) {
     malla(PrimitiveMeshes::plane({0.8f, 6.0f}),
           Efectos::_material(Efectos::SH_HAZ, Color(0.2f, 0.4f, 1.0f)));
     Image shot = draw();
-    const Color nucleo = en(shot, camara, {0.0f, 0.0f, 1.0f});
+    const Color nucleo = en(shot, {0.0f, 0.0f, 1.0f});
     EXPECT_GT(brillo(nucleo), 2.0f) << "a white-hot core";
-    EXPECT_GT(brillo(en(shot, camara, {0.25f, 0.0f, 1.0f})), 0.1f) << "the halo";
-    EXPECT_LT(brillo(en(shot, camara, {0.8f, 0.0f, 1.0f})), 0.02f) << "beside the beam";
+    EXPECT_GT(brillo(en(shot, {0.25f, 0.0f, 1.0f})), 0.1f) << "the halo";
+    EXPECT_LT(brillo(en(shot, {0.8f, 0.0f, 1.0f})), 0.02f) << "beside the beam";
 }
 
 TEST_F(EfectosPantallaTest, OrbFacesTheCameraAtItsNodeScale) {
@@ -141,16 +97,15 @@ TEST_F(EfectosPantallaTest, OrbFacesTheCameraAtItsNodeScale) {
     auto orbe = Efectos::_orbe(1.0f, Color(1.0f, 1.0f, 1.0f));
     MeshInstance3D* o = static_cast<MeshInstance3D*>(escena->add_child(std::move(orbe)));
     Image uno = draw();
-    EXPECT_GT(brillo(en(uno, camara, {0.0f, 0.0f, 0.0f})), 2.0f);
-    EXPECT_LT(brillo(en(uno, camara, {1.6f, 0.0f, 0.0f})), 0.02f) << "nothing past its square";
+    EXPECT_GT(brillo(en(uno, {0.0f, 0.0f, 0.0f})), 2.0f);
+    EXPECT_LT(brillo(en(uno, {1.6f, 0.0f, 0.0f})), 0.02f) << "nothing past its square";
     o->set_scale(Vector3(2.0f));
     Image dos = draw();
-    EXPECT_GT(brillo(en(dos, camara, {1.0f, 0.0f, 0.0f})),
-              brillo(en(uno, camara, {1.0f, 0.0f, 0.0f})) + 0.3f)
+    EXPECT_GT(brillo(en(dos, {1.0f, 0.0f, 0.0f})), brillo(en(uno, {1.0f, 0.0f, 0.0f})) + 0.3f)
         << "twice the scale, twice the glow's reach";
     o->set_scale(Vector3(0.0f));  // shrunk away: nothing drawn, no stray triangle
     Image nada = draw();
-    EXPECT_LT(brillo(en(nada, camara, {0.0f, 0.0f, 0.0f})), 0.02f);
+    EXPECT_LT(brillo(en(nada, {0.0f, 0.0f, 0.0f})), 0.02f);
 }
 
 TEST_F(EfectosPantallaTest, ParticleDotsKeepTheirScaleOnlyWithEscala) {
@@ -173,11 +128,11 @@ TEST_F(EfectosPantallaTest, ParticleDotsKeepTheirScaleOnlyWithEscala) {
         CPUParticles3D* e = nube(escala);
         ASSERT_EQ(e->get_alive_count(), 12);
         Image shot = draw();
-        const Color c = en(shot, camara, {0.0f, 0.0f, 0.0f});
+        const Color c = en(shot, {0.0f, 0.0f, 0.0f});
         EXPECT_GT(c.r, 0.3f) << escala;
         EXPECT_GT(c.r, c.b + 0.2f) << escala;
         // Without escala every dot is a 1 m square whatever tam says; with it, 10 cm.
-        const Color lado = en(shot, camara, {0.3f, 0.0f, 0.0f});
+        const Color lado = en(shot, {0.3f, 0.0f, 0.0f});
         if (escala)
             EXPECT_LT(brillo(lado), 0.02f);
         else

@@ -14,7 +14,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
-#include "tests/support/gl_window_test.h"
+#include "tests/world/scenery/gl/efectos_ventana.h"
 #include "tests/world/scenery/terreno_prueba.h"
 #include "world/scenery/efectos.h"
 
@@ -27,53 +27,9 @@ constexpr Vector2i SIZE{240, 240};
 // From the ground toward the game camera.
 const Vector3 VISTA = glm::normalize(Vector3(0.0f, 0.82f, 0.57f));
 
-float brillo(const Color& c) {
-    return c.r + c.g + c.b;
-}
-
-class EfectosPrimitivasPantallaTest : public test_support::GlWindowTest {
+class EfectosPrimitivasPantallaTest : public prueba::EfectosVentana {
 protected:
-    void SetUp() override {
-        Clock::use_manual();
-        if (!open_window("efectos_primitivas", SIZE)) return;
-        Render3D::install();
-        escena = _tree->root()->add_child<Node3D>("Escena");
-        auto env = Environment::create();
-        env->background_mode = Environment::BG_COLOR;
-        env->background_color = Color(0, 0, 0);
-        env->ambient_light_source = Environment::AMBIENT_COLOR;
-        env->ambient_light_color = Color(0.3f, 0.3f, 0.3f);
-        escena->add_child<WorldEnvironment>("Entorno")->set_environment(env);
-        camara = escena->add_child<Camera3D>("Camara");
-        mirar_desde({0.0f, 8.0f, 0.01f});
-        camara->make_current();
-    }
-    void TearDown() override {
-        _tree.reset();
-        GlWindowTest::TearDown();
-    }
-    void mirar_desde(Vector3 p) {
-        camara->set_position(p);
-        camara->look_at({0.0f, 0.0f, 0.0f});
-    }
-
-    Image draw() {
-        LogCapture log;
-        _renderer->render_frame(*_tree);
-        Image shot = _renderer->capture_frame();
-        _display->present();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        for (const auto& w : log.warnings()) ADD_FAILURE() << w;
-        return shot;
-    }
-    Color en(const Image& img, Vector3 p) const {
-        const Vector2 s = camara->unproject_position(p, Vector2(SIZE));
-        return img.get_pixel(int(s.x), int(s.y));
-    }
-
-    std::unique_ptr<SceneTree> _tree = std::make_unique<SceneTree>();
-    Node3D* escena = nullptr;
-    Camera3D* camara = nullptr;
+    void SetUp() override { abrir("efectos_primitivas"); }
 };
 
 }  // namespace
@@ -110,7 +66,7 @@ TEST_F(EfectosPrimitivasPantallaTest, SlashShowsItsHeadAndAFadingTailOnly) {
 
 TEST_F(EfectosPrimitivasPantallaTest, WaveDrapesOverASlope) {
     // From far along the view direction with a narrow lens, so lines of sight are near parallel.
-    mirar_desde(VISTA * 30.0f);
+    mirar(VISTA * 30.0f);
     camara->fov = 20.0f;
     // Rising 1 m per metre toward +x.
     prueba::Rejilla r;
@@ -135,7 +91,7 @@ TEST_F(EfectosPrimitivasPantallaTest, WaveDrapesOverASlope) {
 }
 
 TEST_F(EfectosPrimitivasPantallaTest, BeamTurnsItsFaceToTheGameCamera) {
-    mirar_desde(VISTA * 10.0f);
+    mirar(VISTA * 10.0f);
     // Upright: a quad in a fixed vertical plane could show the camera its edge.
     ASSERT_NE(Efectos::_haz(escena, {0, 0, 0}, {0, 4, 0}, 0.8f, Color(0.2f, 0.4f, 1.0f), 1.0f),
               nullptr);
