@@ -1,0 +1,236 @@
+'use strict';
+// Small writing helpers over @gltf-transform/core: boxes grouped into one primitive per colour,
+// skins whose rest rotations are all identity (so a bind matrix is a plain translation), and
+// clips sampled from functions of time.
+const { Document, NodeIO } = require('@gltf-transform/core');
+
+const GRADO = Math.PI / 180;
+
+// Rotation applied in the parent's frame: z first, then y, then x (angles in degrees).
+function quat(x = 0, y = 0, z = 0) {
+  const q = (ax, a) => {
+    const s = Math.sin((a * GRADO) / 2);
+    return [ax[0] * s, ax[1] * s, ax[2] * s, Math.cos((a * GRADO) / 2)];
+  };
+  return mul(q([1, 0, 0], x), mul(q([0, 1, 0], y), q([0, 0, 1], z)));
+}
+
+function mul(a, b) {
+  return [
+    a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+    a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+    a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+    a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2],
+  ];
+}
+
+// Rounded to a fixed grid so that the bytes never depend on the last bit of a sine.
+function redondear(v) {
+  return Math.round(v * 1e5) / 1e5 + 0; // + 0 turns -0 into 0
+}
+
+function normalizar(q) {
+  const n = Math.hypot(q[0], q[1], q[2], q[3]);
+  return q.map((c) => c / n);
+}
+
+// A rigid box part: `hueso` is the bone it follows, `centro` and `medida` in metres at rest,
+// `estrecha` scales the top face ([x, z]) for tapered limbs and skirts.
+function caja(partes, hueso, centro, medida, color, estrecha = [1, 1]) {
+  partes.push({ hueso, centro, medida, color, estrecha });
+}
+
+function geometriaCaja(p) {
+  const [cx, cy, cz] = p.centro;
+  const [hx, hy, hz] = p.medida.map((m) => m / 2);
+  const esquina = (sx, sy, sz) => {
+    const t = sy > 0 ? p.estrecha : [1, 1];
+    return [cx + sx * hx * t[0], cy + sy * hy, cz + sz * hz * t[1]];
+  };
+  // Each face: its outward axis and four corners counter-clockwise seen from outside.
+  const caras = [
+    [[1, 0, 0], [[1, -1, 1], [1, -1, -1], [1, 1, -1], [1, 1, 1]]],
+    [[-1, 0, 0], [[-1, -1, -1], [-1, -1, 1], [-1, 1, 1], [-1, 1, -1]]],
+    [[0, 1, 0], [[-1, 1, 1], [1, 1, 1], [1, 1, -1], [-1, 1, -1]]],
+    [[0, -1, 0], [[-1, -1, -1], [1, -1, -1], [1, -1, 1], [-1, -1, 1]]],
+    [[0, 0, 1], [[-1, -1, 1], [1, -1, 1], [1, 1, 1], [-1, 1, 1]]],
+    [[0, 0, -1], [[1, -1, -1], [-1, -1, -1], [-1, 1, -1], [1, 1, -1]]],
+  ];
+  const pos = [];
+  const nor = [];
+  for (const [, esquinas] of caras) {
+    const v = esquinas.map((e) => esquina(...e));
+    // Flat normal from the actual (possibly tapered) face.
+    const a = v[1].map((c, i) => c - v[0][i]);
+    const b = v[3].map((c, i) => c - v[0][i]);
+    let n = [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+    const l = Math.hypot(...n) || 1;
+    n = n.map((c) => c / l);
+    for (const e of v) {
+      pos.push(...e.map(redondear));
+      nor.push(...n.map(redondear));
+    }
+  }
+  return { pos, nor };
+}
+
+class Modelo {
+  constructor() {
+    this.doc = new Document();
+    this.buffer = this.doc.createBuffer();
+    this.escena = this.doc.createScene('Escena');
+    this.materiales = new Map();
+  }
+
+  acc(tipo, array) {
+    return this.doc.createAccessor().setType(tipo).setArray(array).setBuffer(this.buffer);
+  }
+
+  material(color) {
+    const clave = color.join(',');
+    if (!this.materiales.has(clave)) {
+      const m = this.doc
+        .createMaterial('color_' + this.materiales.size)
+        .setBaseColorFactor([...color, 1])
+        .setMetallicFactor(0)
+        .setRoughnessFactor(0.85);
+      this.materiales.set(clave, m);
+    }
+    return this.materiales.get(clave);
+  }
+
+  // Skeleton from [name, parent name or null, rest position relative to the parent]; the skin is
+  // named "Skeleton3D", the node name the animation tracks address.
+  esqueleto(huesos, raizNombre) {
+    const raiz = this.doc.createNode(raizNombre);
+    this.escena.addChild(raiz);
+    this.huesos = new Map();
+    this.global = new Map();
+    for (const [nombre, padre, pos] of huesos) {
+      const n = this.doc.createNode(nombre).setTranslation(pos.map(redondear));
+      const g = padre ? this.global.get(padre).map((c, i) => c + pos[i]) : pos;
+      (padre ? this.huesos.get(padre) : raiz).addChild(n);
+      this.huesos.set(nombre, n);
+      this.global.set(nombre, g);
+    }
+    const ibm = [];
+    for (const [nombre] of huesos) {
+      const g = this.global.get(nombre);
+      ibm.push(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, ...g.map((c) => redondear(-c)), 1);
+    }
+    this.skin = this.doc.createSkin('Skeleton3D').setSkeleton(this.huesos.get(huesos[0][0]));
+    for (const [nombre] of huesos) this.skin.addJoint(this.huesos.get(nombre));
+    this.skin.setInverseBindMatrices(this.acc('MAT4', new Float32Array(ibm)));
+    this.orden = huesos.map((h) => h[0]);
+    this.raiz = raiz;
+    return raiz;
+  }
+
+  // One mesh of box parts, one primitive per colour; skinned when a skeleton exists.
+  malla(nombre, partes) {
+    const mesh = this.doc.createMesh(nombre);
+    const porColor = new Map();
+    for (const p of partes) {
+      const clave = p.color.join(',');
+      if (!porColor.has(clave)) porColor.set(clave, []);
+      porColor.get(clave).push(p);
+    }
+    for (const grupo of porColor.values()) {
+      const pos = [];
+      const nor = [];
+      const jun = [];
+      const pes = [];
+      const idx = [];
+      for (const p of grupo) {
+        const base = pos.length / 3;
+        const g = geometriaCaja(p);
+        pos.push(...g.pos);
+        nor.push(...g.nor);
+        const j = this.skin ? this.orden.indexOf(p.hueso) : 0;
+        if (this.skin && j < 0) throw new Error('unknown bone ' + p.hueso);
+        for (let i = 0; i < 24; i++) {
+          jun.push(j, 0, 0, 0);
+          pes.push(1, 0, 0, 0);
+        }
+        for (let f = 0; f < 6; f++) {
+          const o = base + f * 4;
+          idx.push(o, o + 1, o + 2, o, o + 2, o + 3);
+        }
+      }
+      const prim = this.doc
+        .createPrimitive()
+        .setAttribute('POSITION', this.acc('VEC3', new Float32Array(pos)))
+        .setAttribute('NORMAL', this.acc('VEC3', new Float32Array(nor)))
+        .setIndices(this.acc('SCALAR', new Uint16Array(idx)))
+        .setMaterial(this.material(grupo[0].color));
+      if (this.skin) {
+        prim.setAttribute('JOINTS_0', this.acc('VEC4', new Uint8Array(jun)));
+        prim.setAttribute('WEIGHTS_0', this.acc('VEC4', new Float32Array(pes)));
+      }
+      mesh.addPrimitive(prim);
+    }
+    const n = this.doc.createNode(nombre).setMesh(mesh);
+    if (this.skin) n.setSkin(this.skin);
+    // A skinned mesh sits at the scene root: joint transforms alone place its vertices.
+    this.escena.addChild(n);
+    return n;
+  }
+
+  // A clip: `pose(t)` gives {bone: [x, y, z] degrees} and optionally `_pos` {bone: [x, y, z]}
+  // offsets added to the rest position. Bones never moved get no track.
+  clip(nombre, duracion, claves, pose, opciones = {}) {
+    const tiempos = [];
+    for (let i = 0; i <= claves; i++) tiempos.push(redondear((duracion * i) / claves));
+    const poses = tiempos.map((t) => pose(t / duracion, t));
+    if (opciones.bucle) poses[poses.length - 1] = poses[0];
+    const anim = this.doc.createAnimation(nombre);
+    const entrada = this.acc('SCALAR', new Float32Array(tiempos));
+    const pista = (hueso, ruta, valores, tipo) => {
+      const s = this.doc
+        .createAnimationSampler()
+        .setInput(entrada)
+        .setOutput(this.acc(tipo, new Float32Array(valores)))
+        .setInterpolation('LINEAR');
+      anim.addSampler(s);
+      anim.addChannel(
+        this.doc.createAnimationChannel().setTargetNode(this.huesos.get(hueso)).setTargetPath(ruta).setSampler(s),
+      );
+    };
+    for (const hueso of this.orden) {
+      if (!poses.some((p) => p[hueso])) continue;
+      const valores = [];
+      for (const p of poses) valores.push(...normalizar(quat(...(p[hueso] || [0, 0, 0]))).map(redondear));
+      pista(hueso, 'rotation', valores, 'VEC4');
+    }
+    for (const hueso of this.orden) {
+      if (!poses.some((p) => p._pos && p._pos[hueso])) continue;
+      const rest = this.huesos.get(hueso).getTranslation();
+      const valores = [];
+      for (const p of poses) {
+        const d = (p._pos && p._pos[hueso]) || [0, 0, 0];
+        valores.push(...rest.map((c, i) => redondear(c + d[i])));
+      }
+      pista(hueso, 'translation', valores, 'VEC3');
+    }
+    return anim;
+  }
+
+  async glb() {
+    const io = new NodeIO();
+    return io.writeBinary(this.doc);
+  }
+}
+
+// Seeded generator (mulberry32): the same seed gives the same variations on every run.
+function azar(semilla) {
+  let a = semilla >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+module.exports = { Modelo, caja, quat, azar };
