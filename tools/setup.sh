@@ -38,7 +38,7 @@ fi
 # The development tools' npm packages, pinned by their lock files; installed again when the lock
 # file is newer than the installed tree (npm keeps its own copy in node_modules/).
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-for dir in "$here"/devserver "$here"/update; do
+for dir in "$here"/devserver "$here"/update "$here"/assets; do
   [ -f "$dir/package-lock.json" ] || continue
   if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then

@@ -85,7 +85,8 @@ function marcha({ piernas, rodilla, brazos, codo, inclina, bote, giro, paso = 0,
     o.S = [inclina, -giro * 0.6 * Math.sin(w), 0];
     o.S2 = [paso, giro * 0.8 * Math.sin(w), 0];
     o.H = [0, giro * Math.sin(w), 0];
-    o.y = -bote * (0.5 + 0.5 * Math.cos(2 * w)) - bote * 0.2;
+    // Lowest when the legs are spread, highest as they pass.
+    o.y = -bote * (0.5 - 0.5 * Math.cos(2 * w));
     o.C = [-inclina * 0.6, 0, 0];
     return largo(o);
   };
@@ -104,7 +105,8 @@ function respira({ amplitud = 2, brazos = null, piernas = null, y = 0, extra = (
   };
 }
 
-const postura = (l = 14) => pierna(pierna({}, 'L', 8, 10, l), 'R', -8, 12, l);
+// A braced stance; `l` spreads the feet.
+const postura = (l = 14) => pierna(pierna({}, 'L', 8, 10, l * 0.5), 'R', -8, 12, l * 0.5);
 
 // ---- Key-posed clips ----------------------------------------------------------------------------
 
@@ -164,8 +166,9 @@ function rugido() {
 
 // Bow: the left arm holds forward, the right hand draws to the cheek.
 function arco(tensa = 0.3) {
-  const apunta = de(brazo(brazo(b(), 'L', 90, 90, 0, 0), 'R', 90, 90, 150, 0), { S: [0, 60, 0], C: [0, -55, 0] }, postura(18));
-  const suelta = de(brazo(brazo(b(), 'L', 90, 90, 0), 'R', 85, 60, 40, -30), { S: [0, 60, 0], C: [0, -55, 0] }, postura(18));
+  // The chest turns right so that the bow arm points ahead.
+  const apunta = de(brazo(brazo(b(), 'L', 0, 0, 0, 30), 'R', 0, 0, 150, 90), { S: [0, -60, 0], C: [0, 55, 0] }, postura(18));
+  const suelta = de(brazo(brazo(b(), 'L', 0, 0, 0, 30), 'R', 5, 0, 20, 10), { S: [0, -60, 0], C: [0, 55, 0] }, postura(18));
   return [[0, B], [tensa, apunta], [0.6, apunta], [0.7, suelta], [1, B]];
 }
 
@@ -262,10 +265,10 @@ function muerte(dir, lento = false, brazos = (o) => o) {
   const rodillas = de(brazos(b({ S: [dir >= 0 ? 25 : -10, 0, 0], y: -0.45 })), pierna(pierna({}, 'L', 70, 120), 'R', 70, 120));
   const suelo =
     dir === 0
-      ? de(brazo(brazo(b(), 'L', 30, 20, 40), 'R', 80, 10, 20), { H: [0, 0, 85], y: -0.86, x: 0.15 }, pierna(pierna({}, 'L', 30, 50), 'R', 20, 40))
+      ? de(brazo(brazo(b(), 'L', 85, 20, 30), 'R', -90, 0, 10), { H: [0, 0, 85], y: -0.8, x: 0.15 }, pierna(pierna({}, 'L', 40, 60), 'R', 10, 20))
       : dir < 0
         ? de(brazo(brazo(b(), 'L', 20, 0, 10), 'R', 30, 0, 20), { H: [-88, 0, 0], y: -0.87, z: -0.3, C: [-10, 25, 0] }, pierna(pierna({}, 'L', 5, 10, 10), 'R', 15, 30, 8))
-        : de(brazo(brazo(b(), 'L', 60, -70, 20), 'R', 40, -80, 30), { H: [88, 0, 0], y: -0.87, z: 0.35, C: [-20, -30, 0] }, pierna(pierna({}, 'L', 0, 10, 8), 'R', -10, 20, 6));
+        : de(brazo(brazo(b(), 'L', -20, 0, 20), 'R', -10, 0, 30), { H: [88, 0, 0], y: -0.87, z: 0.35, C: [-20, -30, 0] }, pierna(pierna({}, 'L', 3, 5, 8), 'R', 3, 8, 6));
   if (lento) return [[0, B], [0.12, golpeado], [0.45, rodillas], [0.6, rodillas], [0.85, suelo], [1, suelo]];
   return [[0, B], [0.15, golpeado], [0.4, rodillas], [0.7, suelo], [1, suelo]];
 }
@@ -277,8 +280,8 @@ function clips() {
   const espadaBrazos = (w) => brazo(brazo(base(), 'L', 72, 5, 15), 'R', 70, 30 + 2 * Math.sin(w), 55);
   const magiaBrazos = (w) => brazo(brazo(base(), 'L', 75, 30, 80 + 5 * Math.sin(w)), 'R', 75, 30, 80 + 5 * Math.sin(w + 1));
   const arcoBrazos = () => brazo(brazo(base(), 'L', 72, 20, 30), 'R', 74, 0, 15);
-  const andar = { piernas: 24, rodilla: 40, brazos: 20, codo: 12, inclina: 3, bote: 0.02, giro: 6 };
-  const correr = { piernas: 42, rodilla: 95, brazos: 40, codo: 80, inclina: 14, bote: 0.05, giro: 10 };
+  const andar = { piernas: 24, rodilla: 40, brazos: 20, codo: 12, inclina: 3, bote: 0.06, giro: 6 };
+  const correr = { piernas: 42, rodilla: 95, brazos: 40, codo: 80, inclina: 14, bote: 0.08, giro: 10 };
   const conBrazos = (f) => ({ brazosFijos: f(0) });
   const lista = [
     ['reposo', 3, true, respira()],
@@ -353,4 +356,4 @@ async function biblioteca() {
   return m.glb();
 }
 
-module.exports = { biblioteca, clips, BUCLE: null };
+module.exports = { biblioteca, clips };

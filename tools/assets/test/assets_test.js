@@ -1,0 +1,106 @@
+'use strict';
+// Regenerates every development body into a temporary folder: the bytes must equal the committed
+// files, every file must pass the glTF validator, and the libraries must hold the clips and bones
+// the bodies ask for.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const validator = require('gltf-validator');
+const { NodeIO } = require('@gltf-transform/core');
+const { generar } = require('../generar');
+
+const ASSETS = path.join(__dirname, '..', '..', '..', 'assets');
+let tmp;
+let escritos;
+
+test.before(async () => {
+  tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-assets-'));
+  escritos = await generar(tmp);
+});
+test.after(() => fs.rmSync(tmp, { recursive: true, force: true }));
+
+test('the generator writes the committed bytes', () => {
+  for (const rel of escritos) {
+    const hecho = fs.readFileSync(path.join(tmp, rel));
+    const guardado = path.join(ASSETS, rel);
+    assert.ok(fs.existsSync(guardado), `${rel} is not committed (run node tools/assets/generar.js)`);
+    assert.ok(hecho.equals(fs.readFileSync(guardado)), `${rel} differs from the committed file`);
+  }
+});
+
+test('every generated file passes the glTF validator', async () => {
+  for (const rel of escritos) {
+    const informe = await validator.validateBytes(new Uint8Array(fs.readFileSync(path.join(tmp, rel))), {
+      uri: rel,
+      maxIssues: 20,
+    });
+    const errores = informe.issues.messages.filter((m) => m.severity === 0);
+    assert.strictEqual(informe.issues.numErrors, 0, `${rel}: ${JSON.stringify(errores)}`);
+  }
+});
+
+async function leer(rel) {
+  return new NodeIO().read(path.join(tmp, rel));
+}
+
+// Clip names the bodies play from the shared library.
+const CLIPS_HUMANOIDE = [
+  'golpe_horizontal', 'golpe_abajo', 'salto_ataque', 'grito', 'magia_area', 'magia_lanzar', 'magia_ataque2',
+  'magia_area2', 'magia_bloqueo', 'magia_invocar', 'combo_espada', 'magia_ataque', 'rugido', 'conjuro',
+  'reposo', 'reposo_espada', 'andar', 'correr', 'tajo', 'disparo', 'brinco', 'morir', 'morir_2', 'morir_3',
+  'morir_jefe', 'espada_reposo', 'espada_andar', 'espada_correr', 'espada_tajo', 'espada_tajo2', 'espada_golpe',
+  'espada_salto', 'espada_grito', 'espada_morir', 'arco_reposo', 'arco_ataque', 'arco_tensar', 'arco_morir',
+  'rifle_ataque', 'rifle_morir', 'magia_reposo', 'magia_andar', 'magia_correr', 'magia_morir', 'punetazo',
+  'antorcha', 'combo_maza', 'senalar', 'golpe', 'mirar', 'saludar', 'hablar',
+];
+const BUCLE = ['reposo', 'reposo_espada', 'andar', 'andar_2', 'correr', 'volar', 'hablar', 'mirar', 'consola',
+  'espada_reposo', 'espada_andar', 'espada_correr', 'arco_reposo', 'magia_reposo', 'magia_andar', 'magia_correr'];
+
+// A looping clip ends on the pose it starts with, so the seam does not jump.
+function cierraElBucle(anim) {
+  for (const c of anim.listChannels()) {
+    const v = c.getSampler().getOutput().getArray();
+    const n = c.getTargetPath() === 'rotation' ? 4 : 3;
+    for (let i = 0; i < n; i++) if (Math.abs(v[i] - v[v.length - n + i]) > 1e-4) return false;
+  }
+  return true;
+}
+
+const huesos = (doc) => doc.getRoot().listSkins()[0].listJoints().map((j) => j.getName());
+
+test('libraries hold the clips the bodies play, looping where they loop', async () => {
+  for (const [rel, nombres] of [
+    ['animaciones/humanoide.res', CLIPS_HUMANOIDE],
+    ['animaciones/lobo.res', ['reposo', 'andar', 'correr', 'mordisco', 'morir']],
+  ]) {
+    const doc = await leer(rel);
+    assert.strictEqual(doc.getRoot().listMeshes().length, 0, `${rel} holds meshes`);
+    assert.strictEqual(doc.getRoot().listSkins()[0].getName(), 'Skeleton3D');
+    const anims = new Map(doc.getRoot().listAnimations().map((a) => [a.getName(), a]));
+    for (const n of nombres) assert.ok(anims.has(n), `${rel} lacks the clip ${n}`);
+    for (const [n, a] of anims) {
+      assert.ok(a.listChannels().length > 0, `${rel}: ${n} moves nothing`);
+      if (BUCLE.includes(n)) assert.ok(cierraElBucle(a), `${rel}: ${n} does not close its loop`);
+    }
+  }
+});
+
+test('humanoid bodies are on the public rig, with closing hands and the library bones', async () => {
+  const rig = huesos(await leer('animaciones/humanoide.res'));
+  const dedos = ['dedos1', 'dedos2', 'pulgar'].flatMap((d) => [d + '.R', d + '.L']);
+  const humanos = escritos.filter((r) => r.startsWith('personajes/') || ['criaturas/esqueleto.glb', 'criaturas/goblin.glb'].includes(r));
+  assert.strictEqual(humanos.filter((r) => r.startsWith('personajes/')).length, 12);
+  for (const rel of humanos) {
+    const doc = await leer(rel);
+    const nombres = huesos(doc);
+    for (const n of ['mixamorig_Hips', 'mixamorig_RightHand', 'mixamorig_LeftHand', 'mixamorig_Head', ...dedos]) {
+      assert.ok(nombres.includes(n), `${rel} lacks the bone ${n}`);
+    }
+    assert.deepStrictEqual(nombres, rig, `${rel}: bones differ from the library's`);
+    assert.strictEqual(doc.getRoot().listSkins()[0].getName(), 'Skeleton3D');
+    const hips = doc.getRoot().listNodes().find((n) => n.getName() === 'mixamorig_Hips');
+    assert.ok(hips.getTranslation()[1] > 0.5, `${rel}: hips below half a metre`);
+  }
+});
