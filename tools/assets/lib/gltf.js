@@ -122,6 +122,9 @@ class Modelo {
     for (const [nombre] of huesos) this.skin.addJoint(this.huesos.get(nombre));
     this.skin.setInverseBindMatrices(this.acc('MAT4', new Float32Array(ibm)));
     this.orden = huesos.map((h) => h[0]);
+    this.padre = new Map(huesos.map(([n, p]) => [n, p]));
+    this.hijo = new Map();
+    for (const [n, p] of huesos) if (p && !this.hijo.has(p)) this.hijo.set(p, n);
     this.raiz = raiz;
     return raiz;
   }
@@ -149,8 +152,14 @@ class Modelo {
         const j = this.skin ? this.orden.indexOf(p.hueso) : 0;
         if (this.skin && j < 0) throw new Error('unknown bone ' + p.hueso);
         for (let i = 0; i < 24; i++) {
-          jun.push(j, 0, 0, 0);
-          pes.push(1, 0, 0, 0);
+          const mezcla = this.skin ? this.mezcla(p.hueso, g.pos.slice(i * 3, i * 3 + 3)) : -1;
+          if (mezcla >= 0) {
+            jun.push(j, mezcla, 0, 0);
+            pes.push(0.5, 0.5, 0, 0);
+          } else {
+            jun.push(j, 0, 0, 0);
+            pes.push(1, 0, 0, 0);
+          }
         }
         for (let f = 0; f < 6; f++) {
           const o = base + f * 4;
@@ -174,6 +183,20 @@ class Modelo {
     // A skinned mesh sits at the scene root: joint transforms alone place its vertices.
     this.escena.addChild(n);
     return n;
+  }
+
+  // The joint index a vertex shares half its weight with, or -1: vertices at the root end of a
+  // bent bone follow its parent halfway, so elbows, knees and the spine bend without cracks.
+  mezcla(hueso, v) {
+    if (!this.doblan || !this.doblan.has(hueso)) return -1;
+    const padre = this.padre.get(hueso);
+    const hijo = this.hijo.get(hueso);
+    if (!padre || !hijo) return -1;
+    const o = this.global.get(hueso);
+    const d = this.global.get(hijo).map((c, i) => c - o[i]);
+    const l = Math.hypot(...d);
+    const a = ((v[0] - o[0]) * d[0] + (v[1] - o[1]) * d[1] + (v[2] - o[2]) * d[2]) / l;
+    return a < 0.03 && a > -0.08 ? this.orden.indexOf(padre) : -1;
   }
 
   // A clip: `pose(t)` gives {bone: [x, y, z] degrees} and optionally `_pos` {bone: [x, y, z]}

@@ -43,6 +43,11 @@ function huesos(p) {
   return lista;
 }
 
+// Bones whose root end blends with the parent (see Modelo.mezcla).
+const DOBLAN = new Set(
+  ['Spine1', 'Spine2', 'Neck', 'LeftForeArm', 'RightForeArm', 'LeftLeg', 'RightLeg'].map((n) => R + n),
+);
+
 const PROPORCIONES = { piernas: 1, torso: 1, hombros: 1, brazos: 1, cadera: 1, grosor: 1, cabeza: 1 };
 
 // The body parts: `c` holds the colours (piel, torso, mangas, piernas, botas, pelo) and `p` the
@@ -109,6 +114,7 @@ async function humanoide(nombre, opciones) {
   const m = new Modelo();
   const lista = huesos(p);
   m.esqueleto(lista, nombre);
+  m.doblan = DOBLAN;
   const partes = cuerpo(m.global, p, opciones.colores);
   if (opciones.piezas) opciones.piezas(partes, m.global, p);
   m.malla(nombre + '_malla', partes);

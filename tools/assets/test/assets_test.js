@@ -87,6 +87,20 @@ test('libraries hold the clips the bodies play, looping where they loop', async 
   }
 });
 
+test('the shared library moves the hips only, in hip heights', async () => {
+  const doc = await leer('animaciones/humanoide.res');
+  const hips = doc.getRoot().listNodes().find((n) => n.getName() === 'mixamorig_Hips');
+  assert.deepStrictEqual(hips.getTranslation(), [0, 1, 0]);
+  for (const a of doc.getRoot().listAnimations()) {
+    for (const c of a.listChannels().filter((c) => c.getTargetPath() === 'translation')) {
+      assert.strictEqual(c.getTargetNode(), hips, `${a.getName()} moves ${c.getTargetNode().getName()}`);
+      const v = c.getSampler().getOutput().getArray();
+      // A fall ends near the ground; a leap stays under one hip height up.
+      for (let i = 1; i < v.length; i += 3) assert.ok(v[i] > 0.05 && v[i] < 2, `${a.getName()}: hips at ${v[i]}`);
+    }
+  }
+});
+
 test('humanoid bodies are on the public rig, with closing hands and the library bones', async () => {
   const rig = huesos(await leer('animaciones/humanoide.res'));
   const dedos = ['dedos1', 'dedos2', 'pulgar'].flatMap((d) => [d + '.R', d + '.L']);
