@@ -348,7 +348,7 @@ async function biblioteca() {
   const m = new Modelo();
   const alto = huesos(PROPORCIONES)[0][2][1];
   const lista = huesos(PROPORCIONES).map(([n, p, pos]) => [n, p, pos.map((c) => c / alto)]);
-  m.esqueleto(lista, 'humanoide');
+  m.esqueleto(lista);
   for (const [nombre, dur, bucle, pose] of clips()) {
     const n = bucle ? 16 : Math.max(8, Math.round(dur * 15));
     m.clip(nombre, dur, n, (t) => pose(t), { bucle });

@@ -125,14 +125,14 @@ function loboClips() {
 
 async function lobo() {
   const m = new Modelo();
-  m.esqueleto(LOBO, 'lobo');
+  m.esqueleto(LOBO);
   m.malla('lobo_malla', loboPartes(m.global));
   return m.glb();
 }
 
 async function loboBiblioteca() {
   const m = new Modelo();
-  m.esqueleto(LOBO, 'lobo');
+  m.esqueleto(LOBO);
   for (const [nombre, dur, bucle, pose] of loboClips()) {
     m.clip(nombre, dur, bucle ? 16 : Math.round(dur * 15), pose, { bucle });
   }

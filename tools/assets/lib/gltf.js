@@ -99,10 +99,11 @@ class Modelo {
     return this.materiales.get(clave);
   }
 
-  // Skeleton from [name, parent name or null, rest position relative to the parent]; the skin is
-  // named "Skeleton3D", the node name the animation tracks address.
-  esqueleto(huesos, raizNombre) {
-    const raiz = this.doc.createNode(raizNombre);
+  // Skeleton from [name, parent name or null, rest position relative to the parent]. The joints
+  // hang under a node named "Skeleton3D" and the skin has that name too: the animation tracks
+  // address the skeleton by it, whichever of the two an importer names its skeleton after.
+  esqueleto(huesos) {
+    const raiz = this.doc.createNode('Skeleton3D');
     this.escena.addChild(raiz);
     this.huesos = new Map();
     this.global = new Map();

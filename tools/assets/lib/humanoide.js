@@ -113,7 +113,7 @@ async function humanoide(nombre, opciones) {
   const p = { ...PROPORCIONES, ...(opciones.proporciones || {}) };
   const m = new Modelo();
   const lista = huesos(p);
-  m.esqueleto(lista, nombre);
+  m.esqueleto(lista);
   m.doblan = DOBLAN;
   const partes = cuerpo(m.global, p, opciones.colores);
   if (opciones.piezas) opciones.piezas(partes, m.global, p);

@@ -116,5 +116,6 @@ test('humanoid bodies are on the public rig, with closing hands and the library 
     assert.strictEqual(doc.getRoot().listSkins()[0].getName(), 'Skeleton3D');
     const hips = doc.getRoot().listNodes().find((n) => n.getName() === 'mixamorig_Hips');
     assert.ok(hips.getTranslation()[1] > 0.5, `${rel}: hips below half a metre`);
+    assert.strictEqual(hips.getParentNode().getName(), 'Skeleton3D', `${rel}: the joints' node`);
   }
 });
