@@ -113,6 +113,13 @@ function pelo_largo(color) {
   };
 }
 
+function busto(color) {
+  return (partes, g) => {
+    const s = at(g, R + 'Spine2');
+    caja(partes, R + 'Spine2', [0, s[1] + 0.02, 0.09], [0.22, 0.1, 0.06], color);
+  };
+}
+
 function barba(color) {
   return (partes, g) => {
     const c = cabeza(g);
@@ -180,12 +187,12 @@ function jugadores() {
       ['h', HOMBRE, d.pelo[0]],
       ['m', MUJER, d.pelo[1]],
     ]) {
-      const extra = g === 'm' && pelo ? pelo_largo(pelo) : null;
+      const extra = g === 'm' ? [busto(d.colores.torso), ...(pelo ? [pelo_largo(pelo)] : [])] : [];
       lista.push({
         archivo: `personajes/${clase}_${g}.glb`,
         proporciones: clase === 'guerrero' && g === 'h' ? { ...base, hombros: 1.15, grosor: 1.12 } : base,
         colores: { piel: PIEL[i % PIEL.length], pelo, ...d.colores },
-        piezas: extra ? junta(d.piezas, extra) : d.piezas,
+        piezas: junta(d.piezas, ...extra),
       });
       i++;
     }
@@ -216,7 +223,7 @@ const VECINOS = [
     archivo: 'personajes/kp_hechicera.glb',
     proporciones: MUJER,
     colores: { piel: PIEL[3], pelo: [0.12, 0.1, 0.1], torso: [0.45, 0.16, 0.5], mangas: [0.45, 0.16, 0.5], piernas: [0.3, 0.1, 0.34], botas: OSCURO },
-    piezas: junta(sombrero([0.3, 0.1, 0.34], [0.3, 0.1, 0.34], true), tunica([0.45, 0.16, 0.5], 0.75), pelo_largo([0.12, 0.1, 0.1]), cinturon(ORO)),
+    piezas: junta(sombrero([0.3, 0.1, 0.34], [0.3, 0.1, 0.34], true), tunica([0.45, 0.16, 0.5], 0.75), pelo_largo([0.12, 0.1, 0.1]), busto([0.45, 0.16, 0.5]), cinturon(ORO)),
   },
 ];
 
