@@ -1,0 +1,169 @@
+#include "engine/3d/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/text_format.h"
+
+namespace engine {
+
+namespace {
+
+const char* type_name(Animation::TrackType t) {
+    switch (t) {
+        case Animation::TRACK_POSITION:
+            return "position";
+        case Animation::TRACK_ROTATION:
+            return "rotation";
+        case Animation::TRACK_SCALE:
+            return "scale";
+    }
+    return "unknown";
+}
+
+bool finite(const glm::vec4& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+}  // namespace
+
+void Animation::set_length(float seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0f) {
+        log_warning(vformat("[Animation] Length %s of clip '%s' is not a time; it is ignored.",
+                            seconds, escape_controls(_name)));
+        return;
+    }
+    _length = seconds;
+}
+
+float Animation::get_length() const {
+    if (_length >= 0.0f) return _length;
+    float last = 0.0f;
+    for (const Track& t : _tracks)
+        if (!t.times.empty()) last = std::max(last, t.times.back());
+    return last;
+}
+
+int Animation::add_track(TrackType type, std::string path, Interpolation interpolation) {
+    Track t;
+    t.type = type;
+    t.interpolation = interpolation;
+    t.path = std::move(path);
+    _tracks.push_back(std::move(t));
+    ++_tracks_version;
+    return int(_tracks.size()) - 1;
+}
+
+void Animation::remove_track(int track) {
+    if (track < 0 || track >= int(_tracks.size())) return;
+    _tracks.erase(_tracks.begin() + track);
+    ++_tracks_version;
+}
+
+std::string_view Animation::get_track_bone(int track) const {
+    std::string_view p = _tracks[size_t(track)].path;
+    const size_t colon = p.rfind(':');
+    return colon == std::string_view::npos ? p : p.substr(colon + 1);
+}
+
+std::string_view Animation::get_track_node(int track) const {
+    std::string_view p = _tracks[size_t(track)].path;
+    const size_t colon = p.rfind(':');
+    return colon == std::string_view::npos ? std::string_view() : p.substr(0, colon);
+}
+
+void Animation::_add_key(int track, TrackType type, float time, const glm::vec4& value, bool ok) {
+    if (track < 0 || track >= int(_tracks.size())) {
+        log_warning(vformat("[Animation] Clip '%s' has no track %s; the keyframe is ignored.",
+                            escape_controls(_name), track));
+        return;
+    }
+    Track& t = _tracks[size_t(track)];
+    if (t.type != type) {
+        log_warning(vformat(
+            "[Animation] Track '%s' of clip '%s' holds %s keys, not %s; the "
+            "keyframe is ignored.",
+            escape_controls(t.path), escape_controls(_name), type_name(t.type), type_name(type)));
+        return;
+    }
+    if (!ok || !std::isfinite(time) || !finite(value)) {
+        if (!_warned_bad_key)
+            log_warning(
+                vformat("[Animation] Clip '%s' has keyframes that are not finite; "
+                        "they are ignored.",
+                        escape_controls(_name)));
+        _warned_bad_key = true;
+        return;
+    }
+    const auto at = std::lower_bound(t.times.begin(), t.times.end(), time);
+    const size_t i = size_t(at - t.times.begin());
+    if (at != t.times.end() && *at == time) {
+        t.values[i] = value;
+        return;
+    }
+    t.times.insert(at, time);
+    t.values.insert(t.values.begin() + std::ptrdiff_t(i), value);
+}
+
+void Animation::add_position_key(int track, float time, const Vector3& v) {
+    _add_key(track, TRACK_POSITION, time, glm::vec4(v, 0.0f), true);
+}
+
+void Animation::add_scale_key(int track, float time, const Vector3& v) {
+    _add_key(track, TRACK_SCALE, time, glm::vec4(v, 0.0f), true);
+}
+
+void Animation::add_rotation_key(int track, float time, const Quaternion& q) {
+    const glm::vec4 v(q.x, q.y, q.z, q.w);
+    const float len = glm::length(v);
+    const bool ok = std::isfinite(len) && len > 1e-6f;
+    _add_key(track, TRACK_ROTATION, time, ok ? v / len : v, ok);
+}
+
+void Animation::_locate(const Track& t, float time, size_t& key, float& fraction) {
+    fraction = 0.0f;
+    const size_t n = t.times.size();
+    if (n < 2 || !(time > t.times.front())) {
+        key = 0;
+        return;
+    }
+    if (time >= t.times.back()) {
+        key = n - 1;
+        return;
+    }
+    // The first key after time; the one before it starts the span.
+    const size_t next =
+        size_t(std::upper_bound(t.times.begin(), t.times.end(), time) - t.times.begin());
+    key = next - 1;
+    if (t.interpolation == INTERPOLATION_LINEAR)
+        fraction = (time - t.times[key]) / (t.times[next] - t.times[key]);
+}
+
+Vector3 Animation::sample_vector(int track, float time) const {
+    const Track& t = _tracks[size_t(track)];
+    if (t.times.empty()) return t.type == TRACK_SCALE ? Vector3(1.0f) : Vector3(0.0f);
+    size_t k;
+    float f;
+    _locate(t, time, k, f);
+    const Vector3 a(t.values[k]);
+    if (f <= 0.0f) return a;
+    return a + (Vector3(t.values[k + 1]) - a) * f;
+}
+
+Quaternion Animation::sample_rotation(int track, float time) const {
+    const Track& t = _tracks[size_t(track)];
+    if (t.times.empty()) return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    size_t k;
+    float f;
+    _locate(t, time, k, f);
+    glm::vec4 v = t.values[k];
+    if (f > 0.0f) {
+        glm::vec4 b = t.values[k + 1];
+        if (glm::dot(v, b) < 0.0f) b = -b;
+        v = glm::normalize(v + (b - v) * f);
+    }
+    return Quaternion(v.w, v.x, v.y, v.z);
+}
+
+}  // namespace engine
