@@ -157,13 +157,26 @@ Quaternion Animation::sample_rotation(int track, float time) const {
     size_t k;
     float f;
     _locate(t, time, k, f);
-    glm::vec4 v = t.values[k];
-    if (f > 0.0f) {
-        glm::vec4 b = t.values[k + 1];
-        if (glm::dot(v, b) < 0.0f) b = -b;
-        v = glm::normalize(v + (b - v) * f);
+    const glm::vec4& a = t.values[k];
+    const Quaternion qa(a.w, a.x, a.y, a.z);
+    if (f <= 0.0f) return qa;
+    const glm::vec4& b = t.values[k + 1];
+    return interpolate_rotation(qa, Quaternion(b.w, b.x, b.y, b.z), f);
+}
+
+Quaternion Animation::interpolate_rotation(const Quaternion& a, Quaternion b, float f) {
+    float d = glm::dot(a, b);
+    if (d < 0.0f) {
+        b = -b;
+        d = -d;
     }
-    return Quaternion(v.w, v.x, v.y, v.z);
+    // Normalised interpolation with its fraction corrected toward slerp's (after A. Kapoulkine,
+    // "Approximating slerp"): within a hundredth of a degree, at the cost of a few products.
+    const float ka = 1.0904f + d * (-3.2452f + d * (3.55645f - d * 1.43519f));
+    const float kb = 0.848013f + d * (-1.06021f + d * 0.215638f);
+    const float k = ka * (f - 0.5f) * (f - 0.5f) + kb;
+    const float g = f + f * (f - 0.5f) * (f - 1.0f) * k;
+    return glm::normalize(a * (1.0f - g) + b * g);
 }
 
 }  // namespace engine

@@ -63,10 +63,12 @@ public:
     void add_rotation_key(int track, float time, const Quaternion& value);
 
     // The value at a time, held at the first and last keys; a track without keys gives
-    // position 0, scale 1 or no rotation. Rotations take the shorter arc by normalised
-    // interpolation: keys are dense and it costs a fraction of a slerp.
+    // position 0, scale 1 or no rotation.
     Vector3 sample_vector(int track, float time) const;
     Quaternion sample_rotation(int track, float time) const;
+
+    // From a toward b along the shorter arc, close to a slerp at a fraction of its cost.
+    static Quaternion interpolate_rotation(const Quaternion& a, Quaternion b, float f);
 
 private:
     struct Track {

@@ -16,11 +16,6 @@ bool loops(const Animation& a) {
     return a.get_loop_mode() == Animation::LOOP_LINEAR;
 }
 
-Quaternion nlerp(const Quaternion& a, Quaternion b, float w) {
-    if (glm::dot(a, b) < 0.0f) b = -b;
-    return glm::normalize(a * (1.0f - w) + b * w);
-}
-
 }  // namespace
 
 AnimationPlayer::AnimationPlayer(std::string name) : Node(std::move(name)) {
@@ -244,7 +239,8 @@ void AnimationPlayer::_apply(Skeleton3D& skeleton) {
                 b, fading ? from.position + (to.position - from.position) * w : to.position);
         if (parts & WROTE_ROTATION)
             skeleton.set_bone_pose_rotation(
-                b, fading ? nlerp(from.rotation, to.rotation, w) : to.rotation);
+                b, fading ? Animation::interpolate_rotation(from.rotation, to.rotation, w)
+                          : to.rotation);
         if (parts & WROTE_SCALE)
             skeleton.set_bone_pose_scale(
                 b, fading ? from.scale + (to.scale - from.scale) * w : to.scale);
