@@ -38,11 +38,7 @@ void Animation::set_length(float seconds) {
 }
 
 float Animation::get_length() const {
-    if (_length >= 0.0f) return _length;
-    float last = 0.0f;
-    for (const Track& t : _tracks)
-        if (!t.times.empty()) last = std::max(last, t.times.back());
-    return last;
+    return _length >= 0.0f ? _length : _last_key;
 }
 
 int Animation::add_track(TrackType type, std::string path, Interpolation interpolation) {
@@ -59,6 +55,9 @@ void Animation::remove_track(int track) {
     if (track < 0 || track >= int(_tracks.size())) return;
     _tracks.erase(_tracks.begin() + track);
     ++_tracks_version;
+    _last_key = 0.0f;
+    for (const Track& t : _tracks)
+        if (!t.times.empty()) _last_key = std::max(_last_key, t.times.back());
 }
 
 std::string_view Animation::get_track_bone(int track) const {
@@ -102,6 +101,7 @@ void Animation::_add_key(int track, TrackType type, float time, const glm::vec4&
         t.values[i] = value;
         return;
     }
+    _last_key = std::max(_last_key, time);
     t.times.insert(at, time);
     t.values.insert(t.values.begin() + std::ptrdiff_t(i), value);
 }
@@ -165,18 +165,23 @@ Quaternion Animation::sample_rotation(int track, float time) const {
 }
 
 Quaternion Animation::interpolate_rotation(const Quaternion& a, Quaternion b, float f) {
-    float d = glm::dot(a, b);
-    if (d < 0.0f) {
-        b = -b;
-        d = -d;
-    }
+    // Plain floats: this runs for every bone of every body each frame.
+    const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const float d = std::abs(dot);
     // Normalised interpolation with its fraction corrected toward slerp's (after A. Kapoulkine,
     // "Approximating slerp"): within a hundredth of a degree, at the cost of a few products.
     const float ka = 1.0904f + d * (-3.2452f + d * (3.55645f - d * 1.43519f));
     const float kb = 0.848013f + d * (-1.06021f + d * 0.215638f);
     const float k = ka * (f - 0.5f) * (f - 0.5f) + kb;
     const float g = f + f * (f - 0.5f) * (f - 1.0f) * k;
-    return glm::normalize(a * (1.0f - g) + b * g);
+    const float wa = 1.0f - g;
+    const float wb = std::copysign(g, dot);
+    const float x = a.x * wa + b.x * wb;
+    const float y = a.y * wa + b.y * wb;
+    const float z = a.z * wa + b.z * wb;
+    const float w = a.w * wa + b.w * wb;
+    const float inv = 1.0f / std::sqrt(x * x + y * y + z * z + w * w);
+    return Quaternion(w * inv, x * inv, y * inv, z * inv);
 }
 
 }  // namespace engine

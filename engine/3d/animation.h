@@ -86,6 +86,7 @@ private:
     std::string _name;
     std::vector<Track> _tracks;
     float _length = -1.0f;  // unset
+    float _last_key = 0.0f;
     LoopMode _loop = LOOP_NONE;
     uint64_t _tracks_version = 0;
     bool _warned_bad_key = false;

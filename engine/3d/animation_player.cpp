@@ -10,10 +10,18 @@ namespace engine {
 
 namespace {
 
-enum : uint8_t { WROTE_POSITION = 1, WROTE_ROTATION = 2, WROTE_SCALE = 4 };
-
 bool loops(const Animation& a) {
     return a.get_loop_mode() == Animation::LOOP_LINEAR;
+}
+
+// The fade's weight moves every frame, so plain normalised interpolation is enough.
+Quaternion mix_rotation(const Quaternion& a, const Quaternion& b, float w) {
+    const float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const float wa = 1.0f - w;
+    const float wb = std::copysign(w, d);
+    const Quaternion q(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb,
+                       a.z * wa + b.z * wb);
+    return q * (1.0f / std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w));
 }
 
 }  // namespace
@@ -194,20 +202,20 @@ void AnimationPlayer::_gather(const Playing& p, const Skeleton3D& skeleton, int 
         if (_written[bi] == 0) {
             // A part one side does not animate blends from the rest.
             _touched.push_back(b);
-            _side[0][bi] = _side[1][bi] = skeleton.get_bone_rest_pose(b);
+            _side[0][bi] = _side[1][bi] = skeleton._rests[bi];
         }
         switch (clip.get_track_type(int(i))) {
             case Animation::TRACK_POSITION:
                 out[bi].position = clip.sample_vector(int(i), t) * motion;
-                _written[bi] |= WROTE_POSITION;
+                _written[bi] |= Skeleton3D::POSE_POSITION;
                 break;
             case Animation::TRACK_ROTATION:
                 out[bi].rotation = clip.sample_rotation(int(i), t);
-                _written[bi] |= WROTE_ROTATION;
+                _written[bi] |= Skeleton3D::POSE_ROTATION;
                 break;
             case Animation::TRACK_SCALE:
                 out[bi].scale = clip.sample_vector(int(i), t);
-                _written[bi] |= WROTE_SCALE;
+                _written[bi] |= Skeleton3D::POSE_SCALE;
                 break;
         }
     }
@@ -228,23 +236,23 @@ void AnimationPlayer::_apply(Skeleton3D& skeleton) {
     if (fading) _gather(_previous, skeleton, 0);
     _gather(_current, skeleton, 1);
     const float w = float(get_blend_weight());
+    Skeleton3D::Pose mixed;
     for (const int b : _touched) {
         const size_t bi = size_t(b);
         const uint8_t parts = _written[bi];
         _written[bi] = 0;
         const Skeleton3D::Pose& from = _side[0][bi];
         const Skeleton3D::Pose& to = _side[1][bi];
-        if (parts & WROTE_POSITION)
-            skeleton.set_bone_pose_position(
-                b, fading ? from.position + (to.position - from.position) * w : to.position);
-        if (parts & WROTE_ROTATION)
-            skeleton.set_bone_pose_rotation(
-                b, fading ? Animation::interpolate_rotation(from.rotation, to.rotation, w)
-                          : to.rotation);
-        if (parts & WROTE_SCALE)
-            skeleton.set_bone_pose_scale(
-                b, fading ? from.scale + (to.scale - from.scale) * w : to.scale);
+        if (!fading) {
+            skeleton._write_pose(bi, parts, to);
+            continue;
+        }
+        mixed.position = from.position + (to.position - from.position) * w;
+        mixed.rotation = mix_rotation(from.rotation, to.rotation, w);
+        mixed.scale = from.scale + (to.scale - from.scale) * w;
+        skeleton._write_pose(bi, parts, mixed);
     }
+    if (!_touched.empty()) skeleton._pose_written();
     _touched.clear();
 }
 

@@ -74,8 +74,8 @@ int Skeleton3D::add_bone(std::string name, int parent, const Transform3D& rest) 
     b.name = std::move(name);
     b.parent = parent;
     pose.rotation = glm::normalize(pose.rotation);
-    b.rest = pose;
-    b.pose = pose;
+    _rests.push_back(pose);
+    _poses.push_back(pose);
     b.rest_matrix = rest;
     b.global_rest = parent < 0 ? rest : _bones[size_t(parent)].global_rest * rest;
     b.inverse_bind = glm::inverse(b.global_rest);
@@ -106,7 +106,7 @@ Transform3D Skeleton3D::get_bone_rest(int bone) const {
 }
 
 const Skeleton3D::Pose& Skeleton3D::get_bone_rest_pose(int bone) const {
-    return _check(bone, "get_bone_rest_pose") ? _bones[size_t(bone)].rest : REST_NONE;
+    return _check(bone, "get_bone_rest_pose") ? _rests[size_t(bone)] : REST_NONE;
 }
 
 Transform3D Skeleton3D::get_bone_global_rest(int bone) const {
@@ -138,7 +138,7 @@ void Skeleton3D::set_bone_pose_position(int bone, const Vector3& p) {
         log_warning("[Skeleton3D] A bone position that is not finite is ignored.");
         return;
     }
-    _bones[size_t(bone)].pose.position = p;
+    _poses[size_t(bone)].position = p;
     _pose_changed();
 }
 
@@ -148,7 +148,7 @@ void Skeleton3D::set_bone_pose_rotation(int bone, const Quaternion& q) {
         log_warning("[Skeleton3D] A bone rotation that is not finite or zero is ignored.");
         return;
     }
-    _bones[size_t(bone)].pose.rotation = glm::normalize(q);
+    _poses[size_t(bone)].rotation = glm::normalize(q);
     _pose_changed();
 }
 
@@ -158,16 +158,16 @@ void Skeleton3D::set_bone_pose_scale(int bone, const Vector3& s) {
         log_warning("[Skeleton3D] A bone scale that is not finite is ignored.");
         return;
     }
-    _bones[size_t(bone)].pose.scale = s;
+    _poses[size_t(bone)].scale = s;
     _pose_changed();
 }
 
 const Skeleton3D::Pose& Skeleton3D::get_bone_pose(int bone) const {
-    return _check(bone, "get_bone_pose") ? _bones[size_t(bone)].pose : REST_NONE;
+    return _check(bone, "get_bone_pose") ? _poses[size_t(bone)] : REST_NONE;
 }
 
 void Skeleton3D::reset_bone_poses() {
-    for (Bone& b : _bones) b.pose = b.rest;
+    _poses = _rests;
     _pose_changed();
 }
 
@@ -196,8 +196,8 @@ bool Skeleton3D::has_bone_pose_rotation_override(int bone) const {
 Transform3D Skeleton3D::get_bone_pose_transform(int bone) const {
     if (!_check(bone, "get_bone_pose_transform")) return Transform3D(1.0f);
     const Bone& b = _bones[size_t(bone)];
-    return compose(b.pose.position, b.has_override ? b.rotation_override : b.pose.rotation,
-                   b.pose.scale);
+    const Pose& p = _poses[size_t(bone)];
+    return compose(p.position, b.has_override ? b.rotation_override : p.rotation, p.scale);
 }
 
 void Skeleton3D::_update_globals() const {
@@ -205,8 +205,9 @@ void Skeleton3D::_update_globals() const {
     // Parents come first, so one pass in index order is enough.
     for (size_t i = 0; i < _bones.size(); ++i) {
         const Bone& b = _bones[i];
-        const Transform3D local = compose(
-            b.pose.position, b.has_override ? b.rotation_override : b.pose.rotation, b.pose.scale);
+        const Pose& p = _poses[i];
+        const Transform3D local =
+            compose(p.position, b.has_override ? b.rotation_override : p.rotation, p.scale);
         _globals[i] = b.parent < 0 ? local : _globals[size_t(b.parent)] * local;
     }
     _globals_dirty = false;

@@ -76,14 +76,23 @@ public:
     uint64_t pose_version() const { return _pose_version; }
 
 private:
+    friend class AnimationPlayer;
+    enum : uint8_t { POSE_POSITION = 1, POSE_ROTATION = 2, POSE_SCALE = 4 };
+    // The player's write of a bone it resolved itself, with values it made finite and unit.
+    void _write_pose(size_t bone, uint8_t parts, const Pose& pose) {
+        Pose& to = _poses[bone];
+        if (parts & POSE_POSITION) to.position = pose.position;
+        if (parts & POSE_ROTATION) to.rotation = pose.rotation;
+        if (parts & POSE_SCALE) to.scale = pose.scale;
+    }
+    void _pose_written() { _pose_changed(); }
+
     struct Bone {
         std::string name;
         int parent = -1;
-        Pose rest;
         Transform3D rest_matrix{1.0f};
         Transform3D global_rest{1.0f};
         Transform3D inverse_bind{1.0f};
-        Pose pose;
         Quaternion rotation_override{1.0f, 0.0f, 0.0f, 0.0f};
         bool has_override = false;
     };
@@ -96,6 +105,9 @@ private:
     void _update_globals() const;
 
     std::vector<Bone> _bones;
+    // Apart from the bones, so the player's writes and the pose pass touch little memory.
+    std::vector<Pose> _poses;
+    std::vector<Pose> _rests;
     float _motion_scale = 1.0f;
     uint64_t _bones_version = 0;
     uint64_t _pose_version = 1;
