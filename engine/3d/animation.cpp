@@ -72,13 +72,15 @@ std::string_view Animation::get_track_node(int track) const {
     return colon == std::string_view::npos ? std::string_view() : p.substr(0, colon);
 }
 
-void Animation::_add_key(int track, TrackType type, float time, const glm::vec4& value, bool ok) {
+void Animation::_add_key(int track, TrackType type, float time, const glm::vec4& value, bool ok,
+                         const glm::vec4* tangents) {
     if (track < 0 || track >= int(_tracks.size())) {
         log_warning(vformat("[Animation] Clip '%s' has no track %s; the keyframe is ignored.",
                             escape_controls(_name), track));
         return;
     }
     Track& t = _tracks[size_t(track)];
+    if (type != t.type && tangents) type = t.type;  // a cubic key fits any kind of track
     if (t.type != type) {
         log_warning(vformat(
             "[Animation] Track '%s' of clip '%s' holds %s keys, not %s; the "
@@ -86,7 +88,8 @@ void Animation::_add_key(int track, TrackType type, float time, const glm::vec4&
             escape_controls(t.path), escape_controls(_name), type_name(t.type), type_name(type)));
         return;
     }
-    if (!ok || !std::isfinite(time) || !finite(value)) {
+    if (!ok || !std::isfinite(time) || !finite(value) ||
+        (tangents && (!finite(tangents[0]) || !finite(tangents[1])))) {
         if (!_warned_bad_key)
             log_warning(
                 vformat("[Animation] Clip '%s' has keyframes that are not finite; "
@@ -97,13 +100,35 @@ void Animation::_add_key(int track, TrackType type, float time, const glm::vec4&
     }
     const auto at = std::lower_bound(t.times.begin(), t.times.end(), time);
     const size_t i = size_t(at - t.times.begin());
+    const bool cubic = t.interpolation == INTERPOLATION_CUBIC;
+    const glm::vec4 in = cubic && tangents ? tangents[0] : glm::vec4(0.0f);
+    const glm::vec4 out = cubic && tangents ? tangents[1] : glm::vec4(0.0f);
     if (at != t.times.end() && *at == time) {
         t.values[i] = value;
+        if (cubic) {
+            t.tangents[2 * i] = in;
+            t.tangents[2 * i + 1] = out;
+        }
         return;
     }
     _last_key = std::max(_last_key, time);
     t.times.insert(at, time);
     t.values.insert(t.values.begin() + std::ptrdiff_t(i), value);
+    if (cubic) t.tangents.insert(t.tangents.begin() + std::ptrdiff_t(2 * i), {in, out});
+}
+
+void Animation::add_cubic_key(int track, float time, const glm::vec4& in_tangent,
+                              const glm::vec4& value, const glm::vec4& out_tangent) {
+    const glm::vec4 tangents[] = {in_tangent, out_tangent};
+    glm::vec4 v = value;
+    bool ok = true;
+    if (track >= 0 && track < int(_tracks.size()) &&
+        _tracks[size_t(track)].type == TRACK_ROTATION) {
+        const float len = glm::length(v);
+        ok = std::isfinite(len) && len > 1e-6f;
+        if (ok) v /= len;
+    }
+    _add_key(track, TRACK_POSITION, time, v, ok, tangents);
 }
 
 void Animation::add_position_key(int track, float time, const Vector3& v) {
@@ -136,8 +161,17 @@ void Animation::_locate(const Track& t, float time, size_t& key, float& fraction
     const size_t next =
         size_t(std::upper_bound(t.times.begin(), t.times.end(), time) - t.times.begin());
     key = next - 1;
-    if (t.interpolation == INTERPOLATION_LINEAR)
+    if (t.interpolation != INTERPOLATION_STEP)
         fraction = (time - t.times[key]) / (t.times[next] - t.times[key]);
+}
+
+glm::vec4 Animation::_hermite(const Track& t, size_t k, float s) {
+    const float span = t.times[k + 1] - t.times[k];
+    const float s2 = s * s;
+    const float s3 = s2 * s;
+    return (2.0f * s3 - 3.0f * s2 + 1.0f) * t.values[k] +
+           span * (s3 - 2.0f * s2 + s) * t.tangents[2 * k + 1] +
+           (3.0f * s2 - 2.0f * s3) * t.values[k + 1] + span * (s3 - s2) * t.tangents[2 * k + 2];
 }
 
 Vector3 Animation::sample_vector(int track, float time) const {
@@ -148,6 +182,7 @@ Vector3 Animation::sample_vector(int track, float time) const {
     _locate(t, time, k, f);
     const Vector3 a(t.values[k]);
     if (f <= 0.0f) return a;
+    if (t.interpolation == INTERPOLATION_CUBIC) return Vector3(_hermite(t, k, f));
     return a + (Vector3(t.values[k + 1]) - a) * f;
 }
 
@@ -160,6 +195,11 @@ Quaternion Animation::sample_rotation(int track, float time) const {
     const glm::vec4& a = t.values[k];
     const Quaternion qa(a.w, a.x, a.y, a.z);
     if (f <= 0.0f) return qa;
+    if (t.interpolation == INTERPOLATION_CUBIC) {
+        const glm::vec4 v = _hermite(t, k, f);
+        const float len = glm::length(v);
+        return len > 1e-6f ? Quaternion(v.w, v.x, v.y, v.z) / len : qa;
+    }
     const glm::vec4& b = t.values[k + 1];
     return interpolate_rotation(qa, Quaternion(b.w, b.x, b.y, b.z), f);
 }

@@ -17,7 +17,8 @@ namespace engine {
 class Animation : public Resource {
 public:
     enum TrackType : uint8_t { TRACK_POSITION, TRACK_ROTATION, TRACK_SCALE };
-    enum Interpolation : uint8_t { INTERPOLATION_STEP, INTERPOLATION_LINEAR };
+    // CUBIC is glTF's cubic spline: each key has an in and an out tangent (per second).
+    enum Interpolation : uint8_t { INTERPOLATION_STEP, INTERPOLATION_LINEAR, INTERPOLATION_CUBIC };
     enum LoopMode : uint8_t { LOOP_NONE, LOOP_LINEAR };
 
     explicit Animation(std::string name = "") : _name(std::move(name)) {}
@@ -61,6 +62,10 @@ public:
     void add_position_key(int track, float time, const Vector3& value);
     void add_scale_key(int track, float time, const Vector3& value);
     void add_rotation_key(int track, float time, const Quaternion& value);
+    // With tangents, for a cubic track (elsewhere they are dropped); plain keys of a cubic track
+    // have zero tangents. A rotation's tangents are (x, y, z, w).
+    void add_cubic_key(int track, float time, const glm::vec4& in_tangent, const glm::vec4& value,
+                       const glm::vec4& out_tangent);
 
     // The value at a time, held at the first and last keys; a track without keys gives
     // position 0, scale 1 or no rotation.
@@ -76,12 +81,16 @@ private:
         Interpolation interpolation = INTERPOLATION_LINEAR;
         std::string path;
         std::vector<float> times;
-        std::vector<glm::vec4> values;  // xyz, or a rotation as x, y, z, w
+        std::vector<glm::vec4> values;    // xyz, or a rotation as x, y, z, w
+        std::vector<glm::vec4> tangents;  // cubic tracks only: in and out per key
     };
 
-    void _add_key(int track, TrackType type, float time, const glm::vec4& value, bool finite);
+    void _add_key(int track, TrackType type, float time, const glm::vec4& value, bool finite,
+                  const glm::vec4* tangents = nullptr);
     // The key at or before time and the fraction toward the next one.
     static void _locate(const Track& t, float time, size_t& key, float& fraction);
+    // The cubic spline between key k and the next at fraction s.
+    static glm::vec4 _hermite(const Track& t, size_t k, float s);
 
     std::string _name;
     std::vector<Track> _tracks;

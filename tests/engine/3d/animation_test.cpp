@@ -63,6 +63,35 @@ TEST(Animation, SamplesLinearStepAndRotationTracksAtChosenTimes) {
     EXPECT_FLOAT_EQ(clip.get_length(), 1.5f);
 }
 
+TEST(Animation, CubicKeysFollowTheirTangents) {
+    Animation clip("salto");
+    // From 0 to 1 over 2 s: flat tangents ease in and out, tangents of the slope give a line.
+    const int eased =
+        clip.add_track(Animation::TRACK_POSITION, "Hips", Animation::INTERPOLATION_CUBIC);
+    const int line = clip.add_track(Animation::TRACK_SCALE, "Hips", Animation::INTERPOLATION_CUBIC);
+    const glm::vec4 flat(0.0f), slope(0.5f, 0, 0, 0);
+    clip.add_cubic_key(eased, 0.0f, flat, glm::vec4(0.0f), flat);
+    clip.add_cubic_key(eased, 2.0f, flat, glm::vec4(1, 0, 0, 0), flat);
+    clip.add_cubic_key(line, 0.0f, slope, glm::vec4(0.0f), slope);
+    clip.add_cubic_key(line, 2.0f, slope, glm::vec4(1, 0, 0, 0), slope);
+    struct Case {
+        float time, eased, line;
+    };
+    for (const Case& c : {Case{0.0f, 0, 0}, Case{0.5f, 0.15625f, 0.25f}, Case{1.0f, 0.5f, 0.5f},
+                          Case{1.5f, 0.84375f, 0.75f}, Case{2.0f, 1, 1}}) {
+        EXPECT_NEAR(clip.sample_vector(eased, c.time).x, c.eased, 1e-5f) << c.time;
+        EXPECT_NEAR(clip.sample_vector(line, c.time).x, c.line, 1e-5f) << c.time;
+    }
+    // A cubic rotation comes out a unit quaternion.
+    const int rot =
+        clip.add_track(Animation::TRACK_ROTATION, "Hips", Animation::INTERPOLATION_CUBIC);
+    const Quaternion q = glm::angleAxis(glm::radians(90.0f), Y);
+    clip.add_cubic_key(rot, 0.0f, flat, glm::vec4(0, 0, 0, 1), flat);
+    clip.add_cubic_key(rot, 1.0f, flat, glm::vec4(q.x, q.y, q.z, q.w), flat);
+    EXPECT_NEAR(glm::length(clip.sample_rotation(rot, 0.3f)), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::degrees(angle_about_y(clip.sample_rotation(rot, 0.5f))), 45.0f, 1e-3f);
+}
+
 TEST(Animation, RotationsTakeTheShorterArc) {
     Animation clip("giro");
     const int rot = clip.add_track(Animation::TRACK_ROTATION, "Hips");
@@ -84,6 +113,7 @@ TEST(Animation, BadKeyframesAreIgnoredWithOneWarningNamingTheClip) {
     clip.add_position_key(pos, 0.7f, {0, NaN, 0});
     clip.add_rotation_key(rot, 0.2f, Quaternion(0, 0, 0, 0));
     clip.add_rotation_key(rot, 0.3f, Quaternion(NaN, 0, 0, 0));
+    clip.add_cubic_key(pos, 0.9f, glm::vec4(NaN), glm::vec4(0.0f), glm::vec4(0.0f));
     EXPECT_EQ(clip.get_key_count(pos), 1);
     EXPECT_EQ(clip.get_key_count(rot), 0);
     EXPECT_EQ(clip.sample_vector(pos, 0.6f), Vector3(1, 2, 3));
