@@ -3,6 +3,7 @@
 // loaded once drives every body retargeted to it.
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -36,6 +37,10 @@ public:
     // clips, loop modes included.
     std::shared_ptr<AnimationLibrary> copy_without_tracks(
         std::span<const std::string_view> words) const;
+    std::shared_ptr<AnimationLibrary> copy_without_tracks(
+        std::initializer_list<std::string_view> words) const {
+        return copy_without_tracks(std::span(words.begin(), words.size()));
+    }
 
 private:
     std::map<std::string, AnimationRef, std::less<>> _clips;

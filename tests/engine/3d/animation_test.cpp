@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -144,8 +143,7 @@ TEST(AnimationLibrary, CopyWithoutTracksDropsMatchingPathsAndSharesNothing) {
     clip->set_loop_mode(Animation::LOOP_LINEAR);
     lib->add_animation("andar", clip);
 
-    constexpr auto words = std::to_array<std::string_view>({"Shoulder", "Arm", "Hand"});
-    auto copy = lib->copy_without_tracks(words);
+    auto copy = lib->copy_without_tracks({"Shoulder", "Arm", "Hand"});
     ASSERT_TRUE(copy->has_animation("andar"));
     auto c = copy->get_animation("andar");
     ASSERT_EQ(c->get_track_count(), 2);
