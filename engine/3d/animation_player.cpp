@@ -140,9 +140,11 @@ void AnimationPlayer::advance(double delta) {
     if (_previous.clip) {
         _step_time(_previous, delta * _speed);
         _blend_elapsed += delta;
-        if (_blend_elapsed >= _blend) _previous = Playing{};
     }
     if (Skeleton3D* s = _skeleton.get()) _apply(*s);
+    // Dropped only after the fade's last frame is posed at full weight, so a part that only the
+    // previous clip animated comes all the way back to rest.
+    if (_previous.clip && _blend_elapsed >= _blend) _previous = Playing{};
     Animation& clip = *_current.clip;
     if (!loops(clip) && !_current.finished && _current.time >= clip.get_length()) {
         _current.finished = true;

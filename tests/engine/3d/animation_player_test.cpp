@@ -94,6 +94,21 @@ TEST_F(AnimationPlayerTest, CrossFadeWeightsAreLinearInTheBlendTime) {
     EXPECT_TRUE(log.warnings().empty());
 }
 
+TEST_F(AnimationPlayerTest, APartOnlyOneClipAnimatesFadesFromOrToRest) {
+    player->play("giro");
+    step(0.1);
+    // "quieto" has no arm track: the arm turns back to rest over the fade, then stays.
+    player->play("quieto", 0.4);
+    for (const float want : {67.5f, 45.0f, 22.5f, 0.0f, 0.0f}) {
+        step(0.1);
+        // The fade mixes rotations by plain normalised interpolation: within a degree.
+        EXPECT_NEAR(glm::degrees(glm::angle(skeleton->get_bone_pose(arm).rotation)), want, 1.0f);
+    }
+    skeleton->set_bone_pose_rotation(arm, glm::angleAxis(glm::radians(30.0f), Y));
+    step(0.1);
+    EXPECT_NEAR(glm::degrees(glm::angle(skeleton->get_bone_pose(arm).rotation)), 30.0f, 1e-3f);
+}
+
 TEST_F(AnimationPlayerTest, SpeedChangesWithoutRestartSeekAndOneEndSignalPerPlay) {
     player->play("paso", 0.0, 2.0);
     EXPECT_DOUBLE_EQ(player->get_current_animation_length(), 1.0);
