@@ -20,6 +20,8 @@
 namespace engine {
 
 class AnimationPlayer : public Node {
+    ENGINE_NODE_KIND(AnimationPlayer, ANIMATION_PLAYER)
+
 public:
     static constexpr int PROCESS_PRIORITY = -100;
 

@@ -13,6 +13,8 @@
 namespace engine {
 
 class BoneAttachment3D : public Node3D {
+    ENGINE_NODE_KIND(BoneAttachment3D, BONE_ATTACHMENT_3D)
+
 public:
     explicit BoneAttachment3D(std::string name = "BoneAttachment3D", std::string bone = "")
         : Node3D(std::move(name)), _bone_name(std::move(bone)) {}

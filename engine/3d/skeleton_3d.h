@@ -15,6 +15,8 @@
 namespace engine {
 
 class Skeleton3D : public Node3D {
+    ENGINE_NODE_KIND(Skeleton3D, SKELETON_3D)
+
 public:
     struct Pose {
         Vector3 position{0.0f};

@@ -26,6 +26,9 @@ enum class NodeKind : uint32_t {
     CANVAS_LAYER = 1u << 15,
     CONTROL = 1u << 16,
     CONTAINER = 1u << 17,
+    SKELETON_3D = 1u << 18,
+    ANIMATION_PLAYER = 1u << 19,
+    BONE_ATTACHMENT_3D = 1u << 20,
 };
 
 constexpr uint32_t kind_bit(NodeKind k) {

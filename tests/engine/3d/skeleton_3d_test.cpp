@@ -5,6 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/3d/animation_player.h"
+#include "engine/3d/bone_attachment_3d.h"
 #include "engine/3d/skeleton_3d.h"
 #include "engine/core/log.h"
 
@@ -36,6 +38,19 @@ struct Body {
 };
 
 }  // namespace
+
+// Bodies find their skeleton, player and attachments among a model's nodes by kind.
+TEST(Skeleton3D, TheAnimationNodesAreToldByKind) {
+    Node3D root("Modelo");
+    Node* esqueleto = root.add_child<Skeleton3D>("Skeleton3D");
+    Node* player = root.add_child<AnimationPlayer>("AnimationPlayer");
+    Node* mano = esqueleto->add_child<BoneAttachment3D>("Mano", "mano.R");
+    EXPECT_TRUE(esqueleto->is<Skeleton3D>() && esqueleto->is<Node3D>());
+    EXPECT_FALSE(esqueleto->is<BoneAttachment3D>());
+    EXPECT_TRUE(player->is<AnimationPlayer>() && !player->is<Node3D>());
+    EXPECT_EQ(mano->as<BoneAttachment3D>(), static_cast<BoneAttachment3D*>(mano));
+    EXPECT_EQ(mano->as<Skeleton3D>(), nullptr);
+}
 
 TEST(Skeleton3D, GlobalPosesFollowParentsPosesAndOverrides) {
     Body b;
