@@ -1,0 +1,39 @@
+#pragma once
+// CuerpoModelos: what bodies and the equipment holder share about model files. `escena` loads
+// every model once per program run (a failed load is remembered too, so a missing file is tried
+// once); `_caja` bounds the meshes below a node, by which bodies are fitted to a height and
+// equipment to a grip. `Cuerpo` inherits both.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/3d/aabb.h"
+
+namespace engine {
+class Node;
+}
+
+namespace tolvane {
+
+class CuerpoModelos {
+public:
+    // A loaded model: a node tree that bodies copy from and never change.
+    using Escena = std::shared_ptr<const engine::Node>;
+    // Reads a packaged model file; null when it cannot. The glTF importer is installed here.
+    using Cargador = std::function<Escena(const std::string& ruta)>;
+
+    // The shared cache: the first call for a path loads it, every later call returns what that
+    // load gave, null included. Without a loader every load fails.
+    static Escena escena(std::string_view ruta);
+    // Later loads go through `cargador`; what is already cached stays.
+    static void fijar_cargador(Cargador cargador);
+
+    // The union of the local boxes of every mesh below `n` (not `n` itself), carried into `n`'s
+    // space. An empty box at the origin when there is none, so fitting leaves the scale at 1.
+    // A mesh's box is its rest shape: a skeleton's pose does not move it.
+    static engine::AABB _caja(const engine::Node* n);
+};
+
+}  // namespace tolvane
