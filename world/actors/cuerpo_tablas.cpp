@@ -331,6 +331,19 @@ static_assert(CuerpoTablas::CLIP_HABILIDAD.size() == 14 && contar_habilidades() 
 static_assert(habilidades_unicas());
 static_assert(CuerpoTablas::BUCLE.size() == 16);
 
+// Every set a weapon or a class names has its renames.
+template <typename T>
+constexpr bool juegos_conocidos(const T& tabla) {
+    for (const auto& [k, juego] : tabla) {
+        bool hay = false;
+        for (const auto& j : CuerpoTablas::EN_JUEGO) hay = hay || j.nombre == juego;
+        if (!hay) return false;
+    }
+    return true;
+}
+static_assert(juegos_conocidos(CuerpoTablas::JUEGO_ARMA) &&
+              juegos_conocidos(CuerpoTablas::JUEGO_CLASE));
+
 template <typename T>
 std::string_view buscar(const T& tabla, std::string_view clave, std::string_view defecto) {
     for (const auto& [k, v] : tabla)
