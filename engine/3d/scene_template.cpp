@@ -102,8 +102,11 @@ private:
         if (a.sparse.isSparse) throw ImportError("sparse accessors are not supported");
         const int comps = tinygltf::GetNumComponentsInType(uint32_t(a.type));
         if (comps != n) throw ImportError("accessor of the wrong type");
-        std::vector<float> out(a.count * size_t(n), 0.0f);
-        if (a.bufferView < 0) return out;  // all zeros, as glTF says
+        if (a.bufferView < 0) {
+            // All zeros, as glTF says; the count is bounded so a lying file cannot exhaust memory.
+            if (a.count > (size_t(1) << 24)) throw ImportError("accessor too large");
+            return std::vector<float>(a.count * size_t(n), 0.0f);
+        }
         if (size_t(a.bufferView) >= _m.bufferViews.size())
             throw ImportError("buffer view out of range");
         const auto& v = _m.bufferViews[size_t(a.bufferView)];
@@ -114,10 +117,15 @@ private:
         if (csize <= 0) throw ImportError("unknown component type");
         const size_t elem = size_t(csize) * size_t(n);
         const size_t stride = v.byteStride ? v.byteStride : elem;
-        if (a.count == 0) return out;
-        const size_t need = a.byteOffset + stride * (a.count - 1) + elem;
-        if (v.byteOffset + v.byteLength > b.size() || need > v.byteLength)
+        if (v.byteOffset > b.size() || v.byteLength > b.size() - v.byteOffset)
+            throw ImportError("buffer view runs past its buffer");
+        if (a.count == 0) return {};
+        // Every element takes at least one byte of the view, which keeps the sums below small.
+        if (a.count > v.byteLength || stride > v.byteLength || a.byteOffset > v.byteLength)
             throw ImportError("accessor runs past its buffer");
+        const size_t need = a.byteOffset + stride * (a.count - 1) + elem;
+        if (need > v.byteLength) throw ImportError("accessor runs past its buffer");
+        std::vector<float> out(a.count * size_t(n), 0.0f);
         const unsigned char* base = b.data() + v.byteOffset + a.byteOffset;
         for (size_t i = 0; i < a.count; ++i)
             for (int c = 0; c < n; ++c)
@@ -220,6 +228,8 @@ private:
                 parent_joint[size_t(j)] >= 0 ? _bone_of_joint[size_t(parent_joint[size_t(j)])] : -1;
             b.rest = _trs(d);
             b.inverse_bind = inv.empty() ? Transform3D(1.0f) : _matrix(inv, size_t(j) * 16);
+            for (const auto& other : _t._bones)
+                if (other.name == b.name) throw ImportError("bone '" + b.name + "' named twice");
             _t._bones.push_back(std::move(b));
         }
         if (inv.empty()) {

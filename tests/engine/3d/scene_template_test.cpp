@@ -41,8 +41,9 @@ Bytes glb(std::string json, Bytes bin) {
     return out;
 }
 
-// One skinned triangle: three positions (the first given) and one joint index per vertex.
-Bytes triangle(float x0, uint8_t joint) {
+// One skinned triangle: three positions (the first given) and one joint index per vertex; the
+// position accessor claims `count` vertices.
+Bytes triangle(float x0, uint8_t joint, const char* count = "3") {
     Bytes bin(36 + 12 + 48, 0);
     const float pos[9] = {x0, 0, 0, 1, 0, 0, 0, 1, 0};
     std::memcpy(bin.data(), pos, 36);
@@ -51,7 +52,7 @@ Bytes triangle(float x0, uint8_t joint) {
         const float w[4] = {1, 0, 0, 0};
         std::memcpy(bin.data() + 48 + v * 16, w, 16);
     }
-    const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],
+    std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],
       "nodes":[{"name":"cuerpo","mesh":0,"skin":0},{"name":"raiz"}],
       "skins":[{"name":"Skeleton3D","joints":[1]}],
       "meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":1,"WEIGHTS_0":2}}]}],
@@ -62,6 +63,7 @@ Bytes triangle(float x0, uint8_t joint) {
       "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
                    {"bufferView":1,"componentType":5121,"count":3,"type":"VEC4"},
                    {"bufferView":2,"componentType":5126,"count":3,"type":"VEC4"}]})";
+    json.replace(json.find("\"count\":3"), 9, std::string("\"count\":") + count);
     return glb(json, bin);
 }
 
@@ -211,6 +213,8 @@ TEST(SceneTemplate, BadFilesGiveAWarningAndAnEmptyTemplate) {
         {"hueso_fuera.glb", triangle(0.0f, 3)},
         {"nan.glb", triangle(std::numeric_limits<float>::quiet_NaN(), 0)},
         {"infinito.glb", triangle(std::numeric_limits<float>::infinity(), 0)},
+        {"cuenta.glb", triangle(0.0f, 0, "4")},
+        {"cuenta_enorme.glb", triangle(0.0f, 0, "4611686018427387904")},
     };
     for (const auto& c : cases) {
         LogCapture log;
