@@ -8,6 +8,7 @@
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/scene_template.h"
 #include "engine/3d/skeleton_3d.h"
+#include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 #include "tests/support/test_env.h"
 
@@ -43,7 +44,7 @@ Bytes glb(std::string json, Bytes bin) {
 
 // One skinned triangle: three positions (the first given) and one joint index per vertex; the
 // position accessor claims `count` vertices.
-Bytes triangle(float x0, uint8_t joint, const char* count = "3") {
+Bytes triangle(float x0, uint8_t joint, const char* count = "3", const std::string& material = "") {
     Bytes bin(36 + 12 + 48, 0);
     const float pos[9] = {x0, 0, 0, 1, 0, 0, 0, 1, 0};
     std::memcpy(bin.data(), pos, 36);
@@ -64,6 +65,10 @@ Bytes triangle(float x0, uint8_t joint, const char* count = "3") {
                    {"bufferView":1,"componentType":5121,"count":3,"type":"VEC4"},
                    {"bufferView":2,"componentType":5126,"count":3,"type":"VEC4"}]})";
     json.replace(json.find("\"count\":3"), 9, std::string("\"count\":") + count);
+    if (!material.empty()) {
+        json.replace(json.find("\"WEIGHTS_0\":2}"), 14, "\"WEIGHTS_0\":2},\"material\":0");
+        json.insert(json.size() - 1, ",\"materials\":[" + material + "]");
+    }
     return glb(json, bin);
 }
 
@@ -196,6 +201,40 @@ TEST(SceneTemplate, AHandMadeTriangleImports) {
     const auto& idx = t->get_meshes()[0]->get_surface(0).arrays.indices;
     EXPECT_EQ(idx, (std::vector<uint32_t>{0, 2, 1}));
     EXPECT_NEAR(t->get_aabb().position.x, -1.0f, 1e-6f);
+}
+
+TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
+    LogCapture log;
+    auto t = SceneTemplate::load_from_memory(
+        triangle(0.0f, 0, "3",
+                 R"({"name":"capa","pbrMetallicRoughness":{"baseColorFactor":[0.5,0.25,1,0.75],
+                     "metallicFactor":0.2,"roughnessFactor":0.6},"emissiveFactor":[1,0.5,0],
+                     "doubleSided":true,"alphaMode":"MASK","alphaCutoff":0.3})"),
+        "capa.glb");
+    ASSERT_FALSE(t->empty());
+    EXPECT_TRUE(log.warnings().empty());
+    auto m =
+        std::dynamic_pointer_cast<StandardMaterial3D>(t->get_meshes()[0]->get_surface(0).material);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name, "capa");
+    EXPECT_EQ(m->albedo_color, Color(0.5f, 0.25f, 1.0f, 0.75f));
+    EXPECT_FLOAT_EQ(m->metallic, 0.2f);
+    EXPECT_FLOAT_EQ(m->roughness, 0.6f);
+    EXPECT_TRUE(m->emission_enabled);
+    EXPECT_EQ(m->emission, Color(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(m->cull_mode, Material::CULL_DISABLED);
+    EXPECT_EQ(m->transparency, StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR);
+    EXPECT_FALSE(m->transparent);
+    EXPECT_FLOAT_EQ(m->alpha_scissor_threshold, 0.3f);
+
+    auto blend = SceneTemplate::load_from_memory(triangle(0.0f, 0, "3", R"({"alphaMode":"BLEND"})"),
+                                                 "velo.glb");
+    auto b = std::dynamic_pointer_cast<StandardMaterial3D>(
+        blend->get_meshes()[0]->get_surface(0).material);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->transparent);
+    EXPECT_FALSE(b->emission_enabled);
+    EXPECT_EQ(b->cull_mode, Material::CULL_BACK);
 }
 
 TEST(SceneTemplate, BadFilesGiveAWarningAndAnEmptyTemplate) {
