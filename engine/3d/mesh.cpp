@@ -95,10 +95,19 @@ int Mesh::add_surface(MeshArrays a, MaterialRef material) {
     drop_if_mismatched(a.uv2s, m, "uv2s", label);
     drop_if_mismatched(a.colors, m, "colors", label);
     drop_if_mismatched(a.tangents, m, "tangents", label);
+    drop_if_mismatched(a.joints, m, "joints", label);
+    drop_if_mismatched(a.weights, m, "weights", label);
+    if (a.joints.empty() != a.weights.empty()) {
+        log_warning(
+            vformat("[Mesh] %s: joints without weights (or the reverse); dropped", label.c_str()));
+        a.joints.clear();
+        a.weights.clear();
+    }
     // A NaN reaching the shader turns the pixel black, and glow spreads it around.
     const int odd = finite_or(a.normals, VECTOR3_UP) + finite_or(a.uvs, Vector2(0.0f)) +
                     finite_or(a.uv2s, Vector2(0.0f)) + finite_or(a.colors, Color(1, 1, 1, 1)) +
-                    finite_or(a.tangents, glm::vec4(1, 0, 0, 1));
+                    finite_or(a.tangents, glm::vec4(1, 0, 0, 1)) +
+                    finite_or(a.weights, glm::vec4(1, 0, 0, 0));
     if (odd)
         log_warning(vformat("[Mesh] %s: %d vertex attributes not finite; defaults used",
                             label.c_str(), odd));

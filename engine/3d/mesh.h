@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/ext/vector_uint4_sized.hpp>
+
 #include "engine/3d/aabb.h"
 #include "engine/3d/material.h"
 #include "engine/core/math.h"
@@ -21,7 +23,10 @@ struct MeshArrays {
     std::vector<Vector2> uv2s;
     std::vector<Color> colors;
     std::vector<glm::vec4> tangents;  // xyz and the bitangent's sign
-    std::vector<uint32_t> indices;    // empty: every three positions are a triangle
+    // Skinning: up to four bones per vertex (indices into the skeleton) and their weights.
+    std::vector<glm::u16vec4> joints;
+    std::vector<glm::vec4> weights;
+    std::vector<uint32_t> indices;  // empty: every three positions are a triangle
 
     size_t vertex_count() const { return positions.size(); }
     size_t index_count() const { return indices.empty() ? positions.size() : indices.size(); }

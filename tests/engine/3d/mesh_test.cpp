@@ -88,8 +88,14 @@ TEST(Mesh, BadArraysWarnAndStayDrawable) {
     nan_attrs.uvs = {{0, 0}, {nan, 0}, {1, 1}};
     nan_attrs.colors = {{1, 0, 0}, {1, 0, 0}, {0, 0, nan}};
     nan_attrs.normals = {{0, 1, 0}, {0, nan, 0}, {0, 1, 0}};
+    MeshArrays lone_joints = tri;
+    lone_joints.joints = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+    MeshArrays nan_weight = lone_joints;
+    nan_weight.weights = {{1, 0, 0, 0}, {nan, 0, 0, 0}, {1, 0, 0, 0}};
     const Case cases[] = {
         {"empty", MeshArrays{}, -1, "surface without vertices"},
+        {"lone_joints", lone_joints, 0, "joints without weights"},
+        {"weight", nan_weight, 0, "1 vertex attributes not finite"},
         {"nan", with_nan, 0, "non-finite coordinates set to 0"},
         {"uvs", short_uvs, 0, "uvs has 1 entries for 3 vertices"},
         {"index", bad_index, -1, "index 7 out of range"},
@@ -109,6 +115,8 @@ TEST(Mesh, BadArraysWarnAndStayDrawable) {
             for (const auto& k : s.colors) EXPECT_TRUE(std::isfinite(k.b));
             EXPECT_EQ(s.normals.size(), s.positions.size());
             EXPECT_TRUE(s.uvs.empty() || s.uvs.size() == s.positions.size());
+            EXPECT_EQ(s.joints.size(), s.weights.size());
+            for (const auto& w : s.weights) EXPECT_TRUE(std::isfinite(w.x));
         }
     }
 }
