@@ -132,8 +132,9 @@ TEST(CPUParticles3D, EmissionShapesBoundTheBirthPlaces) {
         for (const auto& q : p.particles()) {
             ASSERT_TRUE(q.alive);
             widest = glm::max(widest, glm::abs(q.position));
-            if (c.shape == CPUParticles3D::EMISSION_SPHERE)
+            if (c.shape == CPUParticles3D::EMISSION_SPHERE) {
                 EXPECT_LE(glm::length(q.position), 0.5f + 1e-4f);
+            }
         }
         for (int k = 0; k < 3; ++k) {
             EXPECT_LE(widest[k], c.reach[k] + 1e-4f) << c.shape << " axis " << k;

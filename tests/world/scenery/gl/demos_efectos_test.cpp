@@ -148,7 +148,9 @@ TEST(DemosEfectos, TheTheatrePlaysRoundsInTurnAndEndsOutOfTheLoop) {
         }
         EXPECT_EQ(nombres, c.rondas);
         EXPECT_EQ(teatro->terminado(), c.terminado);
-        if (c.demos.size() == 1) EXPECT_EQ(teatro->tiempo(), 1.375f);
+        if (c.demos.size() == 1) {
+            EXPECT_EQ(teatro->tiempo(), 1.375f);
+        }
         // The rounds' parents are freed with their round: one at most is left.
         EXPECT_LE(teatro->get_child_count(), 1);
     }
