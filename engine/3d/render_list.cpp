@@ -243,10 +243,6 @@ void RenderList::_push(Item it, const Material* material) {
 
 namespace {
 
-float srgb_to_linear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
 bool same_state(const Material& a, const Material& b) {
     return a.cull_mode == b.cull_mode && a.blend_mode == b.blend_mode &&
            a.depth_test == b.depth_test && a.depth_write == b.depth_write &&
@@ -305,8 +301,8 @@ void RenderList::instance_data(const Material* m, glm::vec4& color, glm::vec4& v
     values = glm::vec4(0.0f);
     color = glm::vec4(1.0f);
     if (auto* st = dynamic_cast<const StandardMaterial3D*>(m)) {
-        const Color& c = st->albedo_color;
-        color = {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a};
+        const Color c = st->albedo_color.to_linear();
+        color = {c.r, c.g, c.b, c.a};
     } else if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
         sm->instance_data(color, values);
     }

@@ -7,12 +7,13 @@ namespace engine {
 
 namespace {
 
-float srgb_to_linear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+uint64_t mix(uint64_t h, uint64_t x) {
+    return h ^ (x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
 }
 
-// A parameter as the four floats a uniform of it would take (what the renderer uploads).
-glm::vec4 as_vec4(const Variant& v) {
+}  // namespace
+
+glm::vec4 ShaderMaterial::uniform_value(const Variant& v, bool srgb) {
     glm::vec4 f{0.0f};
     switch (v.type()) {
         case Variant::BOOL:
@@ -40,14 +41,12 @@ glm::vec4 as_vec4(const Variant& v) {
         default:
             break;
     }
+    if (srgb) {
+        const Color c = Color(f.x, f.y, f.z, f.w).to_linear();
+        f = {c.r, c.g, c.b, c.a};
+    }
     return f;
 }
-
-uint64_t mix(uint64_t h, uint64_t x) {
-    return h ^ (x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
-}
-
-}  // namespace
 
 void ShaderMaterial::set_shader_parameter(const std::string& name, const Variant& value) {
     _params[name] = value;
@@ -68,12 +67,10 @@ bool ShaderMaterial::_store_instance(const std::string& name, const Variant& val
             _instance_valid = false;
             return true;
         }
-        glm::vec4 f = as_vec4(value);
         if (slot.slot == Shader::SLOT_COLOR) {
-            if (slot.srgb) f = {srgb_to_linear(f.x), srgb_to_linear(f.y), srgb_to_linear(f.z), f.w};
-            _instance_color = f;
+            _instance_color = uniform_value(value, slot.srgb);
         } else {
-            _instance_values[slot.slot - Shader::SLOT_VALUES] = f.x;
+            _instance_values[slot.slot - Shader::SLOT_VALUES] = uniform_value(value, false).x;
         }
         return true;
     }

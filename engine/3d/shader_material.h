@@ -38,6 +38,9 @@ public:
     void set_shader_parameter(const std::string& name, const Variant& value);
     // The material's own value, else the shader's default, else nil.
     Variant get_shader_parameter(const std::string& name) const;
+    // A parameter as the four floats a uniform of it takes (numbers in x, vectors, colours and
+    // arrays of up to four); `srgb` makes a colour's rgb linear. What the renderer uploads.
+    static glm::vec4 uniform_value(const Variant& v, bool srgb = false);
     bool has_own_parameter(const std::string& name) const { return _params.has(name); }
     const Dictionary& parameters() const { return _params; }
 

@@ -11,6 +11,10 @@ static int hex_digit(char c) {
     return -1;
 }
 
+float Color::srgb_to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
 Color Color::html(const char* hex) {
     if (!hex) return {};
     if (*hex == '#') ++hex;

@@ -23,6 +23,10 @@ struct Color {
         return {r + (to.r - r) * t, g + (to.g - g) * t, b + (to.b - b) * t, a + (to.a - a) * t};
     }
     Color with_alpha(float alpha) const { return {r, g, b, alpha}; }
+    // sRGB component to linear light (the curve of colour pickers and 8-bit images).
+    static float srgb_to_linear(float c);
+    // The rgb made linear, alpha kept.
+    Color to_linear() const { return {srgb_to_linear(r), srgb_to_linear(g), srgb_to_linear(b), a}; }
     bool operator==(const Color&) const = default;
 };
 

@@ -28,7 +28,7 @@ constexpr int FLOATS_PER_INSTANCE = 24;
 constexpr int FLOATS_PER_BATCH_INSTANCE = 32;
 
 inline float to_linear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return Color::srgb_to_linear(c);
 }
 inline Vector3 linear(const Color& c) {
     return {to_linear(c.r), to_linear(c.g), to_linear(c.b)};

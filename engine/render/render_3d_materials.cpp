@@ -200,41 +200,9 @@ void MaterialPrograms::uniform(GLint loc, GLenum type, const glm::vec4& f) {
     }
 }
 
-glm::vec4 MaterialPrograms::as_vec4(const Variant& v, bool srgb) {
-    glm::vec4 f{0.0f};
-    switch (v.type()) {
-        case Variant::BOOL:
-        case Variant::INT:
-        case Variant::FLOAT:
-            f.x = float(v.to_float());
-            break;
-        case Variant::VECTOR2:
-            f = glm::vec4(v.to_vector2(), 0, 0);
-            break;
-        case Variant::VECTOR3:
-            f = glm::vec4(v.to_vector3(), 0);
-            break;
-        case Variant::COLOR: {
-            Color c = v.to_color();
-            f = {c.r, c.g, c.b, c.a};
-            break;
-        }
-        case Variant::ARRAY: {
-            const Array& a = *v.as_array();
-            for (size_t i = 0; i < std::min<size_t>(a.size(), 4); ++i)
-                f[int(i)] = float(a[i].to_float());
-            break;
-        }
-        default:
-            break;
-    }
-    if (srgb) f = glm::vec4(to_linear(f.x), to_linear(f.y), to_linear(f.z), f.w);
-    return f;
-}
-
 void MaterialPrograms::set_value(GLint loc, GLenum type, const Variant& v, bool srgb) {
     if (loc < 0) return;
-    uniform(loc, type, as_vec4(v, srgb));
+    uniform(loc, type, ShaderMaterial::uniform_value(v, srgb));
 }
 
 void MaterialPrograms::set_array(GLint loc, GLenum type, GLint count, const Variant& v, bool srgb) {
@@ -258,7 +226,7 @@ void MaterialPrograms::set_array(GLint loc, GLenum type, GLint count, const Vari
     if (!width) return;
     std::vector<float> f(size_t(count) * size_t(width));
     for (GLint i = 0; i < count; ++i) {
-        const glm::vec4 e = as_vec4(element(i), srgb);
+        const glm::vec4 e = ShaderMaterial::uniform_value(element(i), srgb);
         for (int k = 0; k < width; ++k) f[size_t(i) * size_t(width) + size_t(k)] = e[k];
     }
     // One call for the whole array: elements past the first have no location of their own

@@ -116,7 +116,6 @@ private:
 
     static GLuint make_solid_array(uint8_t r, uint8_t g, uint8_t b);
     static void uniform(GLint loc, GLenum type, const glm::vec4& f);
-    static glm::vec4 as_vec4(const Variant& v, bool srgb);
     static void set_value(GLint loc, GLenum type, const Variant& v, bool srgb = false);
     // A uniform array of count elements from an Array of one value per element; elements it
     // lacks are zero.

@@ -387,7 +387,9 @@ TEST(MsgPack, MapsOfCollidingKeysDecodeWithShortProbes) {
         ASSERT_TRUE(map) << f.name;
         EXPECT_EQ(map->size(), f.size) << f.name;
         EXPECT_LT(map->longest_probe(), 200u) << f.name;
-        if (f.size == 1) EXPECT_EQ(map->begin()->second, Variant((N - 1) & 0x7F)) << f.name;
+        if (f.size == 1) {
+            EXPECT_EQ(map->begin()->second, Variant((N - 1) & 0x7F)) << f.name;
+        }
     }
 }
 

@@ -100,15 +100,6 @@ struct Lector {
     }
 };
 
-// Recipe colours are sRGB like every effect colour (a shader's `color`, _mat's albedo); the
-// colours of particles reach the shader as they are, so the ramp holds them linear.
-float lineal(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-Color lineal(const Color& c) {
-    return {lineal(c.r), lineal(c.g), lineal(c.b), c.a};
-}
-
 // Seeds for the emitters, so that two bursts of one recipe do not draw the same pattern; from the
 // library's generator, so a seeded test fixes them too.
 engine::Rng& semillas() {
@@ -223,7 +214,9 @@ engine::CPUParticles3D* Efectos::_particulas(engine::Node3D* padre, Vector3 pos,
     e->damping_min = e->damping_max = frenado;
     e->emission_sphere_radius = radio;
     // Every particle fades out whatever alpha the recipe gives its end colour.
-    e->color_ramp = {{0.0f, lineal(color)}, {1.0f, lineal(fin).with_alpha(0.0f)}};
+    // Recipe colours are sRGB like every effect colour (a shader's `color`, _mat's albedo); the
+    // colours of particles reach the shader as they are, so the ramp holds them linear.
+    e->color_ramp = {{0.0f, color.to_linear()}, {1.0f, fin.to_linear().with_alpha(0.0f)}};
     e->visibility_aabb = engine::AABB{Vector3(-12.0f, -4.0f, -12.0f), Vector3(24.0f, 16.0f, 24.0f)};
     e->set_material_override(_material_particula(aditivo, escala));
     e->set_cast_shadows(false);
