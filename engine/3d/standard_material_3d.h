@@ -34,6 +34,9 @@ public:
     // Scale and offset of the first texture coordinate.
     Vector3 uv1_scale{1.0f};
     Vector3 uv1_offset{0.0f};
+    // Pushes every vertex this many metres out along its normal: a shell over the surface.
+    bool grow = false;
+    float grow_amount = 0.0f;
     Transparency transparency = TRANSPARENCY_DISABLED;
     float alpha_scissor_threshold = 0.5f;
     // A transparent surface fades out where it comes within this many metres of the opaque

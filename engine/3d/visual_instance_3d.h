@@ -38,6 +38,10 @@ public:
 
     void set_material_override(MaterialRef m) { _override = std::move(m); }
     const MaterialRef& get_material_override() const { return _override; }
+    // Drawn over every surface in a second pass of the same geometry (an outline, a flash, a
+    // glow shell); casts no shadow. nullptr: none.
+    void set_material_overlay(MaterialRef m) { _overlay = std::move(m); }
+    const MaterialRef& get_material_overlay() const { return _overlay; }
     void set_cast_shadows(bool on) { _cast_shadows = on; }
     bool get_cast_shadows() const { return _cast_shadows; }
     // Metres added to every side of the bound for culling and the shadow's reach: for meshes
@@ -48,6 +52,7 @@ public:
 
 private:
     MaterialRef _override;
+    MaterialRef _overlay;
     bool _cast_shadows = true;
     float _extra_cull_margin = 0.0f;
 };

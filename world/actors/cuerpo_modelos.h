@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/3d/aabb.h"
+#include "engine/3d/scene_template.h"
 
 namespace engine {
 class Node;
@@ -19,8 +20,8 @@ namespace tolvane {
 
 class CuerpoModelos {
 public:
-    // A loaded model: a node tree that bodies copy from and never change.
-    using Escena = std::shared_ptr<const engine::Node>;
+    // A loaded model: an immutable template that every body instances.
+    using Escena = engine::SceneTemplateRef;
     // Reads a packaged model file; null when it cannot. The glTF importer is installed here.
     using Cargador = std::function<Escena(const std::string& ruta)>;
 

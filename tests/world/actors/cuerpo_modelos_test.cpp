@@ -38,7 +38,7 @@ void esperar_caja(const AABB& b, Vector3 lo, Vector3 hi) {
 
 TEST(CuerpoModelosTest, AMissingFileIsTriedOnceAndALoadedOneIsShared) {
     int cargas = 0;
-    auto modelo = std::make_shared<const Node3D>();
+    auto modelo = std::make_shared<const engine::SceneTemplate>();
     CuerpoModelos::fijar_cargador([&](const std::string& ruta) -> CuerpoModelos::Escena {
         ++cargas;
         return ruta == "res://prueba/hay.glb" ? modelo : nullptr;
