@@ -83,7 +83,7 @@ public:
 
     // Read by owners, the development view and tests.
     engine::Node3D* modelo() const { return _modelo; }
-    engine::AnimationPlayer* reproductor() const { return _reproductor.get(); }
+    engine::AnimationPlayer* reproductor() const;
     bool humanoide() const { return _humanoide; }
     bool cuadrupedo() const { return _cuadrupedo; }
     bool muerto() const { return _muerto; }
