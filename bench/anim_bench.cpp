@@ -119,10 +119,13 @@ void BM_AnimatedBodies(benchmark::State& state) {
         state.SkipWithError("the model has no skeleton");
         return;
     }
-    for (int i = 0; i < 60; ++i) {  // every body past its first fade
+    // Two untimed seconds: every body past its first fade, and the share of bodies in a fade.
+    int en_fundido = 0;
+    for (int i = 0; i < 120; ++i) {
         cambiar_clips(cuerpos, FRAME);
         tree.frame(FRAME);
         leer_pieles(cuerpos);
+        for (const Cuerpo& c : cuerpos) en_fundido += c.jugador->get_blend_weight() < 1.0 ? 1 : 0;
     }
     for (auto _ : state) {
         cambiar_clips(cuerpos, FRAME);
@@ -133,6 +136,7 @@ void BM_AnimatedBodies(benchmark::State& state) {
     int clips = 0;
     for (const char* c : CLIPS) clips += Recursos::get().biblioteca->has_animation(c) ? 1 : 0;
     state.counters["clips"] = double(clips);
+    state.counters["fading"] = double(en_fundido) / (120.0 * n);
     state.counters["bones"] = double(cuerpos.front().esqueleto->get_bone_count());
     // Seconds per body per frame.
     state.counters["per_body"] = benchmark::Counter(
