@@ -269,4 +269,13 @@ TEST_F(FlotanteTest, NoPieceStillGlows) {
     EXPECT_GT(f->luz()->energy, 0.5f);
 }
 
+TEST_F(FlotanteTest, PreparingAgainReplacesTheFirstPiece) {
+    Flotante* f = nuevo();
+    f->preparar(orbe(), {1.0f, 0.78f, 0.25f, 1.0f});
+    EXPECT_EQ(f->get_child_count(), 3) << "one piece, one light, one emitter";
+    EXPECT_EQ(prueba::todos<engine::OmniLight3D>(f).size(), 1u);
+    EXPECT_EQ(f->pieza()->get_parent(), f);
+    EXPECT_FLOAT_EQ(f->luz()->color.g, 0.78f);
+}
+
 }  // namespace
