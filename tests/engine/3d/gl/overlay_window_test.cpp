@@ -17,6 +17,7 @@
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/core/log.h"
 #include "engine/io/paths.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
@@ -160,6 +161,16 @@ TEST_F(OverlayWindowTest, AGrownOverlayShowsARimOfTheSameWorldWidthAtAnyScale) {
         EXPECT_LT(at(grown, {0, 0, 1}).g, 0.1f) << c.name;
         _scene->remove_child(ball);
     }
+    // Not a number: drawn flat, warned once however many frames draw it.
+    auto* ball = add(PrimitiveMeshes::sphere(1.0f, 48, 24), skin, {0, 0, 0});
+    shell->grow_amount = std::nanf("");
+    ball->set_material_overlay(shell);
+    LogCapture log;
+    draw("shell_nan");
+    const Image flat_shell = draw("shell_nan");
+    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_LT(luz(at(flat_shell, {-1.07f, 0.0f, 0.0f})), 0.03f);
+    EXPECT_GT(at(flat_shell, {0, 0, 1}).r, 0.8f);
 }
 
 TEST_F(OverlayWindowTest, AnOverlayWithoutDepthTestShowsThroughAWallWhereItIsHidden) {
