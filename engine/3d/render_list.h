@@ -1,8 +1,11 @@
 #pragma once
 // RenderList: one frame's walk of the 3D nodes: the camera, environment and lights, and the
 // surfaces that survive visibility, cull masks and frustum culling, sorted for drawing (opaque
-// by material and mesh, transparent far to near). No GL: the backend draws what this lists,
-// and headless runs and tests build the same list.
+// by material and mesh, transparent far to near). A node's overlay material adds one more item
+// per listed surface, a copy of the base one drawn after it (opaque overlays follow the run of
+// bases of their material and mesh, transparent ones sort with the transparent surfaces and
+// after their base at equal depth); overlays cast no shadow. No GL: the backend draws what this
+// lists, and headless runs and tests build the same list.
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +43,11 @@ public:
         // Distance from the camera along its view, for sorting.
         float depth = 0.0f;
         bool cast_shadow = true;
+        // A node's overlay material drawn over this surface a second time: `under` is the
+        // base surface's material (nullptr: the default), which it is sorted by, so it draws
+        // after its base.
+        bool overlay = false;
+        const Material* under = nullptr;
         // Indices into `lights`, -1 for none.
         int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1};
         static_assert(MAX_LIGHTS_PER_ITEM == 4, "every slot of lights starts at -1, not 0");
@@ -107,6 +115,10 @@ public:
     // albedo, a shader's per-instance vec4) and four floats (the shader's per-instance floats).
     static void instance_data(const Material* m, glm::vec4& color, glm::vec4& values);
 
+    // The metres a material pushes its vertices out along their normals: a standard
+    // material's grow_amount while grow is on, else 0 (0 too when it is not a number).
+    static float grow_of(const Material* m);
+
     Camera3D* camera = nullptr;
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
@@ -135,6 +147,8 @@ public:
     Stats stats;
 
 private:
+    // A copy of the item just listed with `base`, drawn over it with the overlay material.
+    void _push_overlay(const Material* base, const Material* overlay);
     void _walk(Node* node, const glm::mat4& parent);
     glm::mat4 _world_of(const Node3D* node) const;
     void _add_geometry(const GeometryInstance3D* g, const glm::mat4& world);
