@@ -461,6 +461,9 @@ TEST_F(EquipoTest, OrbAndBookFloatBesideThePublicRig) {
         EXPECT_NEAR(f->color.b, hacia.b, 1e-5f);
         ASSERT_TRUE(f->pieza());
     }
+    // Each attack's skill reaches every floating piece.
+    eq->reaccionar("meteoro");
+    for (tolvane::Flotante* f : flotan) EXPECT_EQ(f->accion(), "elevar");
     // The orb is the weapon: replacing it forgets the floating piece.
     eq->aplicar(registro("baston", 2));
     paso();
