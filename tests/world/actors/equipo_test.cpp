@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -276,6 +277,24 @@ TEST_F(EquipoTest, PackagedModelsAreFittedToSizeAndGrip) {
     const engine::AABB o = CuerpoModelos::_caja(orbe.get());
     EXPECT_NEAR(std::max(o.size.x, o.size.y), 0.25f, 1e-4f);
     esperar_cerca(o.center(), {0, 0, 0});
+}
+
+TEST_F(EquipoTest, ARifleIsFittedByItsLengthAlongX) {
+    // Any model packaged as a rifle: its x side becomes 1.1 m along -z, gripped 30 % in from
+    // its high-x end (here the sword's guard, 0.24 m wide, stands in for a stock).
+    test_support::TempDir res;
+    std::filesystem::create_directories(res.path() / "armas");
+    std::filesystem::copy_file(test_support::source_dir() / "assets/armas/espada_basica.glb",
+                               res.path() / "armas/rifle_basica.glb");
+    engine::Paths::set_res_root(res.path());
+    Equipo eq(casa());
+    auto p = eq._arma_real("rifle", 0);
+    ASSERT_TRUE(p);
+    const engine::AABB b = CuerpoModelos::_caja(p.get());
+    EXPECT_NEAR(b.size.z, 1.1f, 1e-4f);
+    EXPECT_NEAR(b.position.z, -0.33f, 1e-4f);
+    EXPECT_NEAR(b.center().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.center().y, 0.0f, 1e-4f);
 }
 
 TEST_F(EquipoTest, ThePublicRigScalesEveryOffsetByItsHipHeight) {
