@@ -52,6 +52,8 @@ public:
         {0.69f, 0.36f, 1.0f},
         {1.0f, 0.6f, 0.18f},
     });
+    // Opacity of the glow shell's colour under its additive blend.
+    static constexpr float ALFA_BRILLO = 0.3f;
     // Fitted size in metres (any other visual: 1).
     static constexpr auto MEDIDA = std::to_array<Fila<float>>({
         {"espada", 1.0f},

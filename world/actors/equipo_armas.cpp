@@ -178,7 +178,9 @@ void Equipo::_brillo(engine::Node* n, int r) {
     const Color c = brillo(r);
     auto m = StandardMaterial3D::create();
     m->name = "brillo";
-    m->albedo_color = c.with_alpha(0.0f);
+    // Additive blending scales by alpha, so a shell of alpha 0 would add nothing at all: a
+    // third of the colour keeps the weapon readable under its glow.
+    m->albedo_color = c.with_alpha(Equipo::ALFA_BRILLO);
     m->emission_enabled = true;
     m->emission = c;
     m->emission_energy = 0.6f + 0.4f * float(std::min(r, 4));

@@ -149,7 +149,8 @@ TEST_F(EquipoTest, OnlyTheWeaponIsDrawnWithItsRarityGlow) {
             ASSERT_TRUE(brillo);
             const engine::Color c = Equipo::BRILLO[size_t(r)];
             EXPECT_EQ(brillo->emission, c);
-            EXPECT_EQ(brillo->albedo_color, c.with_alpha(0.0f));
+            EXPECT_EQ(brillo->albedo_color, c.with_alpha(Equipo::ALFA_BRILLO));
+            EXPECT_GT(Equipo::ALFA_BRILLO, 0.0f);  // additive at alpha 0 shows nothing
             EXPECT_NEAR(brillo->emission_energy, 0.6f + 0.4f * float(r), 1e-6f);
             EXPECT_TRUE(brillo->grow);
             EXPECT_FLOAT_EQ(brillo->grow_amount, 0.008f);
