@@ -36,7 +36,7 @@ const USAGE = `usage: node server.js [options]
   --down             exit at once without listening
   --down-after MS    drop every connection and exit MS milliseconds after start
   --log              print one line per message, secrets masked
-  --zone ZONE        where characters enter: ciudad (a town, no casts) or campos (an open field)
+  --zone ZONE        where characters enter: ciudad (a town, no casts) or bosque (an open field)
   --inject LIST      at chosen times of each player's inputs, comma-separated:
                      speed@S=MULT, root@S=SECONDS, correct@S=METRES, teleport@S
                      (S: seconds of inputs since entering, input number S x 60)

@@ -1,5 +1,5 @@
 'use strict';
-// The development zones: the hub town "ciudad" and the open field "campos", and the enter_zone
+// The development zones: the hub town "ciudad" and the open field "bosque", and the enter_zone
 // record that puts a character in one. Every real is wrapped so that it reaches the client as a float64 even when it is whole.
 
 const { real } = require('./codec');
@@ -22,22 +22,23 @@ const HUB = Object.freeze({
   ],
 });
 
-// An open field next to the hub, where skills can be cast (the hub is a town, where they cannot).
-const CAMPOS = Object.freeze({
-  zone: 'campos',
-  name: 'Campos de Tolvane',
+// The open field behind the hub's north portal, where skills can be cast (the hub is a town,
+// where they cannot).
+const BOSQUE = Object.freeze({
+  zone: 'bosque',
+  name: 'Bosque de Tolvane',
   kind: 'abierta',
-  terrain: 'campos',
-  size: [240, 240],
+  terrain: 'bosque',
+  size: [200, 200],
   levelRange: '3-12',
   spawn: [0, 0, 0],
   yaw: 0,
   speed: 6,
   potionCd: 12,
-  portals: [{ pos: [0, 100], to: 'ciudad', name: 'Tolvane', closed: false }],
+  portals: [{ pos: [0, 80], to: 'ciudad', name: 'Tolvane', closed: false }],
 });
 
-const ZONES = Object.freeze({ ciudad: HUB, campos: CAMPOS });
+const ZONES = Object.freeze({ ciudad: HUB, bosque: BOSQUE });
 
 // Entity ids of players sit above those of creatures and props, which a later zone will hand out.
 const PLAYER_EID_BASE = 100000;
@@ -91,4 +92,4 @@ function enterZoneRecord(character, epoch = 1, zona = HUB) {
   };
 }
 
-module.exports = { HUB, CAMPOS, ZONES, enterZoneRecord, entityIdOf };
+module.exports = { HUB, BOSQUE, ZONES, enterZoneRecord, entityIdOf };

@@ -50,7 +50,7 @@ function fixture({ suelo = new Terreno([200, 200]), spawn = [0, 0, 0], kind = 'a
   const jugador = new Jugador({
     eid: 7,
     epoch: 1,
-    zona: { ...zone.CAMPOS, kind, spawn },
+    zona: { ...zone.BOSQUE, kind, spawn },
     suelo,
     skills: SKILLS,
     bar: BAR,
@@ -74,7 +74,7 @@ function fixture({ suelo = new Terreno([200, 200]), spawn = [0, 0, 0], kind = 'a
 
 // Where the client's step puts a player walking `mvs` at `mult` times the zone's speed.
 function predicho(suelo, [x, z], mvs, mult = () => 1) {
-  mvs.forEach((mv, n) => ([x, z] = mov.aplicar(x, z, mv[0], mv[1], DT, zone.CAMPOS.speed * mult(n + 1), suelo)));
+  mvs.forEach((mv, n) => ([x, z] = mov.aplicar(x, z, mv[0], mv[1], DT, zone.BOSQUE.speed * mult(n + 1), suelo)));
   return [x, z];
 }
 

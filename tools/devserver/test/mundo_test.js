@@ -41,7 +41,7 @@ test('casts are answered with cast_fx or cast_fail, in the field and in the town
   assert.deepEqual((await visitor.client.ask('cast', { slot: 'lmb', target: 0, point: [1, 2] })).data,
     { reason: 'safe_zone', slot: 'lmb' });
 
-  const field = await startTestServer({ zone: 'campos' });
+  const field = await startTestServer({ zone: 'bosque' });
   t.after(() => field.stop());
   const { client, record, bar } = await inWorld(t, field, 'arquera');
   assert.equal(record.kind, 'abierta');
@@ -52,7 +52,7 @@ test('casts are answered with cast_fx or cast_fail, in the field and in the town
 
   // A jump to the client's own landing moves the player there without a teleport.
   const slot = Object.keys(bar).find((s) => record.skills[bar[s]].forma === 'salto');
-  const suelo = Terreno.cargar(zone.CAMPOS.terrain, zone.CAMPOS.size);
+  const suelo = Terreno.cargar(zone.BOSQUE.terrain, zone.BOSQUE.size);
   const landing = mov.destinoSalto(suelo, record.pos[0], record.pos[2], 30, 0, record.skills[bar[slot]].alcance);
   const jump = await client.ask('cast', { slot, target: 0, point: landing });
   assert.deepEqual([jump.event, jump.data.shape, jump.data.point], ['cast_fx', 'salto', landing]);
@@ -61,13 +61,13 @@ test('casts are answered with cast_fx or cast_fail, in the field and in the town
 });
 
 test('--inject changes speed, roots, corrects and teleports at the chosen inputs', async (t) => {
-  const { options, warnings } = parseArgs(['--zone', 'campos', '--inject',
+  const { options, warnings } = parseArgs(['--zone', 'bosque', '--inject',
     'speed@0.05=0.5,root@0.1=0.05,correct@0.2=2,teleport@0.25']);
   assert.deepEqual(warnings, []);
   const server = await startTestServer({ zone: options.zone, inject: options.inject });
   t.after(() => server.stop());
   const { client, record } = await inWorld(t, server, 'probadora');
-  const suelo = Terreno.cargar(zone.CAMPOS.terrain, zone.CAMPOS.size);
+  const suelo = Terreno.cargar(zone.BOSQUE.terrain, zone.BOSQUE.size);
 
   const events = [];
   let [x, z] = [record.pos[0], record.pos[2]];
@@ -75,9 +75,9 @@ test('--inject changes speed, roots, corrects and teleports at the chosen inputs
     const got = await step(client, seq, record.epoch, [0, 1]);
     events.push(...got.filter(([e]) => e !== 'move_ack').map(([e, d]) => [e, d.seq]));
     const mult = seq <= 3 ? 1 : seq <= 6 || seq > 9 ? 0.5 : 0;
-    [x, z] = mov.aplicar(x, z, 0, 1, DT, zone.CAMPOS.speed * mult, suelo);
+    [x, z] = mov.aplicar(x, z, 0, 1, DT, zone.BOSQUE.speed * mult, suelo);
     if (seq === 12) x += 2; // +x is open ground at the spawn
-    if (seq === 15) [x, z] = [zone.CAMPOS.spawn[0], zone.CAMPOS.spawn[2]];
+    if (seq === 15) [x, z] = [zone.BOSQUE.spawn[0], zone.BOSQUE.spawn[2]];
     const ack = got.at(-1)[1];
     assert.deepEqual([ack.pos[0], ack.pos[2]], [x, z], `input ${seq}`);
   }
@@ -86,7 +86,7 @@ test('--inject changes speed, roots, corrects and teleports at the chosen inputs
 });
 
 test('malformed inputs and floods are dropped with a log line; the sender and the others go on', async (t) => {
-  const server = await startTestServer({ zone: 'campos' });
+  const server = await startTestServer({ zone: 'bosque' });
   t.after(() => server.stop());
   const other = await inWorld(t, server, 'vecina');
   const { client, record } = await inWorld(t, server, 'ruidoso');

@@ -18,7 +18,7 @@ test('switches parse, with a value as the next word or after "="', () => {
     [['--reject', '--malformed'], { reject: '', malformed: true }], // a bare --reject has no reason
     [['--close-after', '3', '--down-after=250'], { closeAfter: 3, downAfter: 250 }],
     [['--down'], { down: true }],
-    [['--zone', 'campos'], { zone: 'campos' }],
+    [['--zone', 'bosque'], { zone: 'bosque' }],
     [['--inject', 'speed@2=0.5,root@4.5=1.5, correct@6=2,teleport@8,speed@9=0'], { inject: [
       { tipo: 'speed', t: 2, valor: 0.5 },
       { tipo: 'root', t: 4.5, valor: 1.5 },
