@@ -61,7 +61,7 @@ class Jugador {
     this.aceptado = 0; // last queued input
     this.cola = [];
     this.mult = 1;
-    this.multLibre = 1; // the multiplier a root gives back
+    this.multLibre = 1; // the pace when not rooted, which a root gives back
     this.raizHasta = 0; // input that ends the root; 0: not rooted
     this.listo = new Map(); // skill key -> input number from which it is ready
     this.vuelo = 0; // input number at which the last jump's flight ends
@@ -137,7 +137,6 @@ class Jugador {
         if (this.raizHasta === 0) this._ritmo(valor, 0);
         return;
       case 'root':
-        if (this.raizHasta === 0) this.multLibre = this.mult;
         this.raizHasta = Math.max(this.raizHasta, this.seq + Math.max(1, Math.round(valor * INPUT_HZ)));
         this._ritmo(0, valor);
         return;
