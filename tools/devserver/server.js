@@ -10,6 +10,7 @@ const codec = require('./lib/codec');
 const { handlers, FieldError } = require('./lib/handlers');
 const { DEFAULTS, USAGE, parseArgs } = require('./lib/options');
 const { Store } = require('./lib/store');
+const { registroDescartes } = require('./lib/descartes');
 
 const SERVER_NAME = 'Tolvane (desarrollo)';
 const MAX_PAYLOAD = 1 << 20;
@@ -18,6 +19,10 @@ const LOG_LINE_MAX = 400;
 const ERROR_REPLIES_MAX = 64;
 // The client sends a heartbeat every 10 s; a connection silent for much longer is gone.
 const IDLE_TIMEOUT_MS = 60 * 1000;
+// The world's tick, the client's fixed physics rate; a stall longer than this many ticks is not
+// caught up.
+const TICK_HZ = 60;
+const TICKS_SEGUIDOS_MAX = 4;
 
 // Frames sent by --malformed, each wrong in its own way.
 const MALFORMED_FRAMES = [
@@ -45,9 +50,9 @@ function clip(line) {
 }
 
 // Starts listening; resolves to { port, host, close(), closed } once the socket is bound.
-// options: those of lib/options.js plus print (one log line), authFailLimit, idleTimeoutMs.
+// options: those of lib/options.js plus print (one log line), authFailLimit, idleTimeoutMs, tickHz.
 function startServer(userOptions = {}) {
-  const options = { authFailLimit: 10, idleTimeoutMs: IDLE_TIMEOUT_MS, ...DEFAULTS, ...userOptions };
+  const options = { authFailLimit: 10, idleTimeoutMs: IDLE_TIMEOUT_MS, tickHz: TICK_HZ, ...DEFAULTS, ...userOptions };
   const print = options.print ?? ((line) => console.log(line));
   const warn = (msg) => print(`[devserver] warning: ${msg}`);
 
@@ -107,10 +112,23 @@ function startServer(userOptions = {}) {
       await handler(ctx, data);
     } catch (err) {
       if (err instanceof FieldError) {
+        ctx.descartar(`field:${event}:${err.field}`, `${event} dropped: bad field ${err.field}`);
         replyError(ctx, { reason: 'bad_field', event, field: err.field });
       } else {
         warn(`handler ${event} failed: ${err.stack ?? err}`);
         replyError(ctx, { reason: 'server_error', event });
+      }
+    }
+  }
+
+  // One tick of every player in the world; a fault in one player's state leaves the others moving.
+  function tickWorld() {
+    for (const ctx of server.inWorld.values()) {
+      try {
+        ctx.jugador?.tick();
+      } catch (err) {
+        warn(`tick of connection #${ctx.id} failed: ${err.stack ?? err}`);
+        ctx.jugador = null;
       }
     }
   }
@@ -149,7 +167,10 @@ function startServer(userOptions = {}) {
       tokenDigest: null,
       character: null,
       epoch: 0,
+      jugador: null, // lib/jugador.js, while a character is in the world
       send: (event, data) => send(ws, event, data),
+      descartar: null,
+      anotar: (line) => print(`[devserver] #${ctx.id} ${line}`),
       enterWorld(character) {
         ctx.character = character;
         ctx.epoch++;
@@ -158,8 +179,11 @@ function startServer(userOptions = {}) {
       leaveWorld() {
         if (ctx.character && server.inWorld.get(ctx.character.id) === ctx) server.inWorld.delete(ctx.character.id);
         ctx.character = null;
+        ctx.jugador = null;
       },
     };
+    const descartes = registroDescartes(warn);
+    ctx.descartar = (clave, line) => descartes(clave, `#${ctx.id} ${line}`);
     ws.ctx = ctx;
     server.connections.add(ctx);
     logLine(ctx, '--', `connected from ${ctx.address}`);
@@ -199,7 +223,7 @@ function startServer(userOptions = {}) {
     function close() {
       if (closing) return closed;
       closing = true;
-      for (const t of timers) clearTimeout(t);
+      for (const t of timers) clearInterval(t);
       for (const ctx of server.connections) ctx.ws.terminate();
       wss.close(() => resolveClosed());
       return closed;
@@ -221,6 +245,16 @@ function startServer(userOptions = {}) {
       }, Math.min(options.idleTimeoutMs, 15000));
       sweep.unref();
       timers.push(sweep);
+      // Fixed ticks counted from the start, so the rate holds whatever the timer's own jitter.
+      const start = performance.now();
+      let ticks = 0;
+      const world = setInterval(() => {
+        const due = Math.floor(((performance.now() - start) * options.tickHz) / 1000);
+        for (let n = 0; ticks < due && n < TICKS_SEGUIDOS_MAX; n++, ticks++) tickWorld();
+        ticks = Math.max(ticks, due - TICKS_SEGUIDOS_MAX);
+      }, Math.max(1, Math.floor(500 / options.tickHz)));
+      world.unref();
+      timers.push(world);
       if (options.downAfter > 0) timers.push(setTimeout(close, options.downAfter));
       resolve({ port: wss.address().port, host: options.host, server, close, closed, send });
     });

@@ -75,6 +75,16 @@ function skillsOf(klass) {
   }
 }
 
+// The action bar a new character starts with: the basic attack on the left button, the other
+// skills on keys 1 to 4 in the order of skillsOf.
+function barOf(klass) {
+  const [basic, ...rest] = Object.keys(skillsOf(klass));
+  const bar = {};
+  if (basic !== undefined) bar.lmb = basic;
+  rest.forEach((key, n) => (bar[String(n + 1)] = key));
+  return bar;
+}
+
 // Effects named by skills, set bonuses and status events.
 function effects() {
   return {
@@ -146,4 +156,4 @@ function catalog() {
   };
 }
 
-module.exports = { CLASSES, MAX_CHARACTERS, STARTER, BASIC, skillsOf, effects, catalog };
+module.exports = { CLASSES, MAX_CHARACTERS, STARTER, BASIC, skillsOf, barOf, effects, catalog };

@@ -11,14 +11,18 @@ const { fold } = require('./store');
 const zone = require('./zone');
 const movimiento = require('./movimiento');
 const { Terreno } = require('./terreno');
-const { real } = require('./codec');
+const { Jugador } = require('./jugador');
 
-// The hub's ground, read once: the walk cells the client predicts on.
-let hubGround = null;
-function groundOf(ctx) {
+// Each zone's ground, read once: the walk cells the client predicts on.
+const grounds = new Map();
+function groundOf(ctx, zona) {
   const warn = (msg) => (ctx.server.options.print ?? console.log)(`[devserver] warning: ${msg}`);
-  hubGround ??= Terreno.cargar(zone.HUB.terrain, zone.HUB.size, warn);
-  return hubGround;
+  if (!grounds.has(zona.zone)) grounds.set(zona.zone, Terreno.cargar(zona.terrain, zona.size, warn));
+  return grounds.get(zona.zone);
+}
+
+function zoneOf(ctx) {
+  return zone.ZONES[ctx.server.options.zone] ?? zone.HUB;
 }
 
 // A field present with the wrong kind; the server answers `error` {"reason": "bad_field"}.
@@ -243,27 +247,47 @@ const handlers = {
     if (!character) return charError(ctx, 'not_found');
     if (ctx.character || ctx.server.inWorld.has(character.id)) return charError(ctx, 'busy');
     ctx.enterWorld(character);
-    ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch));
+    const zona = zoneOf(ctx);
+    const skills = content.skillsOf(character.class);
+    const bar = content.barOf(character.class);
+    ctx.jugador = new Jugador({
+      eid: zone.entityIdOf(character),
+      epoch: ctx.epoch,
+      zona,
+      suelo: groundOf(ctx, zona),
+      skills,
+      bar,
+      inyecciones: ctx.server.options.inject,
+      send: ctx.send,
+      descartar: ctx.descartar,
+      anotar: ctx.anotar,
+    });
+    ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona));
+    // The action bar comes with the bag, as on every later change of either.
+    ctx.send('inventory', { bar, items: [] });
   }),
 
-  // One fixed tick of the player's movement, with the client's own step; every applied input is
-  // acknowledged with the position it gave. Inputs of an earlier placement (epoch) or already
-  // applied are dropped.
+  // One fixed tick of the player's movement, queued for the server's tick (lib/jugador.js), which
+  // applies it with the client's own step and acknowledges it. Wrong kinds, NaN and infinities are
+  // bad fields; inputs of an earlier placement (epoch), repeated or far ahead are dropped there.
   input: signedIn((ctx, data) => {
-    if (!ctx.character) return;
+    if (!ctx.jugador) return;
     const seq = integer(data, 'seq');
     const epoch = integer(data, 'ep');
     const mv = has(data, 'mv') ? data.mv : [0, 0];
-    if (!Array.isArray(mv) || mv.length !== 2 || !mv.every((v) => typeof v === 'number')) throw new FieldError('mv');
+    if (!Array.isArray(mv) || mv.length !== 2 || !mv.every(Number.isFinite)) throw new FieldError('mv');
     const dt = has(data, 'dt') ? data.dt : 0;
-    if (typeof dt !== 'number') throw new FieldError('dt');
-    if (ctx.walk?.epoch !== ctx.epoch) ctx.walk = { epoch: ctx.epoch, seq: 0, x: zone.HUB.spawn[0], z: zone.HUB.spawn[2] };
-    const walk = ctx.walk;
-    if (epoch !== walk.epoch || seq <= walk.seq) return;
-    const suelo = groundOf(ctx);
-    [walk.x, walk.z] = movimiento.aplicar(walk.x, walk.z, mv[0], mv[1], dt, zone.HUB.speed, suelo);
-    walk.seq = seq;
-    ctx.send('move_ack', { seq, pos: [real(walk.x), real(suelo.altura(walk.x, walk.z)), real(walk.z)] });
+    if (!Number.isFinite(dt)) throw new FieldError('dt');
+    ctx.jugador.recibirInput(seq, epoch, mv, dt);
+  }),
+
+  // A skill from the action bar, judged in the input order; a point that is not two numbers is
+  // refused with "bad_point" rather than as a bad field, so the client can undo its cooldown.
+  cast: signedIn((ctx, data) => {
+    if (!ctx.jugador) return;
+    const slot = text(data, 'slot');
+    const target = integer(data, 'target');
+    ctx.jugador.recibirCast(slot, target, has(data, 'point') ? data.point : null);
   }),
 
   char_leave: signedIn((ctx, data) => {

@@ -15,8 +15,15 @@ const DEFAULTS = Object.freeze({
   down: false,
   downAfter: 0, // ms; 0: never
   log: false,
+  zone: 'ciudad',
+  inject: Object.freeze([]), // [{tipo, t, valor}], see parseInject
   help: false,
 });
+
+const ZONES = Object.keys(require('./zone').ZONES);
+
+// What --inject can do to a player, and whether it needs a value (a multiplier, seconds, metres).
+const INJECTIONS = Object.freeze({ speed: 'mult', root: 'seconds', correct: 'metres', teleport: null });
 
 const USAGE = `usage: node server.js [options]
   --port N           port to listen on (27010; 0 picks a free one)
@@ -29,10 +36,14 @@ const USAGE = `usage: node server.js [options]
   --down             exit at once without listening
   --down-after MS    drop every connection and exit MS milliseconds after start
   --log              print one line per message, secrets masked
+  --zone ZONE        where characters enter: ciudad (a town, no casts) or bosque (an open field)
+  --inject LIST      at chosen times of each player's inputs, comma-separated:
+                     speed@S=MULT, root@S=SECONDS, correct@S=METRES, teleport@S
+                     (S: seconds of inputs since entering, input number S x 60)
   --help             this text`;
 
 // Switches that take a value; the value may follow as the next word or after "=".
-const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after']);
+const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after', 'zone', 'inject']);
 const FLAGS = new Set(['malformed', 'down', 'log', 'help']);
 
 function parseInteger(text, min, max) {
@@ -77,6 +88,28 @@ function parseArgs(argv) {
   return { options, warnings };
 }
 
+// "speed@2=0.5,root@4=1.5" -> [{tipo: 'speed', t: 2, valor: 0.5}, {tipo: 'root', t: 4, valor: 1.5}];
+// null when any entry is wrong.
+function parseInject(text) {
+  if (typeof text !== 'string' || text.trim() === '') return null;
+  const list = [];
+  for (const entry of text.split(',')) {
+    const m = /^\s*([a-z]+)@([0-9]+(?:\.[0-9]+)?)(?:=(-?[0-9]+(?:\.[0-9]+)?))?\s*$/.exec(entry);
+    if (!m || !Object.hasOwn(INJECTIONS, m[1])) return null;
+    const [, tipo, t, valor] = m;
+    const needs = INJECTIONS[tipo];
+    if ((needs === null) !== (valor === undefined)) return null;
+    const item = { tipo, t: Number(t) };
+    if (needs !== null) {
+      item.valor = Number(valor);
+      // A multiplier may be 0 (a root without an end); durations and distances must be positive.
+      if (!(needs === 'mult' ? item.valor >= 0 : item.valor > 0)) return null;
+    }
+    list.push(item);
+  }
+  return list;
+}
+
 function camel(name) {
   return name === 'data' ? 'dataDir' : name.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
 }
@@ -94,6 +127,16 @@ function applyValue(options, warnings, name, value) {
       if (value === undefined || value.trim() === '') return bad();
       options[camel(name)] = name === 'data' ? path.resolve(value) : value.trim();
       return;
+    case 'zone':
+      if (!ZONES.includes(value)) return bad();
+      options.zone = value;
+      return;
+    case 'inject': {
+      const list = parseInject(value);
+      if (list === null) return bad();
+      options.inject = list;
+      return;
+    }
     case 'port': {
       const n = parseInteger(value, 0, 65535);
       if (n === null) return bad();
@@ -116,4 +159,4 @@ function applyValue(options, warnings, name, value) {
   }
 }
 
-module.exports = { DEFAULTS, USAGE, parseArgs };
+module.exports = { DEFAULTS, USAGE, ZONES, parseArgs, parseInject };

@@ -1,6 +1,6 @@
 'use strict';
-// The development zone: the hub town "ciudad", and the enter_zone record that puts a character in
-// it. Every real is wrapped so that it reaches the client as a float64 even when it is whole.
+// The development zones: the hub town "ciudad" and the open field "bosque", and the enter_zone
+// record that puts a character in one. Every real is wrapped so that it reaches the client as a float64 even when it is whole.
 
 const { real } = require('./codec');
 const content = require('./content');
@@ -21,6 +21,24 @@ const HUB = Object.freeze({
     { pos: [60, 0], to: 'cantera', name: 'Cantera', closed: true },
   ],
 });
+
+// The open field behind the hub's north portal, where skills can be cast (the hub is a town,
+// where they cannot).
+const BOSQUE = Object.freeze({
+  zone: 'bosque',
+  name: 'Bosque de Tolvane',
+  kind: 'abierta',
+  terrain: 'bosque',
+  size: [200, 200],
+  levelRange: '3-12',
+  spawn: [0, 0, 0],
+  yaw: 0,
+  speed: 6,
+  potionCd: 12,
+  portals: [{ pos: [0, 80], to: 'ciudad', name: 'Tolvane', closed: false }],
+});
+
+const ZONES = Object.freeze({ ciudad: HUB, bosque: BOSQUE });
 
 // Entity ids of players sit above those of creatures and props, which a later zone will hand out.
 const PLAYER_EID_BASE = 100000;
@@ -48,30 +66,30 @@ function characterRecord(character) {
 }
 
 // epoch: a number the server bumps each time it places the player anew; inputs carry it back.
-function enterZoneRecord(character, epoch = 1) {
+function enterZoneRecord(character, epoch = 1, zona = HUB) {
   const r = real;
   return {
-    zone: HUB.zone,
-    name: HUB.name,
-    kind: HUB.kind,
+    zone: zona.zone,
+    name: zona.name,
+    kind: zona.kind,
     veteran: false,
-    size: HUB.size.map(r),
-    terrain: HUB.terrain,
-    level_range: HUB.levelRange,
+    size: zona.size.map(r),
+    terrain: zona.terrain,
+    level_range: zona.levelRange,
     eid: entityIdOf(character),
     epoch,
-    pos: HUB.spawn.map(r),
-    yaw: r(HUB.yaw),
-    tuning: { speed: r(HUB.speed) },
+    pos: zona.spawn.map(r),
+    yaw: r(zona.yaw),
+    tuning: { speed: r(zona.speed) },
     char: characterRecord(character),
     skills: content.skillsOf(character.class),
     basic: content.BASIC[character.class] ?? '',
-    potion_cd: r(HUB.potionCd),
+    potion_cd: r(zona.potionCd),
     catalog: content.catalog(),
     effects: content.effects(),
-    portals: HUB.portals.map((p) => ({ pos: p.pos.map(r), to: p.to, name: p.name, closed: p.closed })),
+    portals: zona.portals.map((p) => ({ pos: p.pos.map(r), to: p.to, name: p.name, closed: p.closed })),
     dungeon: {},
   };
 }
 
-module.exports = { HUB, enterZoneRecord, entityIdOf };
+module.exports = { HUB, BOSQUE, ZONES, enterZoneRecord, entityIdOf };

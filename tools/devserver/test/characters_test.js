@@ -128,6 +128,11 @@ test('char_enter answers with the zone record; one connection per character in t
   assert.equal(z.catalog.rarities.length, 5);
   assert.ok(z.portals.every((p) => p.pos.length === 2 && typeof p.to === 'string'));
   assert.deepEqual(z.dungeon, {});
+  // The action bar follows, holding the basic attack and the other skills of the record.
+  const inventory = await client.next();
+  assert.equal(inventory.event, 'inventory');
+  assert.equal(inventory.data.bar.lmb, z.basic);
+  assert.deepEqual(Object.values(inventory.data.bar).sort(), Object.keys(z.skills).sort());
 
   // Already inside, on this connection or another.
   assert.deepEqual((await client.ask('char_enter', { id: c.id })).data, { reason: 'busy' });

@@ -18,6 +18,14 @@ test('switches parse, with a value as the next word or after "="', () => {
     [['--reject', '--malformed'], { reject: '', malformed: true }], // a bare --reject has no reason
     [['--close-after', '3', '--down-after=250'], { closeAfter: 3, downAfter: 250 }],
     [['--down'], { down: true }],
+    [['--zone', 'bosque'], { zone: 'bosque' }],
+    [['--inject', 'speed@2=0.5,root@4.5=1.5, correct@6=2,teleport@8,speed@9=0'], { inject: [
+      { tipo: 'speed', t: 2, valor: 0.5 },
+      { tipo: 'root', t: 4.5, valor: 1.5 },
+      { tipo: 'correct', t: 6, valor: 2 },
+      { tipo: 'teleport', t: 8 },
+      { tipo: 'speed', t: 9, valor: 0 },
+    ] }],
   ];
   for (const [argv, expected] of cases) {
     const { options, warnings } = parseArgs(argv);
@@ -38,6 +46,13 @@ test('bad switches keep the defaults and say why', () => {
     ['--nonsense'],
     ['stray'],
     ['--log=yes'],
+    ['--zone', 'mazmorra'],
+    ['--inject', ''],
+    ['--inject', 'speed@2'], // a change needs its value
+    ['--inject', 'teleport@2=1'], // and a teleport has none
+    ['--inject', 'root@1=0'],
+    ['--inject', 'correct@-1=2'],
+    ['--inject', 'speed@1=0.5,fly@2=1'], // one wrong entry drops the whole list
   ];
   for (const argv of cases) {
     const { options, warnings } = parseArgs(argv);
