@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_client.h"
+#include "core/i18n.h"
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
@@ -320,6 +321,19 @@ TEST_F(ObjetosTest, CardsAsRichText) {
     };
     for (const Caso& c : cuerpos)
         EXPECT_EQ(Objetos::cuerpo_ficha(c.obj, c.puesto, c.clase, c.nivel), c.texto) << c.que;
+}
+
+TEST_F(ObjetosTest, CardTemplatesAreTranslatedWhole) {
+    tree->root()->add_child(std::make_unique<tolvane::I18n>());
+    tolvane::I18n::get()->cambiar("en");
+    EXPECT_EQ(Objetos::cuerpo_ficha(D{{"base", "pocion_vida"}, {"n", 3}}, D{}, "", 0),
+              "[color=#c9c2b0]Consumable · you have 3[/color]\n"
+              "[font_size=16][color=#ffffff]Restores 45 % directly to your health[/color]"
+              "[/font_size]\n"
+              "[color=#9aa]Cooldown 12 s[/color]\n"
+              "[color=#e8c060]Sells for 9 gold[/color]");
+    EXPECT_EQ(Objetos::texto_bono_set(D{{"hit", "sangrado"}, {"dura", 4.0}, {"cd", 10.0}}, 1),
+              "Your hits inflict Sangrado (damage every second) 4 s (every 10 s)");
 }
 
 TEST_F(ObjetosTest, WireTextOnACardIsNeverMarkup) {
