@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/protocol.h"
 #include "core/session.h"
 #include "engine/core/log.h"
+#include "engine/gui/rich_text_label.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/ws_test_peer.h"
 
@@ -350,6 +352,24 @@ TEST_F(ObjetosTest, WireTextOnACardIsNeverMarkup) {
               "\n"
               "[color=#9aa]Clase: Guerrero[/color]\n"
               "[color=#e8c060]Venta: 3 oro[/color]");
+
+    // What a rich-text label makes of it: the wire's brackets as text, the card's as style.
+    engine::RichTextLabel label;
+    label.set_text(Objetos::ficha(D{{"base", "espada_hierro"}, {"stats", D{{"danio", 2}}}}, D{},
+                                  "guardian", 1));
+    const auto& runs = label.get_runs();
+    auto run = [&](std::u32string_view texto) {
+        return std::find_if(runs.begin(), runs.end(),
+                            [&](const auto& r) { return r.text.find(texto) != r.text.npos; });
+    };
+    const auto nombre = run(U"[b]Hoja[/b]");
+    ASSERT_NE(nombre, runs.end());
+    EXPECT_TRUE(nombre->bold);
+    EXPECT_EQ(nombre->color, engine::Color::html("#d9d9d9"));
+    const auto stat = run(U"+2 [color=#f00]Da");
+    ASSERT_NE(stat, runs.end());
+    EXPECT_EQ(stat->font_size, 16);
+    EXPECT_EQ(stat->color, engine::Color::html("#ffffff"));
 }
 
 TEST_F(ObjetosTest, IconsFollowTheLookupOrder) {
