@@ -38,8 +38,18 @@ bool parse_color(std::string_view s, Color& out) {
             return true;
         }
     if (!s.empty() && s[0] == '#') s.remove_prefix(1);
-    if (s.size() != 6 && s.size() != 8) return false;
     float v[4] = {1, 1, 1, 1};
+    if (s.size() == 3 || s.size() == 4) {
+        // Short form: each digit stands for itself twice ("#9aa" is "#99aaaa").
+        for (size_t i = 0; i < s.size(); ++i) {
+            const int d = hex_digit(s[i]);
+            if (d < 0) return false;
+            v[i] = float(d * 17) / 255.0f;
+        }
+        out = {v[0], v[1], v[2], v[3]};
+        return true;
+    }
+    if (s.size() != 6 && s.size() != 8) return false;
     for (size_t i = 0; i < s.size(); i += 2) {
         const int hi = hex_digit(s[i]), lo = hex_digit(s[i + 1]);
         if (hi < 0 || lo < 0) return false;

@@ -9,20 +9,14 @@
 
 #include "engine/core/math.h"
 #include "engine/core/variant.h"
+#include "world/actors/equipo.h"
 
 namespace tolvane::objetos_datos {
 
-// The same values as Equipo's GRADO and BRILLO: model grade of a rarity and the rarity glow
-// colours, which are also the fallback rarity colours here.
-inline constexpr auto GRADO =
-    std::to_array<std::string_view>({"basica", "basica", "rara", "rara", "legendaria"});
-inline constexpr auto BRILLO = std::to_array<engine::Color>({
-    {0.85f, 0.85f, 0.85f},
-    {0.37f, 0.83f, 0.37f},
-    {0.31f, 0.55f, 1.0f},
-    {0.69f, 0.36f, 1.0f},
-    {1.0f, 0.6f, 0.18f},
-});
+// Model grade of a rarity and the rarity glow colours (also the fallback rarity colours here)
+// are the equipment holder's.
+inline constexpr auto& GRADO = Equipo::GRADO;
+inline constexpr auto& BRILLO = Equipo::BRILLO;
 
 // The current zone record (Session's), or an empty map without a session.
 engine::Dictionary zona();

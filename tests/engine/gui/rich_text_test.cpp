@@ -49,6 +49,11 @@ TEST_F(RichTextTest, MarkupBecomesStyledRunsAndBadMarkupStaysText) {
     EXPECT_TRUE(l.get_runs()[0].bold);
     EXPECT_EQ(l.get_runs()[1].color, Color(0, 1, 0, 128 / 255.0f));
     EXPECT_TRUE(l.get_runs()[2].italic);
+    // The short form doubles each digit.
+    RichTextLabel corto("[color=#9af]a[/color][color=#f608]b[/color][color=#12]c[/color]");
+    EXPECT_EQ(corto.get_parsed_text(), "ab[color=#12]c[/color]");
+    EXPECT_EQ(corto.get_runs()[0].color, Color(0x99 / 255.0f, 0xaa / 255.0f, 1.0f, 1.0f));
+    EXPECT_EQ(corto.get_runs()[1].color, Color(1.0f, 0x66 / 255.0f, 0.0f, 0x88 / 255.0f));
 }
 
 TEST_F(RichTextTest, EscapedOutsideTextIsShownExactly) {
