@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 'use strict';
-// Writes the development bodies under a folder (the repository's assets/ by default):
+// Writes the development bodies and weapons under a folder (the repository's assets/ by default):
 //   node tools/assets/generar.js [folder]
 // The same run always writes the same bytes.
 const fs = require('fs');
@@ -9,6 +9,7 @@ const { humanoide } = require('./lib/humanoide');
 const { jugadores, VECINOS, CRIATURAS_HUMANAS } = require('./lib/personajes');
 const { biblioteca } = require('./lib/animaciones');
 const criaturas = require('./lib/criaturas');
+const { ARMAS } = require('./lib/armas');
 
 // Every generated file, relative to assets/, with the function that makes its bytes.
 function archivos() {
@@ -21,6 +22,7 @@ function archivos() {
   lista.push(['animaciones/lobo.res', criaturas.loboBiblioteca]);
   lista.push(['criaturas/pilar_forja.glb', criaturas.pilarForja]);
   lista.push(['criaturas/dron.glb', criaturas.dron]);
+  for (const [nombre, hacer] of ARMAS) lista.push([`armas/${nombre}.glb`, hacer]);
   return lista;
 }
 

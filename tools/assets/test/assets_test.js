@@ -119,3 +119,17 @@ test('humanoid bodies are on the public rig, with closing hands and the library 
     assert.strictEqual(hips.getParentNode().getName(), 'Skeleton3D', `${rel}: the joints' node`);
   }
 });
+
+test('weapons stand along +y and are static', async () => {
+  const armas = escritos.filter((r) => r.startsWith('armas/'));
+  for (const n of ['espada_basica', 'espada_rara', 'arco_basica', 'arco_rara', 'carcaj_basica', 'libro_basica', 'orbe_basica']) {
+    assert.ok(armas.includes(`armas/${n}.glb`), `no ${n}`);
+  }
+  for (const rel of armas) {
+    const doc = await leer(rel);
+    assert.strictEqual(doc.getRoot().listSkins().length, 0, `${rel} has a skin`);
+    const pos = doc.getRoot().listMeshes().flatMap((m) => m.listPrimitives().map((p) => p.getAttribute('POSITION')));
+    const lado = [0, 1, 2].map((i) => Math.max(...pos.map((a) => a.getMax([])[i])) - Math.min(...pos.map((a) => a.getMin([])[i])));
+    if (!rel.includes('libro') && !rel.includes('orbe')) assert.ok(lado[1] > lado[0] && lado[1] > lado[2], `${rel}: not upright`);
+  }
+});
