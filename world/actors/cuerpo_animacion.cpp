@@ -12,12 +12,8 @@
 #include "engine/scene/scene_tree_timer.h"
 #include "world/actors/cuerpo.h"
 #include "world/actors/cuerpo_tablas.h"
-#include "world/scenery/efectos.h"
-
-#if __has_include("world/actors/equipo.h")
 #include "world/actors/equipo.h"
-#define CON_EQUIPO 1
-#endif
+#include "world/scenery/efectos.h"
 
 namespace tolvane {
 
@@ -45,37 +41,6 @@ engine::Quaternion giro(double angulo, Vector3 eje) {
     return glm::angleAxis(float(angulo), eje);
 }
 
-// The equipment holder's side of each request.
-void eq_suelto(Equipo* e, bool si) {
-#ifdef CON_EQUIPO
-    if (e) e->suelto(si);
-#else
-    (void)e, (void)si;
-#endif
-}
-void eq_pico(Equipo* e, bool si) {
-#ifdef CON_EQUIPO
-    if (e) e->pico(si);
-#else
-    (void)e, (void)si;
-#endif
-}
-void eq_reaccionar(Equipo* e, std::string_view habilidad) {
-#ifdef CON_EQUIPO
-    if (e) e->reaccionar(habilidad);
-#else
-    (void)e, (void)habilidad;
-#endif
-}
-engine::Node3D* eq_herramienta(Equipo* e) {
-#ifdef CON_EQUIPO
-    return e ? e->herramienta() : nullptr;
-#else
-    (void)e;
-    return nullptr;
-#endif
-}
-
 }  // namespace
 
 // --- clips ---------------------------------------------------------------------------------------
@@ -92,7 +57,7 @@ std::string Cuerpo::_clip(std::string_view base) const {
 void Cuerpo::_tocar(std::string_view clip, double rate, double blend) {
     AnimationPlayer* p = reproductor();
     if (!p || !p->has_animation(clip)) return;
-    eq_suelto(equipo.get(), T::suelto_en(clip));
+    if (equipo) equipo->suelto(T::suelto_en(clip));
     if (p->is_playing() && p->get_current_animation() == clip) {
         p->set_speed_scale(rate);
         return;
@@ -208,7 +173,7 @@ void Cuerpo::_atacar_ahora() {
     _dura_golpe = 0.0;
     const bool jugador = tipo == "player";
     if ((_humanoide || _cuadrupedo) && p && p->has_animation(clip)) {
-        eq_suelto(equipo.get(), false);
+        if (equipo) equipo->suelto(false);
         double d = jugador ? DURA_ATAQUE_JUGADOR : DURA_ATAQUE_MONSTRUO;
         double minimo = 0.8;
         // A known hit time: stretch the clip so that 55 % of it has played when the blow lands.
@@ -235,7 +200,7 @@ void Cuerpo::atacar(std::string_view habilidad, double golpe_en) {
         golpe_en = 0.0;
     }
     _dura_golpe = golpe_en;
-    eq_reaccionar(equipo.get(), habilidad);
+    if (equipo) equipo->reaccionar(habilidad);
     std::string_view propio = _humanoide ? T::clip_habilidad(habilidad, {}) : std::string_view{};
     if (!propio.empty()) {
         _clip_suelto = std::string(propio);
@@ -260,7 +225,7 @@ void Cuerpo::saltar(std::string_view estilo, double dura) {
         engine::log_warning("[Cuerpo] Duración de salto no válida; no se salta.");
         return;
     }
-    eq_suelto(equipo.get(), false);
+    if (equipo) equipo->suelto(false);
     const double l = largo(p, fila->clip);
     const double base = (fila->hasta - fila->desde) * l / std::max(dura * fila->parte, 0.05);
     _estado = "atacar";
@@ -301,7 +266,7 @@ void Cuerpo::picar(bool si, double ritmo) {
         ritmo = 0.75;
     }
     _picando = si;
-    eq_pico(equipo.get(), si);
+    if (equipo) equipo->pico(si);
     AnimationPlayer* p = reproductor();
     if (!p || _muerto) return;
     if (si) {
@@ -345,7 +310,7 @@ void Cuerpo::_chispas_trabajo() {
     timer->timeout.connect(nullptr, [yo = engine::Weak<Cuerpo>(this)] {
         Cuerpo* c = yo.get();
         if (!c || !c->is_visible_in_tree() || !c->equipo) return;
-        engine::Node3D* herramienta = eq_herramienta(c->equipo.get());
+        engine::Node3D* herramienta = c->equipo->herramienta();
         engine::SceneTree* t = c->get_tree();
         if (!herramienta || !t) return;
         // Menu screens are not 3D scenes: no sparks there.
