@@ -165,6 +165,8 @@ private:
     std::string _clip_suelto;
     double _dura_golpe = 0.0;
     bool _picando = false;
+    // Tests build a body's animation fields by hand on small synthetic rigs.
+    friend struct CuerpoAnimacionPrueba;
 };
 
 }  // namespace tolvane
