@@ -16,6 +16,7 @@
 #include "engine/3d/skeleton_3d.h"
 #include "engine/core/log.h"
 #include "tests/world/actors/cuerpo_prueba.h"
+#include "world/actors/equipo.h"
 
 using engine::Quaternion;
 using engine::Skeleton3D;
@@ -340,6 +341,27 @@ TEST_F(CuerpoTest, DressingClosesTheHandsAndPicksTheClipSet) {
     }
 }
 
+TEST_F(CuerpoTest, AnNpcHoldsItsToolAndWorksOutOfStep) {
+    auto herrero = [](Cuerpo& c) {
+        c.preparar_npc("kp_caballero", "golpe_abajo", "martillo_herrero.glb");
+    };
+    Cuerpo* a = cuerpo(herrero);
+    Cuerpo* b = cuerpo(herrero);
+    for (Cuerpo* c : {a, b}) {
+        EXPECT_EQ(c->tipo, "npc");
+        EXPECT_EQ(c->estado_actual(), "fijo");
+        ASSERT_NE(c->equipo, nullptr);
+        EXPECT_NE(c->equipo->herramienta(), nullptr);
+        EXPECT_NEAR(doblez(esqueleto(c), "dedos1.R").first, 70.0f, 0.05f);
+        EXPECT_EQ(c->reproductor()->get_current_animation(), "golpe_abajo");
+    }
+    EXPECT_NE(a->reproductor()->get_current_time(), b->reproductor()->get_current_time());
+    // Without a tool there is no holder; a clip the model lacks gives its idle.
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_npc("kp_druida", "no_existe"); });
+    EXPECT_EQ(c->equipo, nullptr);
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "reposo");
+}
+
 TEST_F(CuerpoTest, DressingABodyWithoutSkeletonOnlyRenewsTheSilhouette) {
     Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_monstruo("gargola"); });
     c->silueta(engine::Color(0.35f, 0.75f, 1.0f, 0.6f));
@@ -435,6 +457,10 @@ TEST_F(CuerpoTest, FlashFadesAndLeavesNoOverlayBehind) {
     c->destello(engine::Color(std::nanf(""), 0, 0));
     EXPECT_EQ(malla->get_material_overlay(), nullptr);
     EXPECT_EQ(log.warnings().size(), 1u);
+    // The dead do not flash.
+    c->estado("morir");
+    c->destello();
+    EXPECT_EQ(malla->get_material_overlay(), nullptr);
 }
 
 TEST_F(CuerpoTest, MouthFallsBackAheadOfTheBodyAndFollowsAKnownBone) {
