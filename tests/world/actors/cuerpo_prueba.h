@@ -1,7 +1,7 @@
 #pragma once
 // What the body tests start from: the packaged development models under res://, the model cache
-// loading them (with aliases, so a creature key without a model can borrow one), a headless tree
-// under the manual clock and a parent node "Escena" for the bodies.
+// loading them through the resource loader (with aliases, so a creature key without a model can
+// borrow one), a headless tree under the manual clock and a parent node "Escena" for the bodies.
 
 #include <functional>
 #include <map>
@@ -14,6 +14,7 @@
 #include "engine/3d/visual_instance_3d.h"
 #include "engine/core/clock.h"
 #include "engine/io/paths.h"
+#include "engine/io/resource_loader.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/test_env.h"
 #include "world/actors/cuerpo.h"
@@ -31,9 +32,11 @@ inline const std::map<std::string, std::string>& alias_modelos() {
 
 inline void cargar_modelos_de_desarrollo() {
     engine::Paths::set_res_root(test_support::source_dir() / "assets");
+    engine::SceneTemplate::register_formats();  // as the program does at start
     tolvane::CuerpoModelos::fijar_cargador([](const std::string& ruta) {
         auto it = alias_modelos().find(ruta);
-        return engine::SceneTemplate::load(it == alias_modelos().end() ? ruta : it->second);
+        return engine::ResourceLoader::load<engine::SceneTemplate>(
+            it == alias_modelos().end() ? ruta : it->second);
     });
 }
 

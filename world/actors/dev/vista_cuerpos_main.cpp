@@ -23,7 +23,6 @@
 #include "engine/3d/label_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/primitive_meshes.h"
-#include "engine/3d/scene_template.h"
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
@@ -233,8 +232,6 @@ int main(int argc, char** argv) {
     engine::EngineArgs args = engine::parse_engine_args(engine::OS::cmdline_args());
     engine::Paths::set_res_root(TOLVANE_ASSETS_DIR);
     if (!args.user_dir.empty()) engine::Paths::set_user_root(args.user_dir);
-    tolvane::CuerpoModelos::fijar_cargador(
-        [](const std::string& ruta) { return engine::SceneTemplate::load(ruta); });
     const Opciones o = leer_opciones();
     if (!o.captura.empty() && args.fixed_fps <= 0) args.fixed_fps = 30;
     engine::Render3D::install();
