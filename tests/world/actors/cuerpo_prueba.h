@@ -22,10 +22,11 @@
 namespace prueba {
 
 // Model paths served by another file: the goblin's model stands for the engineer, whose row
-// names a mouth bone.
+// names a mouth bone; the wolf's for the griffin, whose own library is not packaged.
 inline const std::map<std::string, std::string>& alias_modelos() {
     static const std::map<std::string, std::string> a = {
         {"res://criaturas/goblin_ingeniero.glb", "res://criaturas/goblin.glb"},
+        {"res://criaturas/grifo.glb", "res://criaturas/lobo.glb"},
     };
     return a;
 }

@@ -203,6 +203,29 @@ TEST_F(CuerpoTest, LoopModesFollowTheLoopTableOnSharedAndOwnLibraries) {
     }
 }
 
+TEST_F(CuerpoTest, AMissingOwnLibraryGivesAPlayerWithoutClips) {
+    engine::LogCapture log;
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_monstruo("grifo"); });
+    ASSERT_NE(c->reproductor(), nullptr);
+    EXPECT_TRUE(c->cuadrupedo());
+    EXPECT_EQ(c->reproductor()->get_library()->size(), 0u);
+    EXPECT_EQ(c->reproductor()->get_skeleton(), esqueleto(c));
+    int avisos = 0;
+    for (const auto& w : log.warnings())
+        avisos += w.rfind("[Cuerpo]", 0) == 0 && w.find("res://animaciones/grifo.res") != w.npos;
+    EXPECT_EQ(avisos, 1);
+}
+
+TEST_F(CuerpoTest, TheEndOfAClipReachesTheBody) {
+    // An NPC's work clip plays once; the body starts it again each time it ends.
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_npc("kp_caballero", "golpe_abajo"); });
+    engine::AnimationPlayer* p = c->reproductor();
+    ASSERT_EQ(p->get_animation("golpe_abajo")->get_loop_mode(), engine::Animation::LOOP_NONE);
+    pasar(p->get_current_animation_length() + 0.1);
+    EXPECT_EQ(p->get_current_animation(), "golpe_abajo");
+    EXPECT_TRUE(p->is_playing());
+}
+
 TEST_F(CuerpoTest, BodiesFaceMinusZ) {
     // The files face +z: humanoids and rows that say so are turned, the rest are not.
     struct Caso {
