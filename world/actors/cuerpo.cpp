@@ -114,10 +114,12 @@ void Cuerpo::_capsula(std::string_view ruta) {
     if (primera_vez(std::string(ruta)))
         engine::log_warning("[Cuerpo] No se pudo cargar " + engine::escape_controls(ruta) +
                             "; se usa una cápsula.");
+    // One mesh for every stand-in, so a crowd of them draws together.
+    static const engine::MeshRef capsula = engine::PrimitiveMeshes::mesh(
+        engine::PrimitiveMeshes::capsule(0.4f, float(ALTO_HUMANO)), nullptr, "capsula");
     auto* nodo = add_child<engine::Node3D>("Capsula");
     auto* malla = nodo->add_child<engine::MeshInstance3D>("Malla");
-    malla->set_mesh(engine::PrimitiveMeshes::mesh(
-        engine::PrimitiveMeshes::capsule(0.4f, float(ALTO_HUMANO)), nullptr, "capsula"));
+    malla->set_mesh(capsula);
     malla->set_position({0.0f, float(ALTO_HUMANO) * 0.5f, 0.0f});
     _modelo = nodo;
 }
@@ -125,7 +127,7 @@ void Cuerpo::_capsula(std::string_view ruta) {
 void Cuerpo::_cargar(std::string_view ruta, double alto) {
     if (!std::isfinite(alto) || alto <= 0.0) {
         engine::log_warning("[Cuerpo] Altura no válida para " + engine::escape_controls(ruta) +
-                            "; se usa " + std::to_string(ALTO_HUMANO) + " m.");
+                            "; se usa la de un humano.");
         alto = ALTO_HUMANO;
     }
     CuerpoModelos::Escena escena = CuerpoModelos::escena(ruta);

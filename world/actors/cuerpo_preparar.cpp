@@ -28,9 +28,18 @@ std::string ruta_personaje(std::string_view modelo) {
     return CuerpoTablas::archivo_modelo_jugador(modelo);
 }
 
+// A body is prepared once; a second preparation would stack a second model on the first.
+bool ya_preparado(const Cuerpo& c) {
+    if (!c.modelo()) return false;
+    engine::log_warning("[Cuerpo] El cuerpo " + engine::escape_controls(c.get_name()) +
+                        " ya está preparado; se ignora la segunda preparación.");
+    return true;
+}
+
 }  // namespace
 
 void Cuerpo::preparar_jugador(std::string_view clase, int64_t genero) {
+    if (ya_preparado(*this)) return;
     tipo = "player";
     const std::string modelo = T::modelo_jugador(clase, genero);
     _clase_jugador = std::string(clase);
@@ -45,6 +54,7 @@ void Cuerpo::preparar_jugador(std::string_view clase, int64_t genero) {
 
 void Cuerpo::preparar_npc(std::string_view modelo, std::string_view anim,
                           std::string_view herramienta) {
+    if (ya_preparado(*this)) return;
     tipo = "npc";
     if (!T::bucle(anim)) _bucle_npc = std::string(anim);
     _cargar(ruta_personaje(modelo), ALTO_HUMANO);
@@ -63,6 +73,7 @@ void Cuerpo::preparar_npc(std::string_view modelo, std::string_view anim,
 }
 
 void Cuerpo::preparar_vecino(std::string_view modelo, bool espada) {
+    if (ya_preparado(*this)) return;
     tipo = "vecino";
     _cargar(ruta_personaje(modelo), ALTO_HUMANO);
     media_vuelta(_modelo);
@@ -71,6 +82,7 @@ void Cuerpo::preparar_vecino(std::string_view modelo, bool espada) {
 }
 
 void Cuerpo::preparar_monstruo(std::string_view modelo, double escala) {
+    if (ya_preparado(*this)) return;
     if (!std::isfinite(escala) || escala <= 0.0) {
         engine::log_warning("[Cuerpo] Escala no válida para " + engine::escape_controls(modelo) +
                             "; se usa 1.");

@@ -121,6 +121,19 @@ TEST_F(CuerpoTest, BadScaleWarnsAndFitsAtScaleOne) {
     }
 }
 
+TEST_F(CuerpoTest, ASecondPreparationWarnsAndChangesNothing) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_jugador("tirador"); });
+    engine::Node3D* modelo = c->modelo();
+    const int hijos = c->get_child_count();
+    engine::LogCapture log;
+    c->preparar_monstruo("lobo");
+    c->preparar_npc("kp_druida", "hablar");
+    EXPECT_EQ(log.warnings().size(), 2u);
+    EXPECT_EQ(c->modelo(), modelo);
+    EXPECT_EQ(c->get_child_count(), hijos);
+    EXPECT_EQ(c->tipo, "player");
+}
+
 TEST_F(CuerpoTest, HumanoidsRunTheSharedLibraryScaledByTheirHips) {
     struct Caso {
         std::function<void(Cuerpo&)> preparar;
