@@ -12,12 +12,15 @@
 #include "engine/3d/animation.h"
 #include "engine/3d/animation_library.h"
 #include "engine/3d/animation_player.h"
+#include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/node_3d.h"
+#include "engine/3d/skeleton_3d.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "tests/core/core_fixture.h"
 #include "world/actors/cuerpo.h"
 #include "world/actors/cuerpo_tablas.h"
+#include "world/actors/equipo.h"
 #include "world/scenery/efectos.h"
 
 using engine::AnimationPlayer;
@@ -72,6 +75,15 @@ struct CuerpoAnimacionPrueba {
         c._clips_propios = std::move(p);
     }
     static void fijo(Cuerpo& c) { c._estado = "fijo"; }
+    // An NPC at work: a hand bone holding the tool and the clip replayed with sparks.
+    static void trabajo(Cuerpo& c, std::string clip) {
+        auto* esq = c._modelo->add_child<engine::Skeleton3D>("Skeleton3D");
+        esq->add_bone("mano.R", -1, glm::translate(glm::mat4(1.0f), Vector3(0.3f, 1.0f, 0.0f)));
+        c.equipo = Equipo::crear(esq);
+        c.equipo->pico(true);
+        c._bucle_npc = std::move(clip);
+        c._estado = "fijo";
+    }
     static double lanza(const Cuerpo& c) { return c._lanza; }
 };
 
@@ -528,6 +540,55 @@ TEST_F(CuerpoAnimacionTest, NpcBodiesIgnoreEveryRequest) {
     EXPECT_EQ(c->estado_actual(), "fijo");
     EXPECT_EQ(clip(c), "mirar");
     EXPECT_FALSE(c->muerto());
+}
+
+TEST_F(CuerpoAnimacionTest, WorkClipReplaysWithSparksAtTheToolHeadInThe3DSceneOnly) {
+    struct Caso {
+        const char* nombre;
+        bool escena_3d;
+        bool visible;
+        size_t chispas;
+    };
+    const std::vector<Caso> casos = {
+        {"mundo 3D", true, true, 1},
+        {"cuerpo oculto", true, false, 0},
+        {"pantalla de menu", false, true, 0},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        if (k.escena_3d)
+            tree->change_scene_to(std::make_unique<Node3D>("Mundo"));
+        else
+            tree->change_scene_to(std::make_unique<engine::Node>("Menu"));
+        paso();
+        engine::Node* mundo = tree->current_scene();
+        ASSERT_NE(mundo, nullptr);
+        Cuerpo* c = mundo->add_child<Cuerpo>();
+        P::montar(*c, Clase::HUMANOIDE, {{"martillar", 1.0}, {"reposo", 1.0}}, "npc");
+        P::trabajo(*c, "martillar");
+        c->set_visible(k.visible);
+        c->reproductor()->play("martillar");
+        const auto chispas = [&] {
+            size_t n = 0;
+            for (engine::Node* h : mundo->get_children()) n += h->is<engine::CPUParticles3D>();
+            return n;
+        };
+        pasar(1.3);  // the clip ended and started again; the blow is 0.4 of it later
+        EXPECT_EQ(clip(c), "martillar");
+        EXPECT_EQ(chispas(), 0u);
+        pasar(0.2);
+        ASSERT_EQ(chispas(), k.chispas);
+        if (k.chispas) {
+            engine::Node3D* h = c->equipo->herramienta();
+            ASSERT_NE(h, nullptr);
+            const Vector3 cabeza = Vector3(h->get_global_transform() * glm::vec4(0, 0, 0.5f, 1));
+            for (engine::Node* n : mundo->get_children())
+                if (auto* e = n->as<engine::CPUParticles3D>()) {
+                    const Vector3 d = e->get_global_position() - cabeza;
+                    EXPECT_LT(glm::length(d), 1e-4f);
+                }
+        }
+    }
 }
 
 TEST_F(CuerpoAnimacionTest, BadRequestsWarnAndChangeNothing) {
