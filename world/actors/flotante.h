@@ -13,6 +13,7 @@
 #include "engine/core/math.h"
 
 namespace engine {
+class CPUParticles3D;
 class OmniLight3D;
 class ShaderMaterial;
 }  // namespace engine
@@ -34,11 +35,13 @@ public:
     // Resting place: only x and z are used.
     engine::Vector3 base{0.0f};
 
-    // Takes the fitted piece as a child and builds the glow, light and motes around it.
+    // Takes the fitted piece as a child and builds the glow, light and motes around it. A null
+    // piece warns and leaves the light and motes glowing alone; a second call replaces the first.
     void preparar(std::unique_ptr<engine::Node3D> pieza, const engine::Color& color);
-    // The reaction of the skill (nothing for a skill it does not answer).
+    // The reaction of the skill, restarted if one runs (nothing for a skill it does not answer).
     void reaccionar(std::string_view habilidad);
 
+    // A step that is not a finite number of seconds, or goes back, is ignored (warned once).
     void _process(double delta) override;
 
     // Read by tests and the development view.
@@ -48,14 +51,20 @@ public:
     engine::OmniLight3D* luz() const { return _luz; }
 
 private:
-    float _fase = 0.0f;
+    // Seconds since a random start in 0..2pi, so pieces made together move out of step. Double:
+    // it grows for as long as the piece is shown.
+    double _fase = 0.0;
     float _fuerza = 1.0f;
     std::string _accion;
     float _transcurrido = 0.0f;
     float _duracion = 0.0f;
+    // The piece's turn about the vertical so far, radians.
+    float _rumbo = 0.0f;
+    bool _avisado = false;
     engine::Node3D* _pieza = nullptr;
     std::shared_ptr<engine::ShaderMaterial> _halo;
     engine::OmniLight3D* _luz = nullptr;
+    engine::CPUParticles3D* _motas = nullptr;
 };
 
 }  // namespace tolvane
