@@ -610,12 +610,3 @@ TEST_F(CuerpoAnimacionTest, BadRequestsWarnAndChangeNothing) {
 }
 
 }  // namespace
-
-// ---- until the body's assembly is merged: the three members these tests need ------------------
-namespace tolvane {
-Cuerpo::Cuerpo(std::string name) : engine::Node3D(std::move(name)) {}
-Cuerpo::~Cuerpo() = default;
-engine::AnimationPlayer* Cuerpo::reproductor() const {
-    return _reproductor.get();
-}
-}  // namespace tolvane
