@@ -18,6 +18,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "tests/core/core_fixture.h"
+#include "tests/world/actors/cuerpo_prueba.h"
 #include "world/actors/cuerpo.h"
 #include "world/actors/cuerpo_tablas.h"
 #include "world/actors/equipo.h"
@@ -85,6 +86,7 @@ struct CuerpoAnimacionPrueba {
         c._estado = "fijo";
     }
     static double lanza(const Cuerpo& c) { return c._lanza; }
+    static double escala_de(const Cuerpo& c) { return c._escala_modelo; }
 };
 
 }  // namespace tolvane
@@ -607,6 +609,94 @@ TEST_F(CuerpoAnimacionTest, BadRequestsWarnAndChangeNothing) {
     c->_process(nan);
     EXPECT_TRUE(std::isfinite(c->modelo()->get_position().y));
     EXPECT_EQ(log.warnings().size(), 4u);
+}
+
+// ---- generated bodies, through their preparations ----------------------------------------------
+
+class CuerpoGeneradoTest : public testing::Test, protected prueba::CuerpoArbol {
+protected:
+    static double largo(const Cuerpo* c, const std::string& clip) {
+        return c->reproductor()->get_animation(clip)->get_length();
+    }
+};
+
+TEST_F(CuerpoGeneradoTest, PreparedBodiesPickClipsAndRatesFromWhatTheirLibrariesHold) {
+    using Pedir = std::function<void(Cuerpo&)>;
+    struct Caso {
+        const char* nombre;
+        Pedir preparar;
+        Pedir pedir;
+        const char* clip;
+        std::function<double(const Cuerpo*)> rate;
+    };
+    const auto guardian = [](Cuerpo& c) { c.preparar_jugador("guardian"); };
+    const auto lobo = [](Cuerpo& c) { c.preparar_monstruo("lobo"); };
+    const auto uno = [](const Cuerpo*) { return 1.0; };
+    const std::vector<Caso> casos = {
+        {"guardian en reposo", guardian, [](Cuerpo&) {}, "reposo_espada", uno},
+        {"guardian corre", guardian, [](Cuerpo& c) { c.estado("andar", 5.0); }, "correr",
+         [](const Cuerpo*) { return 5.0 / 4.2; }},
+        {"guardian ataca", guardian, [](Cuerpo& c) { c.atacar(); }, "tajo",
+         [](const Cuerpo* c) { return std::clamp(largo(c, "tajo") / 0.6, 0.8, 3.2); }},
+        {"guardian salta", guardian, [](Cuerpo& c) { c.saltar("brinco", 1.0); }, "brinco",
+         [](const Cuerpo* c) { return std::clamp(0.28 * largo(c, "brinco") / 0.5, 0.5, 4.0); }},
+        {"esqueleto x2 anda", [](Cuerpo& c) { c.preparar_monstruo("esqueleto", 2.0); },
+         [](Cuerpo& c) { c.estado("andar", 3.0); }, "andar",
+         [](const Cuerpo* c) { return std::clamp(3.0 / (1.3 * c->paso()), 0.6, 1.8); }},
+        {"lobo anda", lobo, [](Cuerpo& c) { c.estado("andar", 1.0); }, "andar",
+         [](const Cuerpo* c) { return std::clamp(1.0 / (1.15 * P::escala_de(*c)), 0.6, 2.2); }},
+        {"lobo muerde con el golpe de un jefe", lobo, [](Cuerpo& c) { c.atacar("", 1.1); },
+         "mordisco",
+         [](const Cuerpo* c) { return std::clamp(largo(c, "mordisco") / 2.0, 0.3, 3.2); }},
+        {"lobo muere", lobo, [](Cuerpo& c) { c.estado("morir"); }, "morir", uno},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        Cuerpo* c = cuerpo(k.preparar);
+        ASSERT_NE(c->reproductor(), nullptr);
+        k.pedir(*c);
+        EXPECT_EQ(c->reproductor()->get_current_animation(), k.clip);
+        EXPECT_NEAR(c->reproductor()->get_speed_scale(), k.rate(c), 1e-6);
+    }
+}
+
+TEST_F(CuerpoGeneradoTest, AttackEndsThroughTheConnectedHandlerBackToTheGait) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_jugador("tirador"); });
+    c->atacar("lluvia_hielo");  // a skill clip: "rugido"
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "rugido");
+    c->estado("andar", 1.3);
+    pasar(largo(c, "rugido") + 0.1);
+    EXPECT_EQ(c->estado_actual(), "andar");
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "andar");
+}
+
+TEST_F(CuerpoGeneradoTest, PreparedNpcKeepsItsClipWhateverItIsAsked) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_npc("kp_caballero", "consola"); });
+    ASSERT_NE(c->reproductor(), nullptr);
+    c->estado("andar", 3.0);
+    c->atacar();
+    c->gesto("saludar");
+    pasar(0.5);
+    EXPECT_EQ(c->estado_actual(), "fijo");
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "consola");
+}
+
+TEST_F(CuerpoGeneradoTest, HoveringDroneBobsAndTopplesWhenDeadWhileTheStaticPillarStaysStill) {
+    Cuerpo* dron = cuerpo([](Cuerpo& x) { x.preparar_monstruo("dron"); });
+    Cuerpo* pilar = cuerpo([](Cuerpo& x) { x.preparar_monstruo("pilar_forja"); });
+    double lo = 9, hi = -9;
+    for (int i = 0; i < 180; ++i) {
+        pasar(1.0 / 60.0);
+        lo = std::min(lo, double(dron->modelo()->get_position().y));
+        hi = std::max(hi, double(dron->modelo()->get_position().y));
+        ASSERT_FLOAT_EQ(pilar->modelo()->get_position().y, 0.0f);
+    }
+    EXPECT_NEAR(lo, 0.9 - 0.08, 0.005);
+    EXPECT_NEAR(hi, 0.9 + 0.08, 0.005);
+    dron->estado("morir");
+    pasar(3.0);
+    EXPECT_NEAR(dron->modelo()->get_position().y, -0.3, 1e-2);
+    EXPECT_NEAR(2.0 * std::atan2(dron->get_rotation().z, dron->get_rotation().w), PI / 2.2, 1e-4);
 }
 
 }  // namespace
