@@ -167,6 +167,37 @@ BENCHMARK(BM_MeshCrowdFrame)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
+// The crowd of mesh nodes with an overlay on each (a hit flash on every body): arg 1 is 0 for
+// none, 1 for an additive unshaded overlay, 2 for the same grown 0.008 m (a glow shell).
+void BM_OverlayCrowdFrame(benchmark::State& state) {
+    if (!Window::get().display) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    auto* root = tree.root()->add_child(crowd_of_meshes(int(state.range(0))));
+    auto* sun = root->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-50, 30, 0});
+    auto flash = StandardMaterial3D::create();
+    flash->unshaded = true;
+    flash->blend_mode = Material::BLEND_ADD;
+    flash->albedo_color = Color(1.0f, 0.95f, 0.85f, 0.5f);
+    flash->grow = state.range(1) == 2;
+    flash->grow_amount = 0.008f;
+    if (state.range(1) > 0)
+        for (int i = 0; i < root->get_child_count(); ++i)
+            if (auto* m = root->get_child(i)->as<MeshInstance3D>()) m->set_material_overlay(flash);
+    run_frames(state, tree);
+}
+BENCHMARK(BM_OverlayCrowdFrame)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
 BENCHMARK(BM_InstancedCrowdFrame)
     ->Arg(100)
     ->Arg(5000)

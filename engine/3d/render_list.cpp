@@ -59,15 +59,29 @@ void RenderList::build(Node* root, Vector2 viewport) {
     }
     for (auto* list : {&opaque, &transparent})
         for (auto& it : *list) _assign_lights(it);
+    // Overlays sort by their base's material and mesh, after every base of those: the bases
+    // of one look stay neighbours (one batch), and so do their overlays.
     std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-        if (a.material != b.material) return a.material < b.material;
-        return a.mesh < b.mesh;
+        const Material* ga = a.overlay ? a.under : a.material;
+        const Material* gb = b.overlay ? b.under : b.material;
+        if (ga != gb) return ga < gb;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.overlay != b.overlay) return b.overlay;
+        return a.material < b.material;
     });
-    std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
-        int pa = a.material ? a.material->render_priority : 0;
-        int pb = b.material ? b.material->render_priority : 0;
+    // An overlay of a transparent base draws no earlier than its base's priority and, at the
+    // base's depth, after it.
+    auto priority = [](const Item& it) {
+        int p = it.material ? it.material->render_priority : 0;
+        if (it.overlay && it.under && it.under->is_transparent())
+            p = std::max(p, it.under->render_priority);
+        return p;
+    };
+    std::stable_sort(transparent.begin(), transparent.end(), [&](const Item& a, const Item& b) {
+        const int pa = priority(a), pb = priority(b);
         if (pa != pb) return pa < pb;
-        return a.depth > b.depth;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return !a.overlay && b.overlay;
     });
 }
 
@@ -149,7 +163,7 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
                 // What is drawn of it: sorting, lights and the shadow's reach go by this.
                 it.world_aabb = widen(kept.transformed(world));
             }
-            _push(it, mat);
+            _push(it, mat, g->get_material_overlay().get());
         }
         return;
     }
@@ -176,10 +190,11 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
                                                              : m->get_surface(s).material.get();
             if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
                 shadow_casters.push_back(it);
-            _push(it, mat);
+            _push(it, mat, g->get_material_overlay().get());
         }
         return;
     }
+    // Particles take no overlay: their materials face the camera, an overlay would not.
     if (auto* pe = g->as<CPUParticles3D>()) {
         if (pe->get_alive_count() == 0) return;
         glm::mat4 box_space = pe->local_coords ? world : glm::mat4(1.0f);
@@ -227,7 +242,7 @@ int RenderList::visible_ranges(const Mesh::Surface& s, const glm::mat4& world,
     return left_out;
 }
 
-void RenderList::_push(Item it, const Material* material) {
+void RenderList::_push(Item it, const Material* material, const Material* overlay) {
     it.material = material;
     Vector3 c = it.world_aabb.center();
     it.depth = -(view * glm::vec4(c, 1.0f)).z;
@@ -235,7 +250,20 @@ void RenderList::_push(Item it, const Material* material) {
     const Vector3 back{view[0][2], view[1][2], view[2][2]};
     const float reach = it.depth + glm::dot(glm::abs(back), it.world_aabb.size * 0.5f);
     view_depth_max = std::max(view_depth_max, reach);
-    if (material && material->is_transparent())
+    const bool base_transparent = material && material->is_transparent();
+    if (base_transparent)
+        transparent.push_back(it);
+    else
+        opaque.push_back(it);
+    if (!overlay) return;
+    // The same item (whatever else it carries) with the overlay's material, at the base's
+    // depth. Over a transparent base it goes with the transparent surfaces whatever it is, so
+    // it still draws after its base.
+    it.overlay = true;
+    it.under = material;
+    it.material = overlay;
+    if (const float g = grow_of(overlay); g > 0.0f) it.world_aabb = it.world_aabb.grown(g);
+    if (base_transparent || overlay->is_transparent())
         transparent.push_back(it);
     else
         opaque.push_back(it);
@@ -262,7 +290,8 @@ bool same_standard(const StandardMaterial3D& a, const StandardMaterial3D& b) {
            a.uv1_offset == b.uv1_offset && a.transparency == b.transparency &&
            a.alpha_scissor_threshold == b.alpha_scissor_threshold &&
            a.proximity_fade_enabled == b.proximity_fade_enabled &&
-           a.proximity_fade_distance == b.proximity_fade_distance;
+           a.proximity_fade_distance == b.proximity_fade_distance &&
+           RenderList::grow_of(&a) == RenderList::grow_of(&b);
 }
 
 }  // namespace
@@ -295,6 +324,11 @@ size_t RenderList::batch_length(const std::vector<Item>& items, size_t i) {
             break;
     }
     return j - i;
+}
+
+float RenderList::grow_of(const Material* m) {
+    auto* st = dynamic_cast<const StandardMaterial3D*>(m);
+    return st && st->grow && std::isfinite(st->grow_amount) ? st->grow_amount : 0.0f;
 }
 
 void RenderList::instance_data(const Material* m, glm::vec4& color, glm::vec4& values) {

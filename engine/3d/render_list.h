@@ -1,8 +1,11 @@
 #pragma once
 // RenderList: one frame's walk of the 3D nodes: the camera, environment and lights, and the
 // surfaces that survive visibility, cull masks and frustum culling, sorted for drawing (opaque
-// by material and mesh, transparent far to near). No GL: the backend draws what this lists,
-// and headless runs and tests build the same list.
+// by material and mesh, transparent far to near). A node's overlay material adds one more item
+// per listed surface, a copy of the base one drawn after it (opaque overlays follow the run of
+// bases of their material and mesh, transparent ones sort with the transparent surfaces and
+// after their base at equal depth); overlays cast no shadow. No GL: the backend draws what this
+// lists, and headless runs and tests build the same list.
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +49,11 @@ public:
         // the whole surface.
         int ranges_first = -1;
         int ranges_size = 0;
+        // A node's overlay material drawn over this surface a second time: `under` is the
+        // base surface's material (nullptr: the default), which it is sorted by, so it draws
+        // after its base.
+        bool overlay = false;
+        const Material* under = nullptr;
     };
 
     // Indices [first, first + count) of a surface.
@@ -98,6 +106,10 @@ public:
     // albedo, a shader's per-instance vec4) and four floats (the shader's per-instance floats).
     static void instance_data(const Material* m, glm::vec4& color, glm::vec4& values);
 
+    // The metres a material pushes its vertices out along their normals: a standard
+    // material's grow_amount while grow is on, else 0 (0 too when it is not a number).
+    static float grow_of(const Material* m);
+
     Camera3D* camera = nullptr;
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
@@ -128,7 +140,8 @@ public:
 private:
     void _walk(Node* node, const glm::mat4& parent);
     void _add_geometry(const GeometryInstance3D* g, const glm::mat4& world);
-    void _push(Item item, const Material* material);
+    // Lists the item with its material, then its overlay's item when `overlay` is given.
+    void _push(Item item, const Material* material, const Material* overlay = nullptr);
     void _assign_lights(Item& item) const;
 };
 

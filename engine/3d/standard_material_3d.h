@@ -34,7 +34,9 @@ public:
     // Scale and offset of the first texture coordinate.
     Vector3 uv1_scale{1.0f};
     Vector3 uv1_offset{0.0f};
-    // Pushes every vertex this many metres out along its normal: a shell over the surface.
+    // Pushes every vertex this many metres out along its normal: a shell over the surface (a
+    // glow drawn as an overlay). World metres, after a shader's vertex() and whatever the node's
+    // scale; not finite: drawn without growing, with one warning.
     bool grow = false;
     float grow_amount = 0.0f;
     Transparency transparency = TRANSPARENCY_DISABLED;

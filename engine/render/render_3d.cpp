@@ -151,6 +151,8 @@ void Render3D::Impl::clear_scene(const GLfloat clear[4]) {
     glClearStencil(0);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // LEQUAL: an overlay drawn over its base passes at the base's own depth (the vertex stage's
+    // position is invariant, so both give the same value).
     glDepthFunc(GL_LEQUAL);
     glActiveTexture(GL_TEXTURE0 + UNIT_SHADOW);
     glBindTexture(GL_TEXTURE_2D, frame.shadow.map);

@@ -7,6 +7,8 @@
 // per-instance values: a standard material's albedo colour, a shader's per-instance
 // parameters) are drawn as one instanced call, as a MultiMesh is, so draw calls follow the
 // number of distinct meshes and looks in view rather than the number of nodes.
+// A node's overlay material draws its surfaces again over exactly the base's pixels (depth
+// GL_LEQUAL against the base's own depth), in the opaque or transparent pass by its own look.
 //
 // Decals are drawn as projector boxes after the opaque surfaces: each reads the scene's depth,
 // keeps the pixels inside its box and, through the stencil, only those of instances whose

@@ -56,6 +56,7 @@ void EngineUniforms::resolve(GLuint program) {
     alpha_scissor = at("u_alpha_scissor");
     billboard = at("u_billboard");
     billboard_keep_scale = at("u_billboard_keep_scale");
+    grow = at("u_grow");
     vertex_color_use_as_albedo = at("vertex_color_use_as_albedo");
     roughness = at("roughness");
     metallic = at("metallic");
@@ -451,6 +452,11 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
     glUniform1i(p.u.unshaded, m->unshaded);
     glUniform1i(p.u.billboard, int(m->billboard));
     glUniform1i(p.u.billboard_keep_scale, m->billboard_keep_scale);
+    glUniform1f(p.u.grow, RenderList::grow_of(m));
+    if (auto* st = dynamic_cast<const StandardMaterial3D*>(m);
+        st && st->grow && !std::isfinite(st->grow_amount) && _bad_grow.insert(m).second)
+        log_warning("[Render3D] Material " + (m->name.empty() ? std::string("standard") : m->name) +
+                    " grows by a number that is not finite; drawn without growing.");
     if (auto* sm = dynamic_cast<const StandardMaterial3D*>(m)) {
         glUniform1f(p.u.alpha_scissor,
                     sm->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/3d/shader_material.h"
@@ -39,7 +40,7 @@ struct EngineUniforms {
     GLint model = -1;
     GLint light_count = -1, light_position = -1, light_color = -1, light_direction = -1;
     // Every material.
-    GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1;
+    GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1, grow = -1;
     // StandardMaterial3D's parameters in the standard shader.
     GLint vertex_color_use_as_albedo = -1, roughness = -1, metallic = -1;
     GLint emission = -1, normal_scale = -1, uv1_scale = -1, uv1_offset = -1;
@@ -144,6 +145,8 @@ private:
     // again may reuse the address of an old one's sampler).
     std::unordered_map<const Program::Uniform*, ArrayEntry*> _array_of_slot;
     std::unordered_map<std::string, GlobalTexture> _global_textures;
+    // Materials already warned of a grow that is not a number (once each, not every frame).
+    std::unordered_set<const Material*> _bad_grow;
 };
 
 }  // namespace r3d

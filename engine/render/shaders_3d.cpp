@@ -34,10 +34,14 @@ uniform vec3 u_camera_position;
 uniform float u_time;
 uniform int u_billboard;
 uniform bool u_billboard_keep_scale;
+uniform float u_grow;  // metres out along the normal, in world space (a material's shell)
 uniform mat4 u_inv_view;
 uniform mat4 u_inv_projection;
 uniform sampler2D u_depth_texture;
 #define DEPTH_TEXTURE u_depth_texture
+// An overlay is the same geometry drawn again with another program: the same sums must give
+// the same depth, or it would fight its base instead of passing GL_LEQUAL against it.
+invariant gl_Position;
 out vec3 v_world_position;
 out vec3 v_world_normal;
 out vec2 v_uv;
@@ -117,6 +121,16 @@ void main() {
         n = normalize(u_camera_position - origin);
     } else {
         world = MODEL_MATRIX * vec4(VERTEX, 1.0);
+        if (u_grow != 0.0) {
+            // Pushed in world space, so a shell is as thick on a scaled node. The normal goes by
+            // the cofactors of the model's 3 x 3 (its inverse transpose times the determinant,
+            // hence the sign): right under uneven scale, and no inverse per vertex.
+            mat3 _e_m = mat3(MODEL_MATRIX);
+            vec3 _e_g = mat3(cross(_e_m[1], _e_m[2]), cross(_e_m[2], _e_m[0]),
+                             cross(_e_m[0], _e_m[1])) * NORMAL;
+            if (dot(_e_m[0], cross(_e_m[1], _e_m[2])) < 0.0) _e_g = -_e_g;
+            if (dot(_e_g, _e_g) > 0.0) world.xyz += normalize(_e_g) * u_grow;
+        }
     }
     v_world_position = world.xyz;
     v_world_normal = n;

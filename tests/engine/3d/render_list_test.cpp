@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -404,4 +405,135 @@ TEST_F(RenderListTest, SurfacesDifferingOnlyInPerInstanceValuesShareABatch) {
     EXPECT_FLOAT_EQ(colour.a, 0.25f);
     RenderList::instance_data(bolt(Color(1, 0, 0), 0.4).get(), colour, values);
     EXPECT_FLOAT_EQ(values.x, 0.4f);
+}
+
+namespace {
+
+std::shared_ptr<StandardMaterial3D> look(bool transparent, bool additive = false) {
+    auto m = StandardMaterial3D::create();
+    m->unshaded = true;
+    if (transparent) m->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
+    if (additive) m->blend_mode = Material::BLEND_ADD;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(RenderListTest, AnOverlayIsOneMoreItemPerSurfaceDrawnAfterItsBase) {
+    auto solid = look(false), veil = look(true), glow = look(true, true);
+    glow->render_priority = -5;  // lower than its transparent base's: still drawn after it
+    struct Case {
+        const char* name;
+        MaterialRef base, overlay;
+        size_t opaque, transparent, casters;
+        bool overlay_transparent;
+    };
+    const Case cases[] = {
+        {"no overlay", solid, nullptr, 2, 0, 2, false},
+        {"opaque over opaque", solid, look(false), 4, 0, 2, false},
+        {"additive over opaque", solid, glow, 2, 2, 2, true},
+        {"additive over transparent", veil, glow, 0, 4, 0, true},
+        {"opaque over transparent", veil, look(false), 0, 4, 0, true},
+    };
+    // Two surfaces: each gets its own overlay item.
+    auto mesh = PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)));
+    mesh->add_surface(PrimitiveMeshes::box(Vector3(0.5f)));
+    for (const auto& c : cases) {
+        auto* n = box({0, 0, -5}, c.base);
+        n->set_mesh(mesh);
+        n->set_material_overlay(c.overlay);
+        RenderList l = build();
+        EXPECT_EQ(l.opaque.size(), c.opaque) << c.name;
+        EXPECT_EQ(l.transparent.size(), c.transparent) << c.name;
+        EXPECT_EQ(l.shadow_casters.size(), c.casters) << c.name;
+        for (const auto& it : l.shadow_casters) EXPECT_FALSE(it.overlay) << c.name;
+        if (c.overlay) {
+            const auto& where = c.overlay_transparent ? l.transparent : l.opaque;
+            int overlays = 0;
+            for (size_t i = 0; i < where.size(); ++i) {
+                const auto& it = where[i];
+                if (!it.overlay) continue;
+                ++overlays;
+                EXPECT_EQ(it.material, c.overlay.get()) << c.name;
+                EXPECT_EQ(it.under, c.base.get()) << c.name;
+                EXPECT_EQ(it.owner, n) << c.name;
+                EXPECT_EQ(it.world, n->get_global_transform()) << c.name;
+                // Its own base (same surface) is listed before it, in the same list or the
+                // opaque one, which draws first.
+                bool base_before = !c.base->is_transparent();
+                for (size_t j = 0; j < i; ++j)
+                    base_before |= !where[j].overlay && where[j].surface == it.surface;
+                EXPECT_TRUE(base_before) << c.name << ", surface " << it.surface;
+            }
+            EXPECT_EQ(overlays, 2) << c.name;
+        }
+        _root.remove_child(n);
+    }
+}
+
+TEST_F(RenderListTest, OverlaysOfOneLookBatchAfterTheirBases) {
+    auto stone = look(false), wood = look(false);
+    auto glow = look(false);
+    glow->emission_enabled = true;
+    glow->emission = Color(1, 1, 0);
+    // Interleaved in the tree: the list still gives four bases, then their four overlays.
+    for (int i = 0; i < 8; ++i) {
+        auto* n = box({float(i) - 4.0f, 0, -8}, i % 2 ? wood : stone);
+        if (i % 2 == 0) n->set_material_overlay(glow);
+    }
+    RenderList l = build();
+    ASSERT_EQ(l.opaque.size(), 12u);
+    size_t stone_at = 0;
+    while (l.opaque[stone_at].material != stone.get())
+        stone_at += RenderList::batch_length(l.opaque, stone_at);
+    EXPECT_EQ(RenderList::batch_length(l.opaque, stone_at), 4u);
+    ASSERT_LT(stone_at + 4, l.opaque.size());
+    EXPECT_TRUE(l.opaque[stone_at + 4].overlay);
+    EXPECT_EQ(RenderList::batch_length(l.opaque, stone_at + 4), 4u);
+    // A grown shell does not batch with a flat one of the same colours, and its bound holds it.
+    auto shell = look(false);
+    shell->emission_enabled = true;
+    shell->emission = Color(1, 1, 0);
+    EXPECT_TRUE(RenderList::same_look(glow.get(), shell.get()));
+    shell->grow = true;
+    shell->grow_amount = 0.25f;
+    EXPECT_FALSE(RenderList::same_look(glow.get(), shell.get()));
+    shell->grow_amount = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(RenderList::grow_of(shell.get()), 0.0f) << "not a number: not grown";
+    shell->grow_amount = 0.25f;
+    auto* lone = box({0, 0, -20}, nullptr);
+    lone->set_material_overlay(shell);
+    l = build();
+    auto grown = std::find_if(l.opaque.begin(), l.opaque.end(),
+                              [&](const auto& it) { return it.owner == lone && it.overlay; });
+    ASSERT_NE(grown, l.opaque.end());
+    EXPECT_NEAR(grown->world_aabb.size.x, 1.5f, 1e-5f);
+}
+
+TEST_F(RenderListTest, InstancedMeshesTakeTheOverlayParticlesDoNot) {
+    auto mm = std::make_shared<MultiMesh>();
+    mm->set_mesh(_mesh);
+    mm->set_instance_count(3);
+    for (int i = 0; i < 3; ++i)
+        mm->set_instance_transform(i, glm::translate(glm::mat4(1.0f), Vector3(i, 0, -5)));
+    auto* mmi = _root.add_child<MultiMeshInstance3D>("crowd");
+    mmi->set_multimesh(mm);
+    mmi->set_material_overlay(look(true, true));
+    auto* sparks = _root.add_child<CPUParticles3D>("sparks");
+    sparks->set_position({0, 0, -5});
+    sparks->amount = 4;
+    sparks->explosiveness = 1.0f;
+    sparks->step(0.01f);
+    sparks->set_material_overlay(look(true, true));
+    RenderList l = build();
+    ASSERT_EQ(l.opaque.size(), 1u);
+    int overlays = 0;
+    for (const auto& it : l.transparent) {
+        if (!it.overlay) continue;
+        ++overlays;
+        EXPECT_EQ(it.multimesh, mm.get());
+        EXPECT_EQ(it.instance_count, 3);
+    }
+    EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(l.transparent.size(), 2u) << "the particles' own item, without an overlay";
 }

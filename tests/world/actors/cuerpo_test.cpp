@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/3d/animation_player.h"
+#include "engine/3d/bone_attachment_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/shader_material.h"
 #include "engine/3d/skeleton_3d.h"
@@ -97,6 +98,16 @@ TEST_F(CuerpoTest, ModelsAreFittedToTheirHeight) {
         SCOPED_TRACE(k.que);
         Cuerpo* c = cuerpo(k.preparar);
         EXPECT_NEAR(alto(c), k.metros, 1e-3f);
+    }
+}
+
+TEST_F(CuerpoTest, HoverHeightIsNotScaledWithTheBody) {
+    // Rows: eco_red hovers 0.5 m (a capsule here), the drone 0.9 m; both spawned at scale 2.
+    for (auto [clave, flota] : {std::pair{"eco_red", 0.5f}, std::pair{"dron", 0.9f}}) {
+        SCOPED_TRACE(clave);
+        Cuerpo* c = cuerpo([k = clave](Cuerpo& x) { x.preparar_monstruo(k, 2.0); });
+        pasar(1.0 / 60.0);
+        EXPECT_NEAR(c->modelo()->get_position().y, flota, 0.081f);  // within the bob
     }
 }
 
@@ -272,6 +283,102 @@ TEST_F(CuerpoTest, FistsNeedAHandWithFingers) {
         EXPECT_FALSE(esqueleto(c)->has_bone_pose_rotation_override(dedo));
     }
     EXPECT_EQ(log.warnings().size(), 2u);
+}
+
+// A record {"arma": [visual, rarity]}, or an empty one for no visual.
+engine::Dictionary registro(const char* visual, int64_t rareza) {
+    engine::Dictionary d;
+    if (!*visual) return d;
+    engine::Array par;
+    par.push_back(std::string(visual));
+    par.push_back(rareza);
+    d["arma"] = par;
+    return d;
+}
+
+// How far the first finger joint of a side is turned from its rest, and about which axis (in
+// the skeleton's space: the development rig's rests are the identity).
+std::pair<float, Vector3> doblez(Skeleton3D* sk, const char* hueso) {
+    sk->reset_bone_poses();
+    const int b = sk->find_bone(hueso);
+    const Quaternion d =
+        rotacion(sk->get_bone_global_pose(b)) * glm::inverse(rotacion(sk->get_bone_global_rest(b)));
+    return {glm::degrees(glm::angle(d)), glm::axis(d)};
+}
+
+TEST_F(CuerpoTest, DressingClosesTheHandsAndPicksTheClipSet) {
+    struct Caso {
+        const char* clase;
+        const char* visual;
+        int64_t rareza;
+        bool derecha, izquierda;
+        float inclinacion;  // of the right hand's fingers when closed
+        const char* juego;
+    };
+    const Caso casos[] = {
+        {"guardian", "", 0, false, true, 0.0f, ""},
+        {"tirador", "arco", 2, false, true, 0.0f, "arco"},
+        {"arcanista", "baston", 1, true, false, 35.0f, "magia"},
+        {"guardian", "espada", 3, true, true, 10.0f, "espada"},
+        {"clerigo", "", 0, false, false, 0.0f, "magia"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.clase) + " " + k.visual);
+        Cuerpo* c = cuerpo([&](Cuerpo& x) { x.preparar_jugador(k.clase); });
+        ASSERT_NE(c->equipo, nullptr);
+        c->vestir(registro(k.visual, k.rareza));
+        Skeleton3D* sk = esqueleto(c);
+        const auto [derecha, eje] = doblez(sk, "dedos1.R");
+        EXPECT_NEAR(derecha, k.derecha ? 70.0f : 0.0f, 0.05f);
+        if (k.derecha) {
+            const float r = glm::radians(k.inclinacion);
+            esperar_cerca(eje, Vector3(0.0f, -std::sin(r), std::cos(r)), 1e-3f);
+        }
+        EXPECT_NEAR(doblez(sk, "dedos1.L").first, k.izquierda ? 70.0f : 0.0f, 0.05f);
+        EXPECT_EQ(c->juego(), k.juego);
+        EXPECT_EQ(c->estado_actual(), "reposo");
+    }
+}
+
+TEST_F(CuerpoTest, DressingABodyWithoutSkeletonOnlyRenewsTheSilhouette) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_monstruo("gargola"); });
+    c->silueta(engine::Color(0.35f, 0.75f, 1.0f, 0.6f));
+    auto* malla = prueba::mallas(c->modelo()).at(0);
+    const engine::MaterialRef silueta = malla->get_material_overlay();
+    ASSERT_NE(silueta, nullptr);
+    malla->set_material_overlay(nullptr);
+    engine::LogCapture log;
+    c->vestir(registro("espada", 2));
+    EXPECT_EQ(c->equipo, nullptr);
+    EXPECT_EQ(c->juego(), "");
+    EXPECT_EQ(malla->get_material_overlay(), silueta);
+    EXPECT_EQ(prueba::mallas(c->modelo()).size(), 1u);
+    EXPECT_TRUE(log.warnings().empty());
+}
+
+TEST_F(CuerpoTest, TheSilhouetteLeavesEquipmentAlone) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_jugador("guardian"); });
+    c->silueta(engine::Color(0.35f, 0.75f, 1.0f, 0.6f));
+    c->vestir(registro("espada", 0));
+    int cuerpo_mallas = 0, equipo = 0;
+    std::function<void(engine::Node*, bool)> ver = [&](engine::Node* n, bool en_equipo) {
+        for (engine::Node* h : n->get_children()) {
+            const bool e = en_equipo || h->is<engine::BoneAttachment3D>();
+            if (auto* g = h->as<engine::GeometryInstance3D>()) {
+                if (e) {
+                    ++equipo;
+                    EXPECT_EQ(g->get_material_overlay(), nullptr) << h->get_name();
+                } else {
+                    ++cuerpo_mallas;
+                    EXPECT_NE(g->get_material_overlay(), nullptr) << h->get_name();
+                }
+            }
+            ver(h, e);
+        }
+    };
+    ver(c->modelo(), false);
+    EXPECT_GT(cuerpo_mallas, 0);
+    EXPECT_GT(equipo, 1);  // sword and shield
 }
 
 TEST_F(CuerpoTest, OverlappingFlashesGiveTheSilhouetteBack) {
