@@ -42,6 +42,11 @@ public:
         // Distance from the camera along its view, for sorting.
         float depth = 0.0f;
         bool cast_shadow = true;
+        // A node's overlay material drawn over this surface a second time: `under` is the
+        // base surface's material (nullptr: the default), which it is sorted by, so it draws
+        // after its base.
+        bool overlay = false;
+        const Material* under = nullptr;
         // Indices into `lights`, -1 for none.
         int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1};
         static_assert(MAX_LIGHTS_PER_ITEM == 4, "every slot of lights starts at -1, not 0");
@@ -49,11 +54,6 @@ public:
         // the whole surface.
         int ranges_first = -1;
         int ranges_size = 0;
-        // A node's overlay material drawn over this surface a second time: `under` is the
-        // base surface's material (nullptr: the default), which it is sorted by, so it draws
-        // after its base.
-        bool overlay = false;
-        const Material* under = nullptr;
     };
 
     // Indices [first, first + count) of a surface.
@@ -138,10 +138,11 @@ public:
     Stats stats;
 
 private:
+    // A copy of the item just listed with `base`, drawn over it with the overlay material.
+    void _push_overlay(const Material* base, const Material* overlay);
     void _walk(Node* node, const glm::mat4& parent);
     void _add_geometry(const GeometryInstance3D* g, const glm::mat4& world);
-    // Lists the item with its material, then its overlay's item when `overlay` is given.
-    void _push(Item item, const Material* material, const Material* overlay = nullptr);
+    void _push(Item item, const Material* material);
     void _assign_lights(Item& item) const;
 };
 
