@@ -1,5 +1,7 @@
 #include "engine/3d/mesh_instance_3d.h"
 
+#include "engine/3d/skeleton_3d.h"
+
 namespace engine {
 
 void MeshInstance3D::set_surface_override_material(int surface, MaterialRef m) {
@@ -12,6 +14,14 @@ void MeshInstance3D::set_surface_override_material(int surface, MaterialRef m) {
 MaterialRef MeshInstance3D::get_surface_override_material(int surface) const {
     if (surface < 0 || size_t(surface) >= _surface_overrides.size()) return nullptr;
     return _surface_overrides[size_t(surface)];
+}
+
+void MeshInstance3D::set_skeleton(Skeleton3D* skeleton) {
+    _skeleton = Weak<Skeleton3D>(skeleton);
+}
+
+Skeleton3D* MeshInstance3D::get_skeleton() const {
+    return _skeleton.get();
 }
 
 MaterialRef MeshInstance3D::get_active_material(int surface) const {

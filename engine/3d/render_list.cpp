@@ -10,6 +10,7 @@
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/multi_mesh_instance_3d.h"
 #include "engine/3d/shader_material.h"
+#include "engine/3d/skeleton_3d.h"
 #include "engine/3d/standard_material_3d.h"
 
 namespace engine {
@@ -35,6 +36,7 @@ void RenderList::clear() {
 
 void RenderList::build(Node* root, Vector2 viewport) {
     clear();
+    _root = root;
     if (!root) return;
     camera = Camera3D::find_current(root);
     if (!camera || !camera->is_visible_in_tree()) {
@@ -117,6 +119,26 @@ void RenderList::_walk(Node* node, const glm::mat4& parent) {
     for (int i = 0, n = node->get_child_count(); i < n; ++i) _walk(node->get_child(i), world);
 }
 
+// The node's transform relative to the walk's root (as the walk composes them), or its global
+// one when it is not under the root.
+glm::mat4 RenderList::_world_of(const Node3D* node) const {
+    glm::mat4 world(1.0f);
+    for (const Node* n = node; n; n = n->get_parent()) {
+        if (n == _root) return world;
+        if (auto* n3 = n->as<Node3D>()) world = n3->get_transform() * world;
+    }
+    return node->get_global_transform();
+}
+
+AABB RenderList::skinned_bound(const AABB& rest) {
+    // A posed body reaches out of its rest box: a limb swung to full reach or a body fallen
+    // flat about its middle reaches about half its longest side beyond it. Growing by that
+    // keeps it drawn while in view without a box per pose; the cost is a few bodies just off
+    // screen still drawn.
+    const float longest = std::max({rest.size.x, rest.size.y, rest.size.z});
+    return rest.grown(longest * SKINNED_BOUND_GROWTH);
+}
+
 void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& world) {
     if (!camera) return;
     uint32_t layers = g->get_layers();
@@ -141,19 +163,29 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         mesh = mi->get_mesh().get();
         if (!mesh) return;
         local = mesh->get_aabb();
-        base.world_aabb = widen(local.transformed(world));
+        // Skinned: drawn in its skeleton's space, its own transform ignored (as glTF says).
+        const Skeleton3D* skeleton = mi->get_skeleton();
+        if (skeleton) {
+            base.world = _world_of(skeleton);
+            local = skinned_bound(local);
+        }
+        base.world_aabb = widen(local.transformed(base.world));
         bool visible = seen && frustum.intersects(base.world_aabb);
         if (!visible) ++stats.instances_culled;
         for (int s = 0; s < mesh->get_surface_count(); ++s) {
             Item it = base;
             it.mesh = mesh;
             it.surface = s;
+            const Mesh::Surface& surface = mesh->get_surface(s);
+            // A surface without joints is drawn rigid, at rest.
+            if (skeleton && !surface.arrays.joints.empty() && !surface.arrays.weights.empty())
+                it.skeleton = skeleton;
             const Material* mat = mi->get_active_material(s).get();
             if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
                 shadow_casters.push_back(it);
             if (!visible) continue;
-            const Mesh::Surface& surface = mesh->get_surface(s);
-            if (!surface.clusters.empty()) {
+            // A posed surface's runs are not where their rest bounds say: drawn whole.
+            if (!surface.clusters.empty() && !skeleton) {
                 it.ranges_first = int(ranges.size());
                 AABB kept;
                 stats.clusters_culled +=
@@ -317,12 +349,12 @@ bool RenderList::same_look(const Material* a, const Material* b) {
 
 size_t RenderList::batch_length(const std::vector<Item>& items, size_t i) {
     const Item& a = items[i];
-    if (a.instance_count > 0 || a.ranges_first >= 0) return 1;
+    if (a.instance_count > 0 || a.ranges_first >= 0 || a.skeleton) return 1;
     const bool lit = !a.material || !a.material->unshaded;
     size_t j = i + 1;
     for (; j < items.size(); ++j) {
         const Item& b = items[j];
-        if (b.instance_count > 0 || b.ranges_first >= 0 || b.mesh != a.mesh ||
+        if (b.instance_count > 0 || b.ranges_first >= 0 || b.skeleton || b.mesh != a.mesh ||
             b.surface != a.surface || b.layers != a.layers ||
             (lit && !std::equal(std::begin(a.lights), std::end(a.lights), std::begin(b.lights))) ||
             !same_look(a.material, b.material))

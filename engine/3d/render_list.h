@@ -21,6 +21,7 @@ namespace engine {
 
 class Label3D;
 class GeometryInstance3D;
+class Skeleton3D;
 
 class RenderList {
 public:
@@ -54,6 +55,9 @@ public:
         // the whole surface.
         int ranges_first = -1;
         int ranges_size = 0;
+        // The skeleton that poses a skinned surface (drawn alone, whole, in the skeleton's
+        // space); nullptr for plain ones.
+        const Skeleton3D* skeleton = nullptr;
     };
 
     // Indices [first, first + count) of a surface.
@@ -98,9 +102,14 @@ public:
     // material's albedo colour, a shader's per-instance parameters): one program, the same
     // textures, other parameters and render state. Cheap: fields and cached keys, no text.
     static bool same_look(const Material* a, const Material* b);
+    // How a skinned mesh's rest bound is grown for culling: by this fraction of its longest
+    // side on every side.
+    static constexpr float SKINNED_BOUND_GROWTH = 0.5f;
+    static AABB skinned_bound(const AABB& rest);
+
     // How many items from items[i] on can be drawn as one instanced call: plain (not instanced,
-    // not clustered) surfaces of one mesh, layers and lights (unless unshaded) with materials
-    // that look alike. Only neighbours count, so a sorted list keeps its order.
+    // not clustered, not skinned) surfaces of one mesh, layers and lights (unless unshaded) with
+    // materials that look alike. Only neighbours count, so a sorted list keeps its order.
     static size_t batch_length(const std::vector<Item>& items, size_t i);
     // What a material gives each of its instances: a colour (linear: a standard material's
     // albedo, a shader's per-instance vec4) and four floats (the shader's per-instance floats).
@@ -141,9 +150,12 @@ private:
     // A copy of the item just listed with `base`, drawn over it with the overlay material.
     void _push_overlay(const Material* base, const Material* overlay);
     void _walk(Node* node, const glm::mat4& parent);
+    glm::mat4 _world_of(const Node3D* node) const;
     void _add_geometry(const GeometryInstance3D* g, const glm::mat4& world);
     void _push(Item item, const Material* material);
     void _assign_lights(Item& item) const;
+
+    Node* _root = nullptr;
 };
 
 }  // namespace engine

@@ -491,6 +491,7 @@ private:
         if (n.mesh >= 0) {
             if (size_t(n.mesh) >= _t._meshes.size()) throw ImportError("mesh out of range");
             d.mesh = n.mesh;
+            d.skinned = n.skin >= 0 && !_t._bones.empty();
         }
         for (int c : n.children)
             if (_joint_nodes.count(c) && !_skeleton_taken) d.skeleton = true;
@@ -623,6 +624,8 @@ std::unique_ptr<Node3D> SceneTemplate::instance() const {
         root_name = root_name.substr(slash + 1);
     if (auto dot = root_name.find('.'); dot != std::string::npos) root_name.resize(dot);
     auto root = std::make_unique<Node3D>(root_name.empty() ? std::string("Scene") : root_name);
+    Skeleton3D* skeleton = nullptr;
+    std::vector<MeshInstance3D*> skinned;
     auto build = [&](auto& self, int i, Node* parent) -> void {
         const NodeDesc& d = _nodes[size_t(i)];
         std::unique_ptr<Node3D> n;
@@ -632,10 +635,12 @@ std::unique_ptr<Node3D> SceneTemplate::instance() const {
                 const int k = sk->add_bone(b.name, b.parent, b.rest);
                 if (k >= 0) sk->set_bone_inverse_bind(k, b.inverse_bind);
             }
+            if (!skeleton) skeleton = sk.get();
             n = std::move(sk);
         } else if (d.mesh >= 0) {
             auto mi = std::make_unique<MeshInstance3D>(d.name);
             mi->set_mesh(_meshes[size_t(d.mesh)]);
+            if (d.skinned) skinned.push_back(mi.get());
             n = std::move(mi);
         } else {
             n = std::make_unique<Node3D>(d.name);
@@ -647,6 +652,7 @@ std::unique_ptr<Node3D> SceneTemplate::instance() const {
         for (int c : d.children) self(self, c, added);
     };
     for (int r : _roots) build(build, r, root.get());
+    for (MeshInstance3D* mi : skinned) mi->set_skeleton(skeleton);
     return root;
 }
 

@@ -33,6 +33,7 @@ public:
         Vector3 scale{1.0f};
         int mesh = -1;          // into get_meshes()
         bool skeleton = false;  // the node that holds the bones
+        bool skinned = false;   // a mesh posed by the skeleton (instance() links them)
         std::vector<int> children;
     };
 

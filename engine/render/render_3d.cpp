@@ -36,6 +36,7 @@ struct Render3D::Impl {
     RenderList list;
     Frame frame;
     SurfaceDraw draw;
+    BonePalette bones;
     FullscreenTriangle fullscreen;
     ShadowPass shadow;
     SurfacePass surfaces{draw};
@@ -181,6 +182,11 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     SurfaceDraw::constant_instance_attributes();
     frame_environment();
     glFrontFace(GL_CW);  // the engine's triangles run clockwise seen from the front
+
+    // The skin matrices of every visible skeleton, read by both the shadow and the surfaces on
+    // UNIT_BONES (no pass binds that unit).
+    bones.upload(list);
+    frame.bones = &bones;
 
     // 1. Shadow: into its own map, which the surfaces then read on UNIT_SHADOW.
     frame.shadow = shadow.draw(frame, draw, float(size.x) / float(size.y));

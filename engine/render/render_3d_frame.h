@@ -19,9 +19,13 @@ class GlTextures;
 // Shared by the files of the 3D pass only.
 namespace r3d {
 
+class BonePalette;
+
 constexpr int UNIT_SHADOW = 0;
 constexpr int UNIT_DEPTH = 1;
-constexpr int UNIT_FIRST_MATERIAL = 2;
+// The frame's skin matrices (BonePalette), bound once before the shadow.
+constexpr int UNIT_BONES = 2;
+constexpr int UNIT_FIRST_MATERIAL = 3;
 constexpr int FLOATS_PER_VERTEX = 18;
 constexpr int FLOATS_PER_INSTANCE = 24;
 // A batch of plain surfaces also carries each material's per-instance values (two vec4s).
@@ -56,6 +60,7 @@ struct Frame {
     Vector3 ambient{0.0f}, sky_top{0.0f}, sky_bottom{0.0f};
     bool ambient_from_sky = false;
     ShadowView shadow;
+    const BonePalette* bones = nullptr;
 };
 
 }  // namespace r3d

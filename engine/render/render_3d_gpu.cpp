@@ -1,11 +1,14 @@
 // Meshes, instances and render targets of the 3D pass on the GPU, and the draw of a surface.
 #include "engine/render/render_3d_gpu.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/3d/multi_mesh.h"
+#include "engine/3d/skeleton_3d.h"
 #include "engine/render/render_3d_frame.h"
 
 namespace engine {
@@ -49,6 +52,24 @@ GpuMesh* gpu_mesh(const Mesh& mesh) {
                                   reinterpret_cast<void*>(offset * sizeof(float)));
             offset += size_t(sizes[attr]);
         }
+        if (!a.joints.empty() && a.joints.size() == n && a.weights.size() == n) {
+            // Four 16-bit joints then four float weights per vertex, apart from the plain
+            // attributes so that unskinned surfaces carry none of it.
+            constexpr size_t STRIDE = 8 + 16;
+            std::vector<uint8_t> skin(n * STRIDE);
+            for (size_t v = 0; v < n; ++v) {
+                std::memcpy(&skin[v * STRIDE], &a.joints[v], 8);
+                std::memcpy(&skin[v * STRIDE + 8], &a.weights[v], 16);
+            }
+            glGenBuffers(1, &gs.skin_vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, gs.skin_vbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size()), skin.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(14);
+            glVertexAttribIPointer(14, 4, GL_UNSIGNED_SHORT, GLsizei(STRIDE), nullptr);
+            glEnableVertexAttribArray(15);
+            glVertexAttribPointer(15, 4, GL_FLOAT, GL_FALSE, GLsizei(STRIDE),
+                                  reinterpret_cast<void*>(size_t(8)));
+        }
         std::vector<uint32_t> idx = a.indices;
         if (idx.empty())
             for (uint32_t v = 0; v < uint32_t(n); ++v) idx.push_back(v);
@@ -62,6 +83,62 @@ GpuMesh* gpu_mesh(const Mesh& mesh) {
     glBindVertexArray(0);
     mesh.gpu = fresh;
     return fresh.get();
+}
+
+BonePalette::BonePalette() {
+    GLint most = 1024;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    _max_rows = std::max(1, int(most));
+    glGenTextures(1, &_tex);
+    glBindTexture(GL_TEXTURE_2D, _tex);
+    _rows = 1;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, BONES_PER_ROW * 3, _rows, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
+    // Read with texelFetch only; nearest keeps a float texture complete everywhere.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+BonePalette::~BonePalette() {
+    glDeleteTextures(1, &_tex);
+}
+
+void BonePalette::upload(const RenderList& list) {
+    _skins.clear();
+    _data.clear();
+    int total = 0;
+    const int most = _max_rows * BONES_PER_ROW;
+    for (const auto* items : {&list.opaque, &list.transparent, &list.shadow_casters})
+        for (const RenderList::Item& it : *items) {
+            if (!it.skeleton || _skins.count(it.skeleton)) continue;
+            const std::span<const Transform3D> m = it.skeleton->get_skin_matrices();
+            // Beyond what the texture can hold the body is drawn at rest.
+            if (m.empty() || total + int(m.size()) > most) continue;
+            _skins[it.skeleton] = {total, int(m.size())};
+            total += int(m.size());
+            for (const Transform3D& t : m)
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 4; ++c) _data.push_back(t[c][r]);
+        }
+    glActiveTexture(GL_TEXTURE0 + UNIT_BONES);
+    glBindTexture(GL_TEXTURE_2D, _tex);
+    if (total == 0) return;
+    const int rows = (total + BONES_PER_ROW - 1) / BONES_PER_ROW;
+    _data.resize(size_t(rows) * BONES_PER_ROW * 12, 0.0f);
+    if (rows > _rows) {
+        _rows = std::min(_max_rows, std::max(rows, _rows * 2));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, BONES_PER_ROW * 3, _rows, 0, GL_RGBA, GL_FLOAT,
+                     nullptr);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, BONES_PER_ROW * 3, rows, GL_RGBA, GL_FLOAT,
+                    _data.data());
+}
+
+BonePalette::Skin BonePalette::skin_of(const RenderList::Item& it,
+                                       const GpuMesh::Surface& s) const {
+    if (!it.skeleton || !s.skin_vbo) return {};
+    auto found = _skins.find(it.skeleton);
+    return found == _skins.end() ? Skin{} : found->second;
 }
 
 void make_texture(GLuint& tex, GLenum internal, GLenum format, GLenum type, Vector2i size,

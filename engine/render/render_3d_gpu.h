@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/3d/mesh.h"
@@ -20,6 +21,8 @@ namespace r3d {
 struct GpuMesh {
     struct Surface {
         GLuint vao = 0, vbo = 0, ibo = 0;
+        // Joints and weights (locations 14 and 15), only for surfaces that have them.
+        GLuint skin_vbo = 0;
         GLsizei count = 0;
     };
     uint32_t generation = 0;
@@ -31,6 +34,7 @@ struct GpuMesh {
             glDeleteVertexArrays(1, &s.vao);
             glDeleteBuffers(1, &s.vbo);
             glDeleteBuffers(1, &s.ibo);
+            if (s.skin_vbo) glDeleteBuffers(1, &s.skin_vbo);
         }
     }
 };
@@ -47,6 +51,35 @@ struct GpuInstances {
 
 // The mesh on the GPU, uploaded again when its version moves on.
 GpuMesh* gpu_mesh(const Mesh& mesh);
+
+// Every skin matrix of the frame's visible skeletons, each skeleton once, in one RGBA32F
+// texture on UNIT_BONES: a bone is three texels (the rows of its affine matrix), BONES_PER_ROW
+// bones a row, and the texture grows by rows. A skinned draw reads its skeleton's bones from
+// its offset on.
+class BonePalette {
+public:
+    static constexpr int BONES_PER_ROW = 256;
+    BonePalette();
+    ~BonePalette();
+    BonePalette(const BonePalette&) = delete;
+    BonePalette& operator=(const BonePalette&) = delete;
+
+    // Fills the texture from the skeletons of the list's items and binds it on UNIT_BONES.
+    void upload(const RenderList& list);
+    struct Skin {
+        int offset = -1;  // -1: drawn unskinned
+        int count = 0;
+    };
+    // How the item is drawn: posed when its skeleton is in the texture and its surface has
+    // joints on the GPU, else at rest.
+    Skin skin_of(const RenderList::Item& it, const GpuMesh::Surface& s) const;
+
+private:
+    GLuint _tex = 0;
+    int _rows = 0, _max_rows = 0;
+    std::unordered_map<const Skeleton3D*, Skin> _skins;
+    std::vector<float> _data;
+};
 
 struct Target {
     GLuint fbo = 0, color = 0, depth = 0;

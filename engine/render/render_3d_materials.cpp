@@ -47,7 +47,10 @@ void EngineUniforms::resolve(GLuint program) {
     fog_height_density = at("u_fog_height_density");
     shadow_map = at("u_shadow_map");
     depth_texture = at("u_depth_texture");
+    bones = at("u_bones");
     model = at("u_model");
+    bone_offset = at("u_bone_offset");
+    bone_count = at("u_bone_count");
     light_count = at("u_light_count");
     light_position = at("u_light_position");
     light_color = at("u_light_color");
@@ -112,15 +115,16 @@ uint32_t MaterialPrograms::variant_of(const ShaderMaterial& m) {
 }
 
 Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::string& material_name,
-                                       uint32_t variant, bool unshaded) {
-    ProgramEntry& e = _programs[{shader.get(), variant, unshaded}];
+                                       uint32_t variant, bool unshaded, bool skinned) {
+    ProgramEntry& e = _programs[{shader.get(), variant, unshaded, skinned}];
     if (e.program && !e.shader.expired() && e.version == shader->version()) return e.program.get();
     if (e.program && e.program->id) GlShader::destroy_program(e.program->id);
     e.shader = shader;
     e.version = shader->version();
     e.program = std::make_unique<Program>();
-    const std::string name =
-        "material " + (material_name.empty() ? shader->get_name() : material_name);
+    const std::string name = "material " +
+                             (material_name.empty() ? shader->get_name() : material_name) +
+                             (skinned ? " (skinned)" : "");
     std::string code = shader->get_code();
     if (!shader->specialized().empty()) {
         std::vector<std::pair<std::string, bool>> values;
@@ -132,7 +136,7 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
     const std::vector<Shader::InstanceSlot>& slots = shader->instance_slots();
     if (!slots.empty()) code = Shaders3D::per_instance(code, slots);
     e.program->id =
-        GlShader::compile_program(name, Shaders3D::vertex_stage(code, slots),
+        GlShader::compile_program(name, Shaders3D::vertex_stage(code, slots, skinned),
                                   Shaders3D::fragment_stage(code, GlContext::is_software(), slots));
     if (!e.program->id) {
         e.program->failed = true;
@@ -157,22 +161,24 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
     glUseProgram(e.program->id);
     glUniform1i(e.program->u.shadow_map, UNIT_SHADOW);
     glUniform1i(e.program->u.depth_texture, UNIT_DEPTH);
+    glUniform1i(e.program->u.bones, UNIT_BONES);
     return e.program.get();
 }
 
 // The program a material draws with (the fallback when its own fails).
-Program* MaterialPrograms::program_of(const Material* m) {
+Program* MaterialPrograms::program_of(const Material* m, bool skinned) {
     if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
         if (sm->get_shader()) {
-            Program* p = program_for(sm->get_shader(), sm->name, variant_of(*sm), sm->unshaded);
+            Program* p =
+                program_for(sm->get_shader(), sm->name, variant_of(*sm), sm->unshaded, skinned);
             if (!p->failed) return p;
         }
-        return program_for(_fallback_shader, "fallback");
+        return program_for(_fallback_shader, "fallback", 0, false, skinned);
     }
     auto* std_m = dynamic_cast<const StandardMaterial3D*>(m);
     if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR)
-        return program_for(_standard_scissor_shader, "standard", 0, std_m->unshaded);
-    return program_for(_standard_shader, "standard", 0, std_m && std_m->unshaded);
+        return program_for(_standard_scissor_shader, "standard", 0, std_m->unshaded, skinned);
+    return program_for(_standard_shader, "standard", 0, std_m && std_m->unshaded, skinned);
 }
 
 // A scalar or vector uniform of the program's declared type, from four floats.

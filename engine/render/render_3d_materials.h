@@ -35,9 +35,9 @@ struct EngineUniforms {
     GLint ambient = -1, ambient_sky_top = -1, ambient_sky_bottom = -1, ambient_from_sky = -1;
     GLint fog_enabled = -1, fog_color = -1, fog_density = -1, fog_height = -1,
           fog_height_density = -1;
-    GLint shadow_map = -1, depth_texture = -1;
+    GLint shadow_map = -1, depth_texture = -1, bones = -1;
     // The item.
-    GLint model = -1;
+    GLint model = -1, bone_offset = -1, bone_count = -1;
     GLint light_count = -1, light_position = -1, light_color = -1, light_direction = -1;
     // Every material.
     GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1, grow = -1;
@@ -76,12 +76,13 @@ public:
 
     // `variant`: bit i set when the shader's i-th specialized parameter is true. `unshaded`
     // builds the program without its lighting code (a software rasteriser would run a uniform
-    // branch's both sides, so unlit effects would pay for the lights).
+    // branch's both sides, so unlit effects would pay for the lights). `skinned`: the variant
+    // that poses the vertices by the bone texture (only skinned draws pay for it).
     Program* program_for(const ShaderRef& shader, const std::string& material_name,
-                         uint32_t variant = 0, bool unshaded = false);
+                         uint32_t variant = 0, bool unshaded = false, bool skinned = false);
     static uint32_t variant_of(const ShaderMaterial& m);
     // The program a material draws with (the fallback when its own fails).
-    Program* program_of(const Material* m);
+    Program* program_of(const Material* m, bool skinned = false);
     // What items without a material are drawn with.
     const Material* default_material() const { return _default_material.get(); }
 
@@ -132,7 +133,7 @@ private:
     GLuint texture_array(const Program::Uniform& slot, const std::vector<TextureRef>& layers);
     static void bind_texture_or_white(GlTextures& textures, const TextureRef& t, int unit);
 
-    std::map<std::tuple<const Shader*, uint32_t, bool>, ProgramEntry> _programs;
+    std::map<std::tuple<const Shader*, uint32_t, bool, bool>, ProgramEntry> _programs;
     ShaderRef _standard_shader = Shader::create("standard", Shaders3D::STANDARD);
     // The same with alpha scissor: the only engine program that discards.
     ShaderRef _standard_scissor_shader =

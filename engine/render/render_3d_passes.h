@@ -30,10 +30,11 @@ public:
     const ShadowView& draw(Frame& f, SurfaceDraw& draw, float aspect);
 
 private:
-    GLuint _program = 0;
+    // Index 0: plain, 1: skinned.
+    GLuint _programs[2] = {0, 0};
     struct {
-        GLint view_projection = -1, model = -1;
-    } _u;
+        GLint view_projection = -1, model = -1, bone_offset = -1, bone_count = -1;
+    } _u[2];
     // Index 0: SHADOW_MAP_SIZE, 1: SHADOW_MAP_NEAR_SIZE.
     GLuint _fbos[2] = {0, 0}, _maps[2] = {0, 0};
     ShadowView _view;

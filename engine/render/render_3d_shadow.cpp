@@ -15,10 +15,17 @@ namespace engine {
 namespace r3d {
 
 ShadowPass::ShadowPass() {
-    _program = GlShader::compile_program("3d depth", Shaders3D::DEPTH_VS, Shaders3D::DEPTH_FS);
-    if (_program) {
-        _u.view_projection = glGetUniformLocation(_program, "u_view_projection");
-        _u.model = glGetUniformLocation(_program, "u_model");
+    for (int k = 0; k < 2; ++k) {
+        GLuint& p = _programs[k];
+        p = GlShader::compile_program(k ? "3d depth (skinned)" : "3d depth",
+                                      Shaders3D::depth_vertex_stage(k == 1), Shaders3D::DEPTH_FS);
+        if (!p) continue;
+        _u[k].view_projection = glGetUniformLocation(p, "u_view_projection");
+        _u[k].model = glGetUniformLocation(p, "u_model");
+        _u[k].bone_offset = glGetUniformLocation(p, "u_bone_offset");
+        _u[k].bone_count = glGetUniformLocation(p, "u_bone_count");
+        glUseProgram(p);
+        glUniform1i(glGetUniformLocation(p, "u_bones"), UNIT_BONES);
     }
     // Shadow map with hardware depth comparison (filtered 2 x 2, then 3 x 3 in the shader).
     glGenTextures(2, _maps);
@@ -44,7 +51,8 @@ ShadowPass::ShadowPass() {
 }
 
 ShadowPass::~ShadowPass() {
-    if (_program) GlShader::destroy_program(_program);
+    for (GLuint p : _programs)
+        if (p) GlShader::destroy_program(p);
     glDeleteTextures(2, _maps);
     glDeleteFramebuffers(2, _fbos);
 }
@@ -53,7 +61,7 @@ const ShadowView& ShadowPass::draw(Frame& f, SurfaceDraw& draw, float aspect) {
     _view.active = false;
     const RenderList& list = *f.list;
     const DirectionalLight3D* sun = list.sun;
-    if (!sun || !sun->shadow_enabled || !_program || !list.camera) return _view;
+    if (!sun || !sun->shadow_enabled || !_programs[0] || !list.camera) return _view;
     // Only as far as anything drawn reaches, in steps of 10 m so that the shadow's texels keep
     // their size (and its edges stay put) while the camera moves over uneven ground.
     const float reach = std::ceil(std::max(list.view_depth_max, 1.0f) / 10.0f) * 10.0f;
@@ -90,8 +98,12 @@ const ShadowView& ShadowPass::draw(Frame& f, SurfaceDraw& draw, float aspect) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(_program);
-    glUniformMatrix4fv(_u.view_projection, 1, GL_FALSE, glm::value_ptr(vp));
+    for (int k = 1; k >= 0; --k) {
+        if (!_programs[k]) continue;
+        glUseProgram(_programs[k]);
+        glUniformMatrix4fv(_u[k].view_projection, 1, GL_FALSE, glm::value_ptr(vp));
+    }
+    int current = 0;
     // Casters inside the shadow's volume; plain instances of one mesh in a row share a draw.
     std::vector<RenderList::Item>& casters = _casters;
     casters.clear();
@@ -101,9 +113,10 @@ const ShadowView& ShadowPass::draw(Frame& f, SurfaceDraw& draw, float aspect) {
         const RenderList::Item& it = casters[i];
         size_t run = 1;
         const Mesh::Surface& surface = it.mesh->get_surface(it.surface);
-        const bool clustered = it.instance_count == 0 && !surface.clusters.empty();
-        if (it.instance_count == 0 && !clustered)
+        const bool clustered = it.instance_count == 0 && !surface.clusters.empty() && !it.skeleton;
+        if (it.instance_count == 0 && !clustered && !it.skeleton)
             while (i + run < casters.size() && casters[i + run].instance_count == 0 &&
+                   !casters[i + run].skeleton &&
                    casters[i + run].mesh->get_surface(casters[i + run].surface).clusters.empty() &&
                    casters[i + run].mesh == it.mesh && casters[i + run].surface == it.surface)
                 ++run;
@@ -111,8 +124,18 @@ const ShadowView& ShadowPass::draw(Frame& f, SurfaceDraw& draw, float aspect) {
         GpuMesh* g = gpu_mesh(*it.mesh);
         if (size_t(it.surface) >= g->surfaces.size()) continue;
         const auto& s = g->surfaces[size_t(it.surface)];
+        const BonePalette::Skin skin = f.bones ? f.bones->skin_of(it, s) : BonePalette::Skin{};
+        const int k = skin.offset >= 0 && _programs[1] ? 1 : 0;
+        if (k != current) {
+            glUseProgram(_programs[k]);
+            current = k;
+        }
+        if (k == 1) {
+            glUniform1i(_u[1].bone_offset, skin.offset);
+            glUniform1i(_u[1].bone_count, skin.count);
+        }
         const glm::mat4 model = run > 1 ? glm::mat4(1.0f) : it.world;
-        glUniformMatrix4fv(_u.model, 1, GL_FALSE, glm::value_ptr(model));
+        glUniformMatrix4fv(_u[k].model, 1, GL_FALSE, glm::value_ptr(model));
         GLuint inst = run > 1 ? draw.batch_instances(&it, run) : draw.instances_for(list, it);
         const int n = run > 1 ? int(run) : it.instance_count;
         if (!inst && clustered) {

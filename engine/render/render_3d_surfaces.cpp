@@ -46,6 +46,7 @@ void SurfacePass::draw(const Frame& f, const std::vector<RenderList::Item>& item
     const RenderList& list = *f.list;
     Render3D::Stats& stats = *f.stats;
     const Material* last = nullptr;
+    bool last_skinned = false;
     Program* prog = nullptr;
     for (size_t i = 0; i < items.size();) {
         const RenderList::Item& it = items[i];
@@ -57,25 +58,35 @@ void SurfacePass::draw(const Frame& f, const std::vector<RenderList::Item>& item
         const size_t run = RenderList::batch_length(items, i);
         i += run;
         const Material* m = it.material ? it.material : _materials.default_material();
-        if (m != last) {
-            prog = _materials.program_of(m);
+        GpuMesh* g = gpu_mesh(*it.mesh);
+        if (size_t(it.surface) >= g->surfaces.size()) continue;
+        const auto& s = g->surfaces[size_t(it.surface)];
+        // A skinned surface whose bones are in this frame's texture draws posed, with the
+        // skinned variant of its material's program.
+        const BonePalette::Skin skin = f.bones ? f.bones->skin_of(it, s) : BonePalette::Skin{};
+        const bool skinned = skin.offset >= 0;
+        if (m != last || skinned != last_skinned) {
+            prog = _materials.program_of(m, skinned);
+            last = nullptr;
             if (!prog->id) continue;
             glUseProgram(prog->id);
             _materials.apply_frame(*prog, f);
             _materials.apply_material(*prog, m, *f.textures);
             apply_state(m, transparent);
             last = m;
+            last_skinned = skinned;
         }
         if (!prog || !prog->id) continue;
+        if (skinned) {
+            glUniform1i(prog->u.bone_offset, skin.offset);
+            glUniform1i(prog->u.bone_count, skin.count);
+        }
         if (!transparent) glStencilFunc(GL_ALWAYS, GLint(it.layers & 0xFF), 0xFF);
         glUniform1i(prog->u.sun_enabled, list.sun && (list.sun->cull_mask & it.layers) ? 1 : 0);
         const glm::mat4 model = run > 1 ? glm::mat4(1.0f) : it.world;
         glUniformMatrix4fv(prog->u.model, 1, GL_FALSE, glm::value_ptr(model));
         _materials.apply_lights(*prog, list, it);
         // One item, or `run` plain instances of its mesh and material from it on.
-        GpuMesh* g = gpu_mesh(*it.mesh);
-        if (size_t(it.surface) >= g->surfaces.size()) continue;
-        const auto& s = g->surfaces[size_t(it.surface)];
         const bool batch = run > 1;
         if (!batch) {
             glm::vec4 color, values;

@@ -95,6 +95,7 @@ void main() {
     UV2 = a_uv2;
     COLOR = a_color * a_inst_color;
     INSTANCE_CUSTOM = a_inst_custom;
+    _E_SKIN
     _E_CALL_VERTEX
     vec4 world;
     vec3 n = normalize(mat3(MODEL_MATRIX) * NORMAL);
@@ -141,6 +142,40 @@ void main() {
     gl_Position = u_view_projection * world;
 }
 )GLSL";
+
+// The skinned variant's inputs: up to four bones per vertex, their matrices in the frame's bone
+// texture (three texels a bone, the rows of its affine part, 256 bones a row) from the draw's
+// offset on.
+const char* const SKIN_GLSL = R"GLSL(
+layout(location = 14) in uvec4 a_joints;
+layout(location = 15) in vec4 a_weights;
+uniform sampler2D u_bones;
+uniform int u_bone_offset;
+uniform int u_bone_count;
+// The weighted sum of the vertex's bone matrices: weights normalised, all zero for the rest
+// pose, an index beyond the skeleton's bones reads bone 0.
+mat4 _e_skin_matrix() {
+    vec4 w = max(a_weights, vec4(0.0));
+    float sum = w.x + w.y + w.z + w.w;
+    if (sum <= 1e-6) return mat4(1.0);
+    w /= sum;
+    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
+    for (int i = 0; i < 4; ++i) {
+        int b = int(a_joints[i]) < u_bone_count ? int(a_joints[i]) : 0;
+        int g = u_bone_offset + b;
+        ivec2 at = ivec2((g % 256) * 3, g / 256);
+        r0 += w[i] * texelFetch(u_bones, at, 0);
+        r1 += w[i] * texelFetch(u_bones, at + ivec2(1, 0), 0);
+        r2 += w[i] * texelFetch(u_bones, at + ivec2(2, 0), 0);
+    }
+    return transpose(mat4(r0, r1, r2, vec4(0.0, 0.0, 0.0, 1.0)));
+}
+)GLSL";
+
+// Before the game's vertex(): it sees the posed body in model space.
+const char* const SKIN_MAIN = R"GLSL(mat4 _e_skin = _e_skin_matrix();
+    VERTEX = (_e_skin * vec4(VERTEX, 1.0)).xyz;
+    NORMAL = mat3(_e_skin) * NORMAL;)GLSL";
 
 const char* const FRAGMENT_PREAMBLE = R"GLSL(#version 330 core
 precision highp float;
@@ -415,13 +450,28 @@ std::string Shaders3D::per_instance(const std::string& code,
 }
 
 std::string Shaders3D::vertex_stage(const std::string& game,
-                                    const std::vector<Shader::InstanceSlot>& instance) {
+                                    const std::vector<Shader::InstanceSlot>& instance,
+                                    bool skinned) {
     std::string body = without_function(game, "fragment");
     std::string main =
         replace_all(VERTEX_MAIN, "_E_CALL_VERTEX", has_function(game, "vertex") ? "vertex();" : "");
     main = replace_all(main, "_E_INSTANCE_PARAMETERS",
                        instance_lines(instance, "a_inst_param_color", "a_inst_param_values"));
-    return std::string(VERTEX_PREAMBLE) + "#line 1\n" + body + "\n" + main;
+    main = replace_all(main, "_E_SKIN", skinned ? SKIN_MAIN : "");
+    return std::string(VERTEX_PREAMBLE) + (skinned ? "#define _E_SKINNED\n" : "") +
+           (skinned ? SKIN_GLSL : "") + "#line 1\n" + body + "\n" + main;
+}
+
+std::string Shaders3D::depth_vertex_stage(bool skinned) {
+    if (!skinned) return DEPTH_VS;
+    return std::string("#version 330 core\n#define _E_SKINNED\n") + SKIN_GLSL + R"GLSL(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view_projection;
+void main() {
+    gl_Position = u_view_projection * (u_model * (_e_skin_matrix() * vec4(a_position, 1.0)));
+}
+)GLSL";
 }
 
 std::string Shaders3D::fragment_stage(const std::string& game, bool software,

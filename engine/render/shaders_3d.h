@@ -4,7 +4,7 @@
 //
 // A game shader's text holds uniform declarations, helper functions and up to two entry points:
 //
-//   void vertex()   optional; may change, in model space:
+//   void vertex()   optional; may change, in model space (a skinned mesh's already posed):
 //                     VERTEX, NORMAL (vec3), UV, UV2 (vec2), COLOR (vec4)
 //                   and reads MODEL_MATRIX, VIEW_MATRIX, PROJECTION_MATRIX (mat4),
 //                   INSTANCE_CUSTOM (vec4; a particle's is its angle in radians and its life
@@ -48,8 +48,11 @@ public:
     // stage's entry point cut out, and the engine's main().
     // `instance`: the per-instance parameters (Shader::instance_slots), filled at the start of
     // main() from the instance's values; their declarations are made plain by per_instance().
+    // `skinned`: the variant that poses VERTEX and NORMAL by the draw's bones (read from the
+    // bone texture, u_bones from u_bone_offset on) before vertex() runs.
     static std::string vertex_stage(const std::string& game_code,
-                                    const std::vector<Shader::InstanceSlot>& instance = {});
+                                    const std::vector<Shader::InstanceSlot>& instance = {},
+                                    bool skinned = false);
     // `software`: the sun's shadow is read with one filtered tap instead of four (a software
     // rasteriser pays every tap on the CPU).
     static std::string fragment_stage(const std::string& game_code, bool software = false,
@@ -67,6 +70,8 @@ public:
     // Engine passes: shadow depth, sky, decals, tone mapping and glow.
     static const char* const DEPTH_VS;
     static const char* const DEPTH_FS;
+    // DEPTH_VS, or its skinned variant.
+    static std::string depth_vertex_stage(bool skinned);
     static const char* const FULLSCREEN_VS;
     static const char* const SKY_FS;
     static const char* const TONEMAP_FS;
