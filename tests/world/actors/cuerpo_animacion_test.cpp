@@ -636,6 +636,20 @@ TEST_F(CuerpoGeneradoTest, PreparedBodiesPickClipsAndRatesFromWhatTheirLibraries
         {"guardian en reposo", guardian, [](Cuerpo&) {}, "reposo_espada", uno},
         {"guardian corre", guardian, [](Cuerpo& c) { c.estado("andar", 5.0); }, "correr",
          [](const Cuerpo*) { return 5.0 / 4.2; }},
+        {"guardian con espada anda",
+         [](Cuerpo& c) {
+             c.preparar_jugador("guardian");
+             c.vestir(engine::Dictionary{{"arma", engine::Array{"espada", 2}}});
+         },
+         [](Cuerpo& c) { c.estado("andar", 2.0); }, "espada_andar",
+         [](const Cuerpo*) { return 2.0 / 1.3; }},
+        {"arcanista ataca con su juego",
+         [](Cuerpo& c) {
+             c.preparar_jugador("arcanista");
+             c.vestir(engine::Dictionary{});
+         },
+         [](Cuerpo& c) { c.atacar(); }, "magia_ataque",
+         [](const Cuerpo* c) { return std::clamp(largo(c, "magia_ataque") / 0.6, 0.8, 3.2); }},
         {"guardian ataca", guardian, [](Cuerpo& c) { c.atacar(); }, "tajo",
          [](const Cuerpo* c) { return std::clamp(largo(c, "tajo") / 0.6, 0.8, 3.2); }},
         {"guardian salta", guardian, [](Cuerpo& c) { c.saltar("brinco", 1.0); }, "brinco",
@@ -668,6 +682,21 @@ TEST_F(CuerpoGeneradoTest, AttackEndsThroughTheConnectedHandlerBackToTheGait) {
     pasar(largo(c, "rugido") + 0.1);
     EXPECT_EQ(c->estado_actual(), "andar");
     EXPECT_EQ(c->reproductor()->get_current_animation(), "andar");
+}
+
+TEST_F(CuerpoGeneradoTest, GatheringShowsThePickWhileItSwingsAndHidesItAfter) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_jugador("guardian"); });
+    ASSERT_NE(c->equipo, nullptr);
+    c->picar(true, 0.75);
+    ASSERT_NE(c->equipo->herramienta(), nullptr);
+    EXPECT_TRUE(c->equipo->herramienta()->is_visible());
+    EXPECT_NEAR(c->reproductor()->get_speed_scale(), largo(c, "golpe_abajo") / 0.75, 1e-6);
+    pasar(2.0);
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "golpe_abajo");
+    EXPECT_TRUE(c->reproductor()->is_playing());
+    c->picar(false);
+    EXPECT_FALSE(c->equipo->herramienta()->is_visible());
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "reposo_espada");
 }
 
 TEST_F(CuerpoGeneradoTest, PreparedNpcKeepsItsClipWhateverItIsAsked) {
