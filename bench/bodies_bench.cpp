@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/3d/animation_player.h"
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/render_list.h"
 #include "engine/3d/scene_template.h"
@@ -121,7 +122,10 @@ void BM_BodiesFrameCpu(benchmark::State& state) {
         tree.frame(1.0 / 60.0);
         ++frame;
     }
+    int tocando = 0;
+    for (Cuerpo* c : cuerpos) tocando += c->reproductor() && c->reproductor()->is_playing();
     state.counters["bodies"] = double(cuerpos.size());
+    state.counters["playing"] = double(tocando);
     state.counters["nodes"] = double(tree.get_node_count());
 }
 BENCHMARK(BM_BodiesFrameCpu)->Unit(benchmark::kMillisecond);
