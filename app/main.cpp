@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/servicios.h"
+#include "engine/3d/scene_template.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
 
     // The 3D world is drawn by the engine's forward renderer in every window.
     engine::Render3D::install();
+    // Models load through the resource loader, in the background too (loading screens).
+    engine::SceneTemplate::register_formats();
     // A window unless told otherwise or there is nowhere to show one.
     std::unique_ptr<engine::Display> display;
     if (!args.headless) {

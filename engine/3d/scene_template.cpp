@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -14,6 +15,7 @@
 #include "engine/gfx/texture.h"
 #include "engine/io/file_access.h"
 #include "engine/io/image.h"
+#include "engine/io/resource_loader.h"
 
 // tinygltf's implementation lives here; images are decoded by our own Image (stb is built once,
 // in engine/io), so tinygltf only hands over their bytes.
@@ -574,7 +576,24 @@ private:
     bool _skeleton_taken = false;
 };
 
+void SceneTemplate::register_formats() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* ext : {"glb", "res"}) {
+            ResourceLoader::register_loader(ext, [](const std::string& path) {
+                std::shared_ptr<SceneTemplate> t = _import(path);
+                return t->empty() ? nullptr : std::shared_ptr<Resource>(std::move(t));
+            });
+        }
+    });
+}
+
 std::shared_ptr<const SceneTemplate> SceneTemplate::load(std::string_view path) {
+    register_formats();
+    return _import(path);
+}
+
+std::shared_ptr<SceneTemplate> SceneTemplate::_import(std::string_view path) {
     bool ok = false;
     Bytes data = FileAccess::read_bytes(path, &ok);
     if (!ok) {
@@ -583,11 +602,16 @@ std::shared_ptr<const SceneTemplate> SceneTemplate::load(std::string_view path) 
         t->_source = std::string(path);
         return t;
     }
-    return load_from_memory(data, path);
+    return _import_memory(data, path);
 }
 
 std::shared_ptr<const SceneTemplate> SceneTemplate::load_from_memory(const Bytes& data,
                                                                      std::string_view source) {
+    return _import_memory(data, source);
+}
+
+std::shared_ptr<SceneTemplate> SceneTemplate::_import_memory(const Bytes& data,
+                                                             std::string_view source) {
     auto t = std::make_shared<SceneTemplate>();
     t->_source = std::string(source);
     tinygltf::TinyGLTF loader;

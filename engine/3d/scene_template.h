@@ -3,7 +3,9 @@
 // The template is immutable; each instance() is a fresh node tree that shares the meshes,
 // materials and clips but owns its skeleton, so every body poses on its own. A file that cannot
 // be read, is malformed or holds bad data gives a warning naming it and an empty template, so
-// callers fall back to their stand-in.
+// callers fall back to their stand-in. It is a Resource: ResourceLoader::load<SceneTemplate>
+// shares one per path and can import it on a loading thread (it holds CPU data only; meshes and
+// textures upload at their first draw).
 #include <memory>
 #include <span>
 #include <string>
@@ -15,10 +17,11 @@
 #include "engine/3d/mesh.h"
 #include "engine/3d/node_3d.h"
 #include "engine/core/variant.h"
+#include "engine/io/resource.h"
 
 namespace engine {
 
-class SceneTemplate {
+class SceneTemplate : public Resource {
 public:
     struct Bone {
         std::string name;
@@ -37,7 +40,10 @@ public:
         std::vector<int> children;
     };
 
-    // Through FileAccess ("res://..." and friends).
+    // Makes ResourceLoader read .glb and .res files; it gives null, not an empty template, for
+    // a file that fails (the importer has warned). Once per process however often it is called.
+    static void register_formats();
+    // A fresh import through FileAccess ("res://..." and friends), outside the loader's cache.
     static std::shared_ptr<const SceneTemplate> load(std::string_view path);
     static std::shared_ptr<const SceneTemplate> load_from_memory(const Bytes& data,
                                                                  std::string_view source);
@@ -62,6 +68,10 @@ public:
 
 private:
     friend class GltfImporter;
+    static std::shared_ptr<SceneTemplate> _import(std::string_view path);
+    static std::shared_ptr<SceneTemplate> _import_memory(const Bytes& data,
+                                                         std::string_view source);
+
     std::string _source;
     std::vector<NodeDesc> _nodes;
     std::vector<int> _roots;

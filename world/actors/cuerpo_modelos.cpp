@@ -8,6 +8,7 @@
 #include "engine/3d/node_3d.h"
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
+#include "engine/io/resource_loader.h"
 
 namespace tolvane {
 
@@ -57,7 +58,14 @@ CuerpoModelos::Escena CuerpoModelos::escena(std::string_view ruta) {
     Cache& c = cache();
     if (auto it = c.escenas.find(ruta); it != c.escenas.end()) return it->second;
     std::string clave(ruta);
-    Escena e = c.cargador ? c.cargador(clave) : nullptr;
+    Escena e;
+    if (c.cargador) {
+        e = c.cargador(clave);
+    } else {
+        // The registered loader gives null, not an empty template, for a file that fails.
+        engine::SceneTemplate::register_formats();
+        e = engine::ResourceLoader::load<engine::SceneTemplate>(clave);
+    }
     c.escenas.emplace(std::move(clave), e);
     return e;
 }

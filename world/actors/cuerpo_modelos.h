@@ -1,8 +1,9 @@
 #pragma once
 // CuerpoModelos: what bodies and the equipment holder share about model files. `escena` loads
 // every model once per program run (a failed load is remembered too, so a missing file is tried
-// once); `_caja` bounds the meshes below a node, by which bodies are fitted to a height and
-// equipment to a grip. `Cuerpo` inherits both.
+// once) through the engine's resource loader, so a model a loading screen read in the
+// background is the one used; `_caja` bounds the meshes below a node, by which bodies are fitted
+// to a height and equipment to a grip. `Cuerpo` inherits both.
 
 #include <functional>
 #include <memory>
@@ -22,13 +23,15 @@ class CuerpoModelos {
 public:
     // A loaded model: an immutable template that every body instances.
     using Escena = engine::SceneTemplateRef;
-    // Reads a packaged model file; null when it cannot. The glTF importer is installed here.
+    // Reads a packaged model file; null when it cannot. Tests put their own here.
     using Cargador = std::function<Escena(const std::string& ruta)>;
 
     // The shared cache: the first call for a path loads it, every later call returns what that
-    // load gave, null included. Without a loader every load fails.
+    // load gave, null included. Without a loader of its own it asks
+    // engine::ResourceLoader::load<SceneTemplate>; a missing or empty model is null.
     static Escena escena(std::string_view ruta);
-    // Later loads go through `cargador`; what is already cached stays.
+    // Later loads go through `cargador` (null: the resource loader again); what is already
+    // cached stays.
     static void fijar_cargador(Cargador cargador);
 
     // The union of the local boxes of every mesh below `n` (not `n` itself), carried into `n`'s

@@ -11,6 +11,10 @@
 #include "engine/3d/node_3d.h"
 #include "engine/3d/skeleton_3d.h"
 #include "engine/core/log.h"
+#include "engine/io/paths.h"
+#include "engine/io/resource_loader.h"
+#include "tests/support/test_env.h"
+#include "tests/support/threaded_load.h"
 
 using engine::AABB;
 using engine::MeshInstance3D;
@@ -52,6 +56,29 @@ TEST(CuerpoModelosTest, AMissingFileIsTriedOnceAndALoadedOneIsShared) {
     CuerpoModelos::fijar_cargador(nullptr);
     EXPECT_EQ(CuerpoModelos::escena("res://prueba/hay.glb"), modelo);  // the cache outlives it
     EXPECT_EQ(CuerpoModelos::escena("res://prueba/otro.glb"), nullptr);
+}
+
+// Without a loader of its own the cache reads through the resource loader: a model preloaded in
+// the background is the one it hands out, and a missing file is null, warned about once.
+TEST(CuerpoModelosTest, WithoutALoaderModelsComeFromTheResourceLoader) {
+    CuerpoModelos::fijar_cargador(nullptr);
+    engine::SceneTemplate::register_formats();  // as the program does at start
+    engine::Paths::set_res_root(test_support::source_dir() / "assets");
+    engine::LogCapture log;
+    const std::string jugador = "res://personajes/clerigo_m.glb";
+    ASSERT_TRUE(engine::ResourceLoader::load_threaded_request(jugador));
+    ASSERT_EQ(test_support::wait_for_load(jugador),
+              engine::ResourceLoader::ThreadLoadStatus::LOADED);
+    auto precargado = engine::ResourceLoader::load_threaded_get<engine::SceneTemplate>(jugador);
+    ASSERT_TRUE(precargado);
+    EXPECT_EQ(CuerpoModelos::escena(jugador), precargado);
+    EXPECT_FALSE(CuerpoModelos::escena(jugador)->empty());
+    EXPECT_TRUE(log.warnings().empty());
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(CuerpoModelos::escena("res://personajes/nadie.glb"), nullptr);
+    EXPECT_EQ(log.warnings().size(), 1u);
+    engine::Paths::set_res_root({});
 }
 
 TEST(CuerpoModelosTest, NoMeshBelowGivesAnEmptyBoxAtTheOrigin) {
