@@ -20,7 +20,6 @@
 #include "engine/3d/animation_player.h"
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/render_list.h"
-#include "engine/3d/scene_template.h"
 #include "engine/3d/visual_instance_3d.h"
 #include "engine/core/log.h"
 #include "engine/core/variant.h"
@@ -43,10 +42,9 @@ namespace {
 const std::filesystem::path ASSETS = TOLVANE_ASSETS_DIR;
 const Color SILUETA(0.35f, 0.75f, 1.0f, 0.6f);
 
+// Models come through the resource loader, as in the game.
 void cargar_modelos() {
     Paths::set_res_root(ASSETS);
-    tolvane::CuerpoModelos::fijar_cargador(
-        [](const std::string& ruta) { return SceneTemplate::load(ruta); });
 }
 
 // The mix of a busy town square: players of every class in both builds, dressed, and the
