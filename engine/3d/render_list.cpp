@@ -195,7 +195,8 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
                 // What is drawn of it: sorting, lights and the shadow's reach go by this.
                 it.world_aabb = widen(kept.transformed(world));
             }
-            _push(it, mat, g->get_material_overlay().get());
+            _push(it, mat);
+            if (g->get_material_overlay()) _push_overlay(mat, g->get_material_overlay().get());
         }
         return;
     }
@@ -222,7 +223,8 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
                                                              : m->get_surface(s).material.get();
             if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
                 shadow_casters.push_back(it);
-            _push(it, mat, g->get_material_overlay().get());
+            _push(it, mat);
+            if (g->get_material_overlay()) _push_overlay(mat, g->get_material_overlay().get());
         }
         return;
     }
@@ -274,7 +276,7 @@ int RenderList::visible_ranges(const Mesh::Surface& s, const glm::mat4& world,
     return left_out;
 }
 
-void RenderList::_push(Item it, const Material* material, const Material* overlay) {
+void RenderList::_push(Item it, const Material* material) {
     it.material = material;
     Vector3 c = it.world_aabb.center();
     it.depth = -(view * glm::vec4(c, 1.0f)).z;
@@ -282,17 +284,20 @@ void RenderList::_push(Item it, const Material* material, const Material* overla
     const Vector3 back{view[0][2], view[1][2], view[2][2]};
     const float reach = it.depth + glm::dot(glm::abs(back), it.world_aabb.size * 0.5f);
     view_depth_max = std::max(view_depth_max, reach);
-    const bool base_transparent = material && material->is_transparent();
-    if (base_transparent)
+    if (material && material->is_transparent())
         transparent.push_back(it);
     else
         opaque.push_back(it);
-    if (!overlay) return;
+}
+
+void RenderList::_push_overlay(const Material* base, const Material* overlay) {
     // The same item (whatever else it carries) with the overlay's material, at the base's
     // depth. Over a transparent base it goes with the transparent surfaces whatever it is, so
     // it still draws after its base.
+    const bool base_transparent = base && base->is_transparent();
+    Item it = base_transparent ? transparent.back() : opaque.back();
     it.overlay = true;
-    it.under = material;
+    it.under = base;
     it.material = overlay;
     if (const float g = grow_of(overlay); g > 0.0f) it.world_aabb = it.world_aabb.grown(g);
     if (base_transparent || overlay->is_transparent())

@@ -43,6 +43,11 @@ public:
         // Distance from the camera along its view, for sorting.
         float depth = 0.0f;
         bool cast_shadow = true;
+        // A node's overlay material drawn over this surface a second time: `under` is the
+        // base surface's material (nullptr: the default), which it is sorted by, so it draws
+        // after its base.
+        bool overlay = false;
+        const Material* under = nullptr;
         // Indices into `lights`, -1 for none.
         int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1};
         static_assert(MAX_LIGHTS_PER_ITEM == 4, "every slot of lights starts at -1, not 0");
@@ -50,11 +55,6 @@ public:
         // the whole surface.
         int ranges_first = -1;
         int ranges_size = 0;
-        // A node's overlay material drawn over this surface a second time: `under` is the
-        // base surface's material (nullptr: the default), which it is sorted by, so it draws
-        // after its base.
-        bool overlay = false;
-        const Material* under = nullptr;
         // The skeleton that poses a skinned surface (drawn alone, whole, in the skeleton's
         // space); nullptr for plain ones.
         const Skeleton3D* skeleton = nullptr;
@@ -147,11 +147,12 @@ public:
     Stats stats;
 
 private:
+    // A copy of the item just listed with `base`, drawn over it with the overlay material.
+    void _push_overlay(const Material* base, const Material* overlay);
     void _walk(Node* node, const glm::mat4& parent);
     glm::mat4 _world_of(const Node3D* node) const;
     void _add_geometry(const GeometryInstance3D* g, const glm::mat4& world);
-    // Lists the item with its material, then its overlay's item when `overlay` is given.
-    void _push(Item item, const Material* material, const Material* overlay = nullptr);
+    void _push(Item item, const Material* material);
     void _assign_lights(Item& item) const;
 
     Node* _root = nullptr;

@@ -4,7 +4,7 @@
 //
 // A game shader's text holds uniform declarations, helper functions and up to two entry points:
 //
-//   void vertex()   optional; may change, in model space:
+//   void vertex()   optional; may change, in model space (a skinned mesh's already posed):
 //                     VERTEX, NORMAL (vec3), UV, UV2 (vec2), COLOR (vec4)
 //                   and reads MODEL_MATRIX, VIEW_MATRIX, PROJECTION_MATRIX (mat4),
 //                   INSTANCE_CUSTOM (vec4; a particle's is its angle in radians and its life

@@ -12,12 +12,16 @@
 #include "engine/3d/animation.h"
 #include "engine/3d/animation_library.h"
 #include "engine/3d/animation_player.h"
+#include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/node_3d.h"
+#include "engine/3d/skeleton_3d.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "tests/core/core_fixture.h"
+#include "tests/world/actors/cuerpo_prueba.h"
 #include "world/actors/cuerpo.h"
 #include "world/actors/cuerpo_tablas.h"
+#include "world/actors/equipo.h"
 #include "world/scenery/efectos.h"
 
 using engine::AnimationPlayer;
@@ -72,7 +76,17 @@ struct CuerpoAnimacionPrueba {
         c._clips_propios = std::move(p);
     }
     static void fijo(Cuerpo& c) { c._estado = "fijo"; }
+    // An NPC at work: a hand bone holding the tool and the clip replayed with sparks.
+    static void trabajo(Cuerpo& c, std::string clip) {
+        auto* esq = c._modelo->add_child<engine::Skeleton3D>("Skeleton3D");
+        esq->add_bone("mano.R", -1, glm::translate(glm::mat4(1.0f), Vector3(0.3f, 1.0f, 0.0f)));
+        c.equipo = Equipo::crear(esq);
+        c.equipo->pico(true);
+        c._bucle_npc = std::move(clip);
+        c._estado = "fijo";
+    }
     static double lanza(const Cuerpo& c) { return c._lanza; }
+    static double escala_de(const Cuerpo& c) { return c._escala_modelo; }
 };
 
 }  // namespace tolvane
@@ -530,6 +544,55 @@ TEST_F(CuerpoAnimacionTest, NpcBodiesIgnoreEveryRequest) {
     EXPECT_FALSE(c->muerto());
 }
 
+TEST_F(CuerpoAnimacionTest, WorkClipReplaysWithSparksAtTheToolHeadInThe3DSceneOnly) {
+    struct Caso {
+        const char* nombre;
+        bool escena_3d;
+        bool visible;
+        size_t chispas;
+    };
+    const std::vector<Caso> casos = {
+        {"mundo 3D", true, true, 1},
+        {"cuerpo oculto", true, false, 0},
+        {"pantalla de menu", false, true, 0},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        if (k.escena_3d)
+            tree->change_scene_to(std::make_unique<Node3D>("Mundo"));
+        else
+            tree->change_scene_to(std::make_unique<engine::Node>("Menu"));
+        paso();
+        engine::Node* mundo = tree->current_scene();
+        ASSERT_NE(mundo, nullptr);
+        Cuerpo* c = mundo->add_child<Cuerpo>();
+        P::montar(*c, Clase::HUMANOIDE, {{"martillar", 1.0}, {"reposo", 1.0}}, "npc");
+        P::trabajo(*c, "martillar");
+        c->set_visible(k.visible);
+        c->reproductor()->play("martillar");
+        const auto chispas = [&] {
+            size_t n = 0;
+            for (engine::Node* h : mundo->get_children()) n += h->is<engine::CPUParticles3D>();
+            return n;
+        };
+        pasar(1.3);  // the clip ended and started again; the blow is 0.4 of it later
+        EXPECT_EQ(clip(c), "martillar");
+        EXPECT_EQ(chispas(), 0u);
+        pasar(0.2);
+        ASSERT_EQ(chispas(), k.chispas);
+        if (k.chispas) {
+            engine::Node3D* h = c->equipo->herramienta();
+            ASSERT_NE(h, nullptr);
+            const Vector3 cabeza = Vector3(h->get_global_transform() * glm::vec4(0, 0, 0.5f, 1));
+            for (engine::Node* n : mundo->get_children())
+                if (auto* e = n->as<engine::CPUParticles3D>()) {
+                    const Vector3 d = e->get_global_position() - cabeza;
+                    EXPECT_LT(glm::length(d), 1e-4f);
+                }
+        }
+    }
+}
+
 TEST_F(CuerpoAnimacionTest, BadRequestsWarnAndChangeNothing) {
     Cuerpo* c = cuerpo(Clase::HUMANOIDE, HUMANOIDE, "player");
     c->estado("reposo");
@@ -546,6 +609,123 @@ TEST_F(CuerpoAnimacionTest, BadRequestsWarnAndChangeNothing) {
     c->_process(nan);
     EXPECT_TRUE(std::isfinite(c->modelo()->get_position().y));
     EXPECT_EQ(log.warnings().size(), 4u);
+}
+
+// ---- generated bodies, through their preparations ----------------------------------------------
+
+class CuerpoGeneradoTest : public testing::Test, protected prueba::CuerpoArbol {
+protected:
+    static double largo(const Cuerpo* c, const std::string& clip) {
+        return c->reproductor()->get_animation(clip)->get_length();
+    }
+};
+
+TEST_F(CuerpoGeneradoTest, PreparedBodiesPickClipsAndRatesFromWhatTheirLibrariesHold) {
+    using Pedir = std::function<void(Cuerpo&)>;
+    struct Caso {
+        const char* nombre;
+        Pedir preparar;
+        Pedir pedir;
+        const char* clip;
+        std::function<double(const Cuerpo*)> rate;
+    };
+    const auto guardian = [](Cuerpo& c) { c.preparar_jugador("guardian"); };
+    const auto lobo = [](Cuerpo& c) { c.preparar_monstruo("lobo"); };
+    const auto uno = [](const Cuerpo*) { return 1.0; };
+    const std::vector<Caso> casos = {
+        {"guardian en reposo", guardian, [](Cuerpo&) {}, "reposo_espada", uno},
+        {"guardian corre", guardian, [](Cuerpo& c) { c.estado("andar", 5.0); }, "correr",
+         [](const Cuerpo*) { return 5.0 / 4.2; }},
+        {"guardian con espada anda",
+         [](Cuerpo& c) {
+             c.preparar_jugador("guardian");
+             c.vestir(engine::Dictionary{{"arma", engine::Array{"espada", 2}}});
+         },
+         [](Cuerpo& c) { c.estado("andar", 2.0); }, "espada_andar",
+         [](const Cuerpo*) { return 2.0 / 1.3; }},
+        {"arcanista ataca con su juego",
+         [](Cuerpo& c) {
+             c.preparar_jugador("arcanista");
+             c.vestir(engine::Dictionary{});
+         },
+         [](Cuerpo& c) { c.atacar(); }, "magia_ataque",
+         [](const Cuerpo* c) { return std::clamp(largo(c, "magia_ataque") / 0.6, 0.8, 3.2); }},
+        {"guardian ataca", guardian, [](Cuerpo& c) { c.atacar(); }, "tajo",
+         [](const Cuerpo* c) { return std::clamp(largo(c, "tajo") / 0.6, 0.8, 3.2); }},
+        {"guardian salta", guardian, [](Cuerpo& c) { c.saltar("brinco", 1.0); }, "brinco",
+         [](const Cuerpo* c) { return std::clamp(0.28 * largo(c, "brinco") / 0.5, 0.5, 4.0); }},
+        {"esqueleto x2 anda", [](Cuerpo& c) { c.preparar_monstruo("esqueleto", 2.0); },
+         [](Cuerpo& c) { c.estado("andar", 3.0); }, "andar",
+         [](const Cuerpo* c) { return std::clamp(3.0 / (1.3 * c->paso()), 0.6, 1.8); }},
+        {"lobo anda", lobo, [](Cuerpo& c) { c.estado("andar", 1.0); }, "andar",
+         [](const Cuerpo* c) { return std::clamp(1.0 / (1.15 * P::escala_de(*c)), 0.6, 2.2); }},
+        {"lobo muerde con el golpe de un jefe", lobo, [](Cuerpo& c) { c.atacar("", 1.1); },
+         "mordisco",
+         [](const Cuerpo* c) { return std::clamp(largo(c, "mordisco") / 2.0, 0.3, 3.2); }},
+        {"lobo muere", lobo, [](Cuerpo& c) { c.estado("morir"); }, "morir", uno},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        Cuerpo* c = cuerpo(k.preparar);
+        ASSERT_NE(c->reproductor(), nullptr);
+        k.pedir(*c);
+        EXPECT_EQ(c->reproductor()->get_current_animation(), k.clip);
+        EXPECT_NEAR(c->reproductor()->get_speed_scale(), k.rate(c), 1e-6);
+    }
+}
+
+TEST_F(CuerpoGeneradoTest, AttackEndsThroughTheConnectedHandlerBackToTheGait) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_jugador("tirador"); });
+    c->atacar("lluvia_hielo");  // a skill clip: "rugido"
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "rugido");
+    c->estado("andar", 1.3);
+    pasar(largo(c, "rugido") + 0.1);
+    EXPECT_EQ(c->estado_actual(), "andar");
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "andar");
+}
+
+TEST_F(CuerpoGeneradoTest, GatheringShowsThePickWhileItSwingsAndHidesItAfter) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_jugador("guardian"); });
+    ASSERT_NE(c->equipo, nullptr);
+    c->picar(true, 0.75);
+    ASSERT_NE(c->equipo->herramienta(), nullptr);
+    EXPECT_TRUE(c->equipo->herramienta()->is_visible());
+    EXPECT_NEAR(c->reproductor()->get_speed_scale(), largo(c, "golpe_abajo") / 0.75, 1e-6);
+    pasar(2.0);
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "golpe_abajo");
+    EXPECT_TRUE(c->reproductor()->is_playing());
+    c->picar(false);
+    EXPECT_FALSE(c->equipo->herramienta()->is_visible());
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "reposo_espada");
+}
+
+TEST_F(CuerpoGeneradoTest, PreparedNpcKeepsItsClipWhateverItIsAsked) {
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_npc("kp_caballero", "consola"); });
+    ASSERT_NE(c->reproductor(), nullptr);
+    c->estado("andar", 3.0);
+    c->atacar();
+    c->gesto("saludar");
+    pasar(0.5);
+    EXPECT_EQ(c->estado_actual(), "fijo");
+    EXPECT_EQ(c->reproductor()->get_current_animation(), "consola");
+}
+
+TEST_F(CuerpoGeneradoTest, HoveringDroneBobsAndTopplesWhenDeadWhileTheStaticPillarStaysStill) {
+    Cuerpo* dron = cuerpo([](Cuerpo& x) { x.preparar_monstruo("dron"); });
+    Cuerpo* pilar = cuerpo([](Cuerpo& x) { x.preparar_monstruo("pilar_forja"); });
+    double lo = 9, hi = -9;
+    for (int i = 0; i < 180; ++i) {
+        pasar(1.0 / 60.0);
+        lo = std::min(lo, double(dron->modelo()->get_position().y));
+        hi = std::max(hi, double(dron->modelo()->get_position().y));
+        ASSERT_FLOAT_EQ(pilar->modelo()->get_position().y, 0.0f);
+    }
+    EXPECT_NEAR(lo, 0.9 - 0.08, 0.005);
+    EXPECT_NEAR(hi, 0.9 + 0.08, 0.005);
+    dron->estado("morir");
+    pasar(3.0);
+    EXPECT_NEAR(dron->modelo()->get_position().y, -0.3, 1e-2);
+    EXPECT_NEAR(2.0 * std::atan2(dron->get_rotation().z, dron->get_rotation().w), PI / 2.2, 1e-4);
 }
 
 }  // namespace

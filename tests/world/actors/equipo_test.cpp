@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -278,6 +279,24 @@ TEST_F(EquipoTest, PackagedModelsAreFittedToSizeAndGrip) {
     esperar_cerca(o.center(), {0, 0, 0});
 }
 
+TEST_F(EquipoTest, ARifleIsFittedByItsLengthAlongX) {
+    // Any model packaged as a rifle: its x side becomes 1.1 m along -z, gripped 30 % in from
+    // its high-x end (here the sword's guard, 0.24 m wide, stands in for a stock).
+    test_support::TempDir res;
+    std::filesystem::create_directories(res.path() / "armas");
+    std::filesystem::copy_file(test_support::source_dir() / "assets/armas/espada_basica.glb",
+                               res.path() / "armas/rifle_basica.glb");
+    engine::Paths::set_res_root(res.path());
+    Equipo eq(casa());
+    auto p = eq._arma_real("rifle", 0);
+    ASSERT_TRUE(p);
+    const engine::AABB b = CuerpoModelos::_caja(p.get());
+    EXPECT_NEAR(b.size.z, 1.1f, 1e-4f);
+    EXPECT_NEAR(b.position.z, -0.33f, 1e-4f);
+    EXPECT_NEAR(b.center().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.center().y, 0.0f, 1e-4f);
+}
+
 TEST_F(EquipoTest, ThePublicRigScalesEveryOffsetByItsHipHeight) {
     struct Caso {
         float cadera;
@@ -461,6 +480,9 @@ TEST_F(EquipoTest, OrbAndBookFloatBesideThePublicRig) {
         EXPECT_NEAR(f->color.b, hacia.b, 1e-5f);
         ASSERT_TRUE(f->pieza());
     }
+    // Each attack's skill reaches every floating piece.
+    eq->reaccionar("meteoro");
+    for (tolvane::Flotante* f : flotan) EXPECT_EQ(f->accion(), "elevar");
     // The orb is the weapon: replacing it forgets the floating piece.
     eq->aplicar(registro("baston", 2));
     paso();

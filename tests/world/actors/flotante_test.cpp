@@ -165,6 +165,14 @@ TEST_F(FlotanteTest, PiecesMadeTogetherBobOutOfStep) {
         EXPECT_TRUE(en_reposo(a, 1.0f) && en_reposo(b, 1.0f));
     });
     EXPECT_GT(lejos, 0.01f);
+
+    // The start comes from the effects' generator: seeded alike, two pieces move as one.
+    tolvane::Efectos::_azar().set_seed(11);
+    Flotante* c = nuevo();
+    tolvane::Efectos::_azar().set_seed(11);
+    Flotante* d = nuevo();
+    pasar(0.5);
+    EXPECT_EQ(c->get_position(), d->get_position());
 }
 
 TEST_F(FlotanteTest, LightBreathesAtRest) {

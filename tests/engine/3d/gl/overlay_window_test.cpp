@@ -99,27 +99,38 @@ protected:
 TEST_F(OverlayWindowTest, AnAdditiveOverlayBrightensEveryPixelOfItsBaseAndNothingElse) {
     auto stone = StandardMaterial3D::create();
     stone->albedo_color = Color(0.4f, 0.35f, 0.3f);
-    auto* box = add(PrimitiveMeshes::box(Vector3(1.4f)), stone, {0, 0, 0});
+    // Two boxes of one material (their bases draw as one batch), the left one flashed.
+    auto* box = add(PrimitiveMeshes::box(Vector3(1.2f)), stone, {-1.0f, 0, 0});
     box->set_rotation_euler({0.5f, 0.7f, 0.0f});  // three faces, each lit its own way
+    auto* other = add(PrimitiveMeshes::box(Vector3(1.2f)), stone, {1.3f, 0, 0});
+    other->set_mesh(box->get_mesh());
+    other->set_rotation_euler({0.5f, 0.7f, 0.0f});
     const Image base = draw("base");
+    const int calls = Render3D::last_frame_stats().draw_calls;
     auto glow = flat(Color(0.3f, 0.3f, 0.3f));
     glow->blend_mode = Material::BLEND_ADD;
     box->set_material_overlay(glow);
     const Image lit = draw("additive");
-    const auto on_box = [&](int x, int y) { return luz(base.get_pixel(x, y)) > 0.03f; };
-    const int box_pixels = count(base, on_box);
-    ASSERT_GT(box_pixels, 500);
-    // Every pixel of the base passes the depth test again (no fight with its own depth).
+    EXPECT_EQ(Render3D::last_frame_stats().draw_calls, calls + 1) << "the bases stay one batch";
+    const auto on_left = [&](int x, int y) {
+        return x < SIZE.x / 2 && luz(base.get_pixel(x, y)) > 0.03f;
+    };
+    ASSERT_GT(count(base, on_left), 300);
+    ASSERT_GT(luz(at(base, {1.3f, 0, 0.6f})), 0.1f) << "the right box is in view";
+    // Every pixel of the base passes the depth test again (no fight with its own depth)...
     EXPECT_EQ(count(base,
                     [&](int x, int y) {
-                        return on_box(x, y) &&
+                        return on_left(x, y) &&
                                luz(lit.get_pixel(x, y)) < luz(base.get_pixel(x, y)) + 0.15f;
                     }),
               0);
-    EXPECT_EQ(count(base, [&](int x,
-                              int y) { return !on_box(x, y) && luz(lit.get_pixel(x, y)) > 0.03f; }),
-              0)
-        << "nothing around the box changes";
+    // ... and nothing else changes: not the background, not the other box.
+    EXPECT_EQ(count(base,
+                    [&](int x, int y) {
+                        return !on_left(x, y) && std::abs(luz(lit.get_pixel(x, y)) -
+                                                          luz(base.get_pixel(x, y))) > 0.02f;
+                    }),
+              0);
 }
 
 TEST_F(OverlayWindowTest, AGrownOverlayShowsARimOfTheSameWorldWidthAtAnyScale) {
