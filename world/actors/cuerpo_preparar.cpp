@@ -5,10 +5,10 @@
 #include "engine/3d/animation_player.h"
 #include "engine/3d/skeleton_3d.h"
 #include "engine/core/log.h"
-#include "engine/core/rng.h"
 #include "engine/core/text_format.h"
 #include "world/actors/cuerpo.h"
 #include "world/actors/cuerpo_tablas.h"
+#include "world/scenery/efectos.h"
 
 namespace tolvane {
 
@@ -64,8 +64,8 @@ void Cuerpo::preparar_npc(std::string_view modelo, std::string_view anim,
         const std::string clip = p->has_animation(anim) ? std::string(anim) : "reposo";
         if (p->has_animation(clip)) {
             p->play(clip, 0.2, 1.0);
-            // NPCs of one model do not work in step.
-            p->seek(engine::global_rng().randf() * p->get_current_animation_length());
+            // NPCs of one model do not work in step (the effects' generator: tests seed it).
+            p->seek(Efectos::_azar().randf() * p->get_current_animation_length());
         }
     }
     // The state machine leaves NPC bodies alone.
