@@ -3,6 +3,7 @@
 // loading them through the resource loader (with aliases, so a creature key without a model can
 // borrow one), a headless tree under the manual clock and a parent node "Escena" for the bodies.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/3d/scene_template.h"
 #include "engine/3d/visual_instance_3d.h"
 #include "engine/core/clock.h"
+#include "engine/io/file_access.h"
 #include "engine/io/paths.h"
 #include "engine/io/resource_loader.h"
 #include "engine/scene/scene_tree.h"
@@ -31,14 +33,28 @@ inline const std::map<std::string, std::string>& alias_modelos() {
     return a;
 }
 
+// The goblin with its skeleton node named otherwise (a name of the same length, so the file's
+// chunk sizes stay right): what a model exported with another rig name looks like.
+constexpr const char* GOBLIN_RENOMBRADO = "res://criaturas/goblin_renombrado.glb";
+inline std::shared_ptr<const engine::SceneTemplate> goblin_renombrado() {
+    engine::Bytes b = engine::FileAccess::read_bytes("res://criaturas/goblin.glb");
+    const std::string de = "Skeleton3D", a = "Esqueleto1";
+    for (size_t i = 0; i + de.size() <= b.size(); ++i)
+        if (std::equal(de.begin(), de.end(), b.begin() + ptrdiff_t(i)))
+            std::copy(a.begin(), a.end(), b.begin() + ptrdiff_t(i));
+    return engine::SceneTemplate::load_from_memory(b, GOBLIN_RENOMBRADO);
+}
+
 inline void cargar_modelos_de_desarrollo() {
     engine::Paths::set_res_root(test_support::source_dir() / "assets");
     engine::SceneTemplate::register_formats();  // as the program does at start
-    tolvane::CuerpoModelos::fijar_cargador([](const std::string& ruta) {
-        auto it = alias_modelos().find(ruta);
-        return engine::ResourceLoader::load<engine::SceneTemplate>(
-            it == alias_modelos().end() ? ruta : it->second);
-    });
+    tolvane::CuerpoModelos::fijar_cargador(
+        [](const std::string& ruta) -> tolvane::CuerpoModelos::Escena {
+            if (ruta == GOBLIN_RENOMBRADO) return goblin_renombrado();
+            auto it = alias_modelos().find(ruta);
+            return engine::ResourceLoader::load<engine::SceneTemplate>(
+                it == alias_modelos().end() ? ruta : it->second);
+        });
 }
 
 // Every drawn mesh below `n`, depth first.

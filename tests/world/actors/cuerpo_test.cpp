@@ -163,6 +163,26 @@ TEST_F(CuerpoTest, HumanoidsRunTheSharedLibraryScaledByTheirHips) {
     EXPECT_GT(Cuerpo::biblioteca_humanoide()->size(), 40u);
 }
 
+TEST_F(CuerpoTest, ARigUnderAnotherNameWarnsAndKeepsItsRestPose) {
+    engine::LogCapture log;
+    Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_monstruo("goblin_renombrado"); });
+    Skeleton3D* sk = esqueleto(c);
+    ASSERT_NE(sk, nullptr);
+    ASSERT_EQ(sk->get_name(), "Esqueleto1");
+    int avisos = 0;
+    for (const auto& w : log.warnings())
+        avisos +=
+            w == "[Cuerpo] El esqueleto se llama 'Esqueleto1': las pistas esperan 'Skeleton3D'";
+    EXPECT_EQ(avisos, 1);
+    EXPECT_TRUE(c->humanoide());
+    c->estado("andar", 1.5);
+    pasar(0.5);
+    for (int b = 0; b < sk->get_bone_count(); ++b)
+        EXPECT_LT(angulo_entre(sk->get_bone_pose(b).rotation, sk->get_bone_rest_pose(b).rotation),
+                  1e-3f)
+            << sk->get_bone_name(b);
+}
+
 TEST_F(CuerpoTest, TheArmlessCopyDropsArmTracksAndKeepsEveryClip) {
     auto lib = Cuerpo::biblioteca_humanoide();
     auto sin = Cuerpo::biblioteca_sin_brazos();
