@@ -436,6 +436,12 @@ TEST_F(CuerpoTest, DressingABodyWithoutSkeletonOnlyRenewsTheSilhouette) {
 
 TEST_F(CuerpoTest, TheSilhouetteLeavesEquipmentAlone) {
     Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_jugador("guardian"); });
+    {
+        engine::LogCapture log;
+        c->silueta(engine::Color(0.3f, std::nanf(""), 1.0f, 0.6f));
+        EXPECT_EQ(log.warnings().size(), 1u);
+        EXPECT_EQ(prueba::mallas(c->modelo()).at(0)->get_material_overlay(), nullptr);
+    }
     c->silueta(engine::Color(0.35f, 0.75f, 1.0f, 0.6f));
     c->vestir(registro("espada", 0));
     int cuerpo_mallas = 0, equipo = 0;
