@@ -24,6 +24,7 @@
 
 namespace engine {
 class AnimationPlayer;
+class GeometryInstance3D;
 class Material;
 class Skeleton3D;
 }  // namespace engine
@@ -103,6 +104,14 @@ private:
     void _cargar(std::string_view ruta, double alto);
     void _preparar_humanoide(engine::Skeleton3D* esqueleto, double alto);
     void _aplicar_silueta();
+    // The capsule that stands in for a missing model file.
+    void _capsula(std::string_view ruta);
+    void _sombra_contacto(double alto);
+    // The equipment holder on the first skeleton (nothing without one): a player's with its
+    // class flags, an NPC's tool in a closed right hand, a creature row's weapon.
+    void _equipar_jugador(std::string_view clase, std::string_view modelo);
+    void _equipar_herramienta(std::string_view archivo);
+    void _equipar_arma(std::string_view arma);
 
     engine::Node3D* _modelo = nullptr;
     engine::Weak<engine::AnimationPlayer> _reproductor;
@@ -129,6 +138,15 @@ private:
     engine::Vector3 _boca_offset{0.0f};
     std::shared_ptr<engine::Material> _silueta;
     std::string _bucle_npc;
+    // The model's first skeleton, and the own library of a creature row that names one.
+    engine::Weak<engine::Skeleton3D> _esqueleto;
+    std::string _biblioteca_propia;
+    // The running hit flash and the overlay each mesh had before the first of the flashes
+    // that overlap it.
+    std::shared_ptr<engine::Material> _destello_vivo;
+    std::vector<
+        std::pair<engine::Weak<engine::GeometryInstance3D>, std::shared_ptr<engine::Material>>>
+        _antes_destello;
 
     // ---- Animation (cuerpo_animacion.cpp) ----
     std::string _clip(std::string_view base) const;
@@ -147,6 +165,8 @@ private:
     std::string _clip_suelto;
     double _dura_golpe = 0.0;
     bool _picando = false;
+    // Tests build a body's animation fields by hand on small synthetic rigs.
+    friend struct CuerpoAnimacionPrueba;
 };
 
 }  // namespace tolvane
