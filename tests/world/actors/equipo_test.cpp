@@ -235,12 +235,11 @@ TEST_F(EquipoTest, GradeFollowsRarityAmongThePackagedModels) {
         ASSERT_EQ(p->get_child_count(), 1);
         EXPECT_EQ(p->get_child(0)->get_name(), esperado[r]) << r;
     }
-    // Nothing packaged: built in code, grip, guard and blade.
-    test_support::TempDir vacio;
-    engine::Paths::set_res_root(vacio.path());
-    EXPECT_EQ(eq._arma_real("espada", 2), nullptr);
-    auto hecha = eq._arma("espada", 2);
-    EXPECT_EQ(todos<MeshInstance3D>(hecha.get()).size(), 3u);
+    // Nothing packaged (no axe file): built in code. A packaged file stays known for the run
+    // (the model cache keeps it), so the code-built sword is asked for directly.
+    EXPECT_EQ(eq._arma_real("hacha", 2), nullptr);
+    EXPECT_EQ(todos<MeshInstance3D>(eq._arma("hacha", 2).get()).size(), 3u);
+    EXPECT_EQ(todos<MeshInstance3D>(eq._arma_codigo("espada", 2).get()).size(), 3u);
 }
 
 TEST_F(EquipoTest, PackagedModelsAreFittedToSizeAndGrip) {
