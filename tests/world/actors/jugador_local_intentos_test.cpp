@@ -1,6 +1,8 @@
 // JugadorLocal's intents, casts, cooldowns, potions and name plate.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,45 @@ TEST_F(JugadorIntentosTest, CastsRefusedLocallySendNothing) {
               1u);
     EXPECT_EQ(j->habilidad("rmb"), "meteoro");
     EXPECT_EQ(j->falta("rmb"), 0.0);
+}
+
+TEST_F(JugadorIntentosTest, PointsThatAreNotNumbersAreRefusedWithAWarning) {
+    JugadorLocal* j = jugador();
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Caso {
+        const char* nombre;
+        std::function<void()> llamar;
+    };
+    const Caso casos[] = {
+        {"walk",
+         [&] {
+             j->ir_a({nan, 3.0});
+         }},
+        {"attack here",
+         [&] {
+             j->atacar_aqui({1.0, inf});
+         }},
+        {"cast",
+         [&] {
+             j->lanzar("1", {inf, -inf});
+         }},
+        {"jump",
+         [&] {
+             j->lanzar("5", {nan, nan});
+         }},
+    };
+    olvidar();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        logs.clear();
+        c.llamar();
+        EXPECT_TRUE(logs.contains("no es un número"));
+        EXPECT_FALSE(j->tiene_destino());
+        EXPECT_FALSE(j->esta_volando());
+    }
+    ticks(2);
+    EXPECT_TRUE(casts().empty());
+    EXPECT_EQ(j->sx, 20.0);
 }
 
 TEST_F(JugadorIntentosTest, ACastPlantsTheFeetLongerThanABuff) {

@@ -252,6 +252,7 @@ TEST_F(JugadorLocalTest, AJumpLandsAtOnceAndItsAcknowledgementsOnlyTrim) {
         saltos.push_back(slot + ":" + h + "@" + std::to_string(int(hasta.x)));
     });
     ticks(4);
+    j->al_move_ack(ack(2, 20.0, 20.0));
     j->lanzar("5", {26.0, 20.0});
     EXPECT_EQ(saltos, std::vector<std::string>{"5:brinco@26"});
     EXPECT_EQ(j->secuencia_salto(), 4);
@@ -263,6 +264,9 @@ TEST_F(JugadorLocalTest, AJumpLandsAtOnceAndItsAcknowledgementsOnlyTrim) {
     EXPECT_EQ(rec::integer(casts[0], "target", -1), 0);
     EXPECT_EQ(rec::list(casts[0], "point")[0].to_float(), 26.0);
     EXPECT_NEAR(j->falta("5"), 6.0, 1e-3);
+    // No pending input holds the landing: a speed change does not replay the player back.
+    j->al_speed(Dictionary{{"mult", 0.8}});
+    EXPECT_EQ(j->sx, 26.0);
 
     // The arc peaks halfway through its 0.5 s, then stands on the landing.
     cuadro(0.25);
@@ -276,7 +280,7 @@ TEST_F(JugadorLocalTest, AJumpLandsAtOnceAndItsAcknowledgementsOnlyTrim) {
     const size_t antes = j->pendientes();
     j->al_move_ack(ack(3, 20.0, 20.0));
     EXPECT_EQ(j->sx, 26.0);
-    EXPECT_EQ(j->pendientes(), antes - 3);
+    EXPECT_EQ(j->pendientes(), antes - 1);
     // The landing's confirmation ends the jump; later acknowledgements correct again.
     j->al_teleport(Dictionary{{"pos", Array{26.0, 0.0, 20.0}}, {"jump", true}, {"seq", 4}});
     EXPECT_EQ(j->secuencia_salto(), 0);
