@@ -47,7 +47,9 @@ void JugadorLocal::_process(double delta) {
     double giro = std::remainder(yaw - _rumbo_dibujado, 2.0 * PI);
     _rumbo_dibujado += giro * std::min(dt * 18.0, 1.0);
     _rumbo_dibujado = std::remainder(_rumbo_dibujado, 2.0 * PI);
-    if (cuerpo) cuerpo->set_rotation_euler(engine::Vector3(0.0f, float(_rumbo_dibujado), 0.0f));
+    // A dead body tips itself over about its own heading; turning it here would stand it up.
+    if (cuerpo && vivo)
+        cuerpo->set_rotation_euler(engine::Vector3(0.0f, float(_rumbo_dibujado), 0.0f));
 
     const double rapidez =
         std::hypot(sx - _suelo_previo.x, sz - _suelo_previo.y) / std::max(dt, 0.001);
