@@ -326,6 +326,7 @@ JugadorLocal::Punto JugadorLocal::_hacia(Punto p, bool llegar) {
         _camino_para = p;
         _camino_en = t;
         _hay_camino = true;
+        ++_rutas_pedidas;
     }
     Punto siguiente = p;
     while (ruta && !_camino.empty()) {

@@ -152,6 +152,8 @@ public:
     Blanco* objetivo() const { return _objetivo.get(); }
     engine::Label3D* etiqueta() const { return _etiqueta.get(); }
     int64_t espera_ataque() const { return _espera_ataque; }
+    // Routes asked of `ruta` so far.
+    int64_t rutas_pedidas() const { return _rutas_pedidas; }
 
     void _physics_process(double delta) override;
     void _process(double delta) override;
@@ -217,6 +219,7 @@ private:
     Punto _camino_para{0.0, 0.0};
     int64_t _camino_en = 0;
     bool _hay_camino = false;  // a route was made since the last arrival
+    int64_t _rutas_pedidas = 0;
     int64_t _bloqueo_hasta = 0;
     Arco _arco;
     int64_t _seq_salto = 0;

@@ -370,6 +370,35 @@ TEST_F(JugadorLocalTest, ArrivingEndsExactlyOnThePoint) {
     }
 }
 
+TEST_F(JugadorLocalTest, RoutesAreAskedAgainOnlyWhenDueOrTheTargetJumps) {
+    struct Caso {
+        const char* nombre;
+        int64_t ms;       // since the last route
+        double desplaza;  // how far the target moved, m
+        bool nueva;
+    };
+    const Caso casos[] = {
+        {"soon, small move", 16, 0.5, false},      {"soon, a metre", 16, 1.0, false},
+        {"after 150 ms, a metre", 160, 1.0, true}, {"after 150 ms, small move", 160, 0.5, false},
+        {"soon, a jump of 5 m", 16, 5.0, true},    {"after 500 ms, still", 510, 0.0, true},
+    };
+    auto suelo = prueba::abierto();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        JugadorLocal* j = jugador(prueba::zona(), suelo);
+        j->ruta = tolvane::Ruta::para(suelo);
+        j->ir_a({30.0, 30.0});
+        j->paso(TICK);
+        ASSERT_EQ(j->rutas_pedidas(), 1);
+        engine::Clock::advance_usec(uint64_t(c.ms) * 1000);
+        j->ir_a({30.0 + c.desplaza, 30.0});
+        j->paso(TICK);
+        EXPECT_EQ(j->rutas_pedidas(), c.nueva ? 2 : 1);
+        j->queue_free();
+        cuadro(0.0);
+    }
+}
+
 TEST_F(JugadorLocalTest, TheBodyWalksEasesItsHeadingAndRests) {
     JugadorLocal* j = jugador();
     j->mando_tactil = {1.0f, 0.0f};  // heading -pi/2
