@@ -321,8 +321,14 @@ JugadorLocal::Punto JugadorLocal::_hacia(Punto p, bool llegar) {
     const bool toca = !_hay_camino || pasado > 500 || salto > 4.0 ||
                       (pasado > 150 && (_camino.empty() || salto > 0.75));
     if (ruta && toca) {
+        const uint64_t t0 = engine::Clock::ticks_usec();
         _camino = ruta->camino(engine::Vector2(float(sx), float(sz)),
                                engine::Vector2(float(p.x), float(p.y)));
+        const double ms = double(engine::Clock::ticks_usec() - t0) / 1000.0;
+        if (registrar && ms > 4.0)
+            engine::log(
+                engine::vformat("[perf] ruta %.1f ms · %d puntos · de (%.1f, %.1f) a (%.1f, %.1f)",
+                                ms, int64_t(_camino.size()), sx, sz, p.x, p.y));
         _camino_para = p;
         _camino_en = t;
         _hay_camino = true;

@@ -87,6 +87,9 @@ public:
     engine::Vector2 mando_tactil{0.0f, 0.0f};
     std::shared_ptr<Ruta> ruta;
     bool zona_segura = false;
+    // Set by the world scene under its performance option, with GameClient's registrar: routes
+    // that take longer than 4 ms are printed.
+    bool registrar = false;
 
     // ---- Skills, bar, bag and cooldowns ----
     engine::Dictionary habilidades;
