@@ -114,7 +114,9 @@ TEST_F(SkinnedListTest, ASkinnedMeshIsDrawnAloneInItsSkeletonsSpaceWithAGrownBou
             const AABB want = grown.transformed(_skeleton->get_global_transform());
             EXPECT_NEAR(it.world_aabb.size.x, want.size.x, 1e-4f);
             EXPECT_NEAR(it.world_aabb.position.z, want.position.z, 1e-4f);
-            if (it.skeleton) EXPECT_EQ(RenderList::batch_length(*items, i), 1u);
+            if (it.skeleton) {
+                EXPECT_EQ(RenderList::batch_length(*items, i), 1u);
+            }
         }
     EXPECT_EQ(posed, 4);
 

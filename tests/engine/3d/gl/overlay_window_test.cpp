@@ -76,7 +76,7 @@ protected:
         const Vector2 px = _cam->unproject_position(world, Vector2(SIZE));
         return shot.get_pixel(int(px.x), int(px.y));
     }
-    static int count(const Image& shot, const std::function<bool(int, int)>& is) {
+    static int count(const Image&, const std::function<bool(int, int)>& is) {
         int n = 0;
         for (int y = 0; y < SIZE.y; ++y)
             for (int x = 0; x < SIZE.x; ++x) n += is(x, y);
