@@ -151,7 +151,11 @@ function globales(doc, rotacionDe = (n) => n.getRotation()) {
 const cerca = (a, b, tol, que) => a.forEach((c, i) => assert.ok(Math.abs(c - b[i]) < tol, `${que}: ${a} vs ${b}`));
 
 test('public-rig bones point +y at their first child, hands with +z toward the thumb', async () => {
-  const { girar } = require('../lib/gltf');
+  const { girar, quat } = require('../lib/gltf');
+  const sobre = (eje, grados) => {
+    const a = (grados * Math.PI) / 360;
+    return [...eje.map((c) => c * Math.sin(a)), Math.cos(a)];
+  };
   for (const rel of ['animaciones/humanoide.res', 'personajes/guerrero_h.glb', 'criaturas/goblin.glb']) {
     const doc = await leer(rel);
     const g = globales(doc);
@@ -166,6 +170,15 @@ test('public-rig bones point +y at their first child, hands with +z toward the t
     for (const [hueso, x] of [['mixamorig_RightHand', [0, 1, 0]], ['mixamorig_LeftHand', [0, -1, 0]]]) {
       cerca(girar(g.get(hueso), [0, 0, 1]), [0, 0, 1], 1e-4, `${rel} ${hueso} z`);
       cerca(girar(g.get(hueso), [1, 0, 0]), x, 1e-4, `${rel} ${hueso} x`);
+    }
+    // The body's fist: fingers turn about the hand's z tilted 10 degrees about its x, the thumb
+    // about its y. Palm down, both fold under the hand.
+    for (const [l, s] of [['R', 1], ['L', -1]]) {
+      const h = g.get(`mixamorig_${l === 'R' ? 'Right' : 'Left'}Hand`);
+      const dedos = girar(h, girar(quat(10, 0, 0), [0, 0, 1]));
+      const punta = girar(sobre(dedos, 70 * s), [-s * 0.04, 0, 0]); // the right hand is on -x
+      const pulgar = girar(sobre(girar(h, [0, 1, 0]), -45 * s), [-s * 0.02, 0, 0.015]);
+      assert.ok(punta[1] < -0.03 && pulgar[1] < -0.008, `${rel}: the ${l} fist opens upward`);
     }
     cerca(girar(g.get('mixamorig_Spine'), [0, 0, 1]), [0, 0, 1], 1e-4, `${rel} spine`);
     cerca(girar(g.get('mixamorig_LeftUpLeg'), [0, 0, 1]), [0, 0, 1], 1e-4, `${rel} leg`);
