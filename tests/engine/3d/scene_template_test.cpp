@@ -119,6 +119,21 @@ TEST(SceneTemplate, ImportsTheWarriorsBonesMeshAndBox) {
     for (int b = 0; b < sk->get_bone_count(); ++b)
         expect_identity(sk->get_bone_inverse_bind(b) * sk->get_bone_global_rest(b),
                         sk->get_bone_name(b));
+    // The rig's frames: a bone's +y points at its first child, and a hand's +z, across the
+    // knuckles, to the front.
+    const std::pair<const char*, const char*> toward[] = {
+        {"mixamorig_Spine", "mixamorig_Spine1"},
+        {"mixamorig_RightHand", "dedos1.R"},
+        {"mixamorig_LeftHand", "dedos1.L"},
+        {"mixamorig_LeftLeg", "mixamorig_LeftFoot"},
+        {"mixamorig_RightFoot", "mixamorig_RightToeBase"}};
+    for (auto [bone, child] : toward) {
+        const Transform3D g = sk->get_bone_global_rest(sk->find_bone(bone));
+        const Vector3 to = Vector3(sk->get_bone_global_rest(sk->find_bone(child))[3] - g[3]);
+        EXPECT_GT(glm::dot(glm::normalize(Vector3(g[1])), glm::normalize(to)), 0.9999f) << bone;
+    }
+    for (const char* hand : {"mixamorig_RightHand", "mixamorig_LeftHand"})
+        EXPECT_GT(Vector3(sk->get_bone_global_rest(sk->find_bone(hand))[2]).z, 0.9999f) << hand;
 
     ASSERT_EQ(t->get_meshes().size(), 1u);
     const Mesh& mesh = *t->get_meshes()[0];

@@ -1,10 +1,12 @@
 'use strict';
 // The shared humanoid library: the public rig at hip height 1 (position tracks are in hip heights,
 // so one library drives skeletons of any size) and every clip the bodies ask for, keyed from
-// poses. Angles in degrees; rotation order z, then y, then x in the parent's frame. At rest the
-// arms point sideways (T pose): an arm's z lowers it, its x swings it forward (negative) or back.
+// poses. Angles in degrees; rotation order z, then y, then x in the parent's frame, written as if
+// every bone frame were the identity (the model's axes; Modelo.clip turns them into the rig's
+// frames). At rest the arms point sideways (T pose): an arm's z lowers it, its x swings it
+// forward (negative) or back.
 const { Modelo } = require('./gltf');
-const { huesos, PROPORCIONES, R } = require('./humanoide');
+const { huesos, marcos, PROPORCIONES, R } = require('./humanoide');
 
 const N = {
   H: R + 'Hips', S: R + 'Spine', S1: R + 'Spine1', S2: R + 'Spine2', N: R + 'Neck', C: R + 'Head',
@@ -348,7 +350,7 @@ async function biblioteca() {
   const m = new Modelo();
   const alto = huesos(PROPORCIONES)[0][2][1];
   const lista = huesos(PROPORCIONES).map(([n, p, pos]) => [n, p, pos.map((c) => c / alto)]);
-  m.esqueleto(lista);
+  m.esqueleto(lista, marcos(lista));
   for (const [nombre, dur, bucle, pose] of clips()) {
     const n = bucle ? 16 : Math.max(8, Math.round(dur * 15));
     m.clip(nombre, dur, n, (t) => pose(t), { bucle });

@@ -1,7 +1,8 @@
 'use strict';
 // Small writing helpers over @gltf-transform/core: boxes grouped into one primitive per colour,
-// skins whose rest rotations are all identity (so a bind matrix is a plain translation), and
-// clips sampled from functions of time.
+// skins with optional bone frames (global rest rotations; identity when none are given), and
+// clips sampled from functions of time, written so that they mean the same motion whatever the
+// frames are.
 const { Document, NodeIO } = require('@gltf-transform/core');
 
 const GRADO = Math.PI / 180;
@@ -32,6 +33,36 @@ function redondear(v) {
 function normalizar(q) {
   const n = Math.hypot(q[0], q[1], q[2], q[3]);
   return q.map((c) => c / n);
+}
+
+const IDENTIDAD = [0, 0, 0, 1];
+const conjugado = (q) => [-q[0], -q[1], -q[2], q[3]];
+
+// Turns the vector `v` by the unit quaternion `q`.
+function girar(q, v) {
+  const r = mul(mul(q, [v[0], v[1], v[2], 0]), conjugado(q));
+  return [r[0], r[1], r[2]];
+}
+
+// The unit quaternion of the rotation whose columns are the axes `x`, `y`, `z` (orthonormal,
+// right-handed).
+function deEjes(x, y, z) {
+  const t = x[0] + y[1] + z[2];
+  let q;
+  if (t > 0) {
+    const s = Math.sqrt(t + 1) * 2;
+    q = [(y[2] - z[1]) / s, (z[0] - x[2]) / s, (x[1] - y[0]) / s, s / 4];
+  } else if (x[0] > y[1] && x[0] > z[2]) {
+    const s = Math.sqrt(1 + x[0] - y[1] - z[2]) * 2;
+    q = [s / 4, (y[0] + x[1]) / s, (z[0] + x[2]) / s, (y[2] - z[1]) / s];
+  } else if (y[1] > z[2]) {
+    const s = Math.sqrt(1 + y[1] - x[0] - z[2]) * 2;
+    q = [(y[0] + x[1]) / s, s / 4, (z[1] + y[2]) / s, (z[0] - x[2]) / s];
+  } else {
+    const s = Math.sqrt(1 + z[2] - x[0] - y[1]) * 2;
+    q = [(z[0] + x[2]) / s, (z[1] + y[2]) / s, s / 4, (x[1] - y[0]) / s];
+  }
+  return normalizar(q[3] < 0 ? q.map((c) => -c) : q);
 }
 
 // A rigid box part: `hueso` is the bone it follows, `centro` and `medida` in metres at rest,
@@ -99,29 +130,46 @@ class Modelo {
     return this.materiales.get(clave);
   }
 
-  // Skeleton from [name, parent name or null, rest position relative to the parent]. The joints
-  // hang under a node named "Skeleton3D" and the skin has that name too: the animation tracks
-  // address the skeleton by it, whichever of the two an importer names its skeleton after.
-  esqueleto(huesos) {
+  // Skeleton from [name, parent name or null, rest position relative to the parent, in the
+  // model's axes]; `marcos` maps a bone to its global rest rotation (identity when absent). The
+  // joints hang under a node named "Skeleton3D" and the skin has that name too: the animation
+  // tracks address the skeleton by it, whichever of the two an importer names its skeleton after.
+  esqueleto(huesos, marcos = new Map()) {
     const raiz = this.doc.createNode('Skeleton3D');
     this.escena.addChild(raiz);
     this.huesos = new Map();
     this.global = new Map();
+    this.marco = new Map();
+    this.reposo = new Map();
     for (const [nombre, padre, pos] of huesos) {
-      const n = this.doc.createNode(nombre).setTranslation(pos.map(redondear));
+      const a = marcos.get(nombre) || IDENTIDAD;
+      const ap = padre ? this.marco.get(padre) : IDENTIDAD;
+      const inv = conjugado(ap);
+      // In the parent's frame: the offset and the rotation from the parent's frame to ours.
+      const local = girar(inv, pos);
+      const n = this.doc.createNode(nombre).setTranslation(local.map(redondear));
+      if (a !== IDENTIDAD || ap !== IDENTIDAD) n.setRotation(normalizar(mul(inv, a)).map(redondear));
       const g = padre ? this.global.get(padre).map((c, i) => c + pos[i]) : pos;
       (padre ? this.huesos.get(padre) : raiz).addChild(n);
       this.huesos.set(nombre, n);
       this.global.set(nombre, g);
+      this.marco.set(nombre, a);
+      this.reposo.set(nombre, pos);
     }
     const ibm = [];
     for (const [nombre] of huesos) {
+      // The inverse of the global rest: the rotation's transpose, then minus the turned origin.
       const g = this.global.get(nombre);
-      ibm.push(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, ...g.map((c) => redondear(-c)), 1);
+      const inv = conjugado(this.marco.get(nombre));
+      const ex = girar(inv, [1, 0, 0]);
+      const ey = girar(inv, [0, 1, 0]);
+      const ez = girar(inv, [0, 0, 1]);
+      const t = girar(inv, g).map((c) => -c);
+      ibm.push(...ex, 0, ...ey, 0, ...ez, 0, ...t, 1);
     }
     this.skin = this.doc.createSkin('Skeleton3D').setSkeleton(this.huesos.get(huesos[0][0]));
     for (const [nombre] of huesos) this.skin.addJoint(this.huesos.get(nombre));
-    this.skin.setInverseBindMatrices(this.acc('MAT4', new Float32Array(ibm)));
+    this.skin.setInverseBindMatrices(this.acc('MAT4', new Float32Array(ibm.map(redondear))));
     this.orden = huesos.map((h) => h[0]);
     this.padre = new Map(huesos.map(([n, p]) => [n, p]));
     this.hijo = new Map();
@@ -201,7 +249,9 @@ class Modelo {
   }
 
   // A clip: `pose(t)` gives {bone: [x, y, z] degrees} and optionally `_pos` {bone: [x, y, z]}
-  // offsets added to the rest position. Bones never moved get no track.
+  // offsets added to the rest position, both as if every frame were the identity: the rotation q
+  // of a bone with frame A under a parent with frame P is written as P^-1 q A and an offset as
+  // P^-1 offset, so the motion is the same on any frames. Bones never moved get no track.
   clip(nombre, duracion, claves, pose, opciones = {}) {
     const tiempos = [];
     for (let i = 0; i <= claves; i++) tiempos.push(redondear((duracion * i) / claves));
@@ -220,19 +270,33 @@ class Modelo {
         this.doc.createAnimationChannel().setTargetNode(this.huesos.get(hueso)).setTargetPath(ruta).setSampler(s),
       );
     };
+    const delPadre = (hueso) => {
+      const p = this.padre.get(hueso);
+      return conjugado(p ? this.marco.get(p) : IDENTIDAD);
+    };
     for (const hueso of this.orden) {
       if (!poses.some((p) => p[hueso])) continue;
+      const inv = delPadre(hueso);
+      const a = this.marco.get(hueso);
       const valores = [];
-      for (const p of poses) valores.push(...normalizar(quat(...(p[hueso] || [0, 0, 0]))).map(redondear));
+      let antes = null;
+      for (const p of poses) {
+        let q = normalizar(mul(mul(inv, quat(...(p[hueso] || [0, 0, 0]))), a));
+        // Neighbouring keys on the same side of the sphere, so a blend takes the short way.
+        if (antes && q.reduce((s, c, i) => s + c * antes[i], 0) < 0) q = q.map((c) => -c);
+        antes = q;
+        valores.push(...q.map(redondear));
+      }
       pista(hueso, 'rotation', valores, 'VEC4');
     }
     for (const hueso of this.orden) {
       if (!poses.some((p) => p._pos && p._pos[hueso])) continue;
-      const rest = this.huesos.get(hueso).getTranslation();
+      const inv = delPadre(hueso);
+      const rest = this.reposo.get(hueso);
       const valores = [];
       for (const p of poses) {
         const d = (p._pos && p._pos[hueso]) || [0, 0, 0];
-        valores.push(...rest.map((c, i) => redondear(c + d[i])));
+        valores.push(...girar(inv, rest.map((c, i) => c + d[i])).map(redondear));
       }
       pista(hueso, 'translation', valores, 'VEC3');
     }
@@ -257,4 +321,4 @@ function azar(semilla) {
   };
 }
 
-module.exports = { Modelo, caja, quat, azar };
+module.exports = { Modelo, caja, quat, azar, mul, girar, deEjes };

@@ -1,8 +1,8 @@
 'use strict';
 // The humanoid on the public rig: bone names of the rig, rest positions from a few proportions
-// (T pose, every rest rotation identity, facing +z so the model's left is +x), and the box parts
-// of a body. Bodies differ by proportions, colours and class pieces.
-const { Modelo, caja } = require('./gltf');
+// (T pose, facing +z so the model's left is +x), the bone frames of the rig, and the box parts of
+// a body. Bodies differ by proportions, colours and class pieces.
+const { Modelo, caja, deEjes } = require('./gltf');
 
 const R = 'mixamorig_';
 const LADOS = [
@@ -41,6 +41,41 @@ function huesos(p) {
     );
   }
   return lista;
+}
+
+// Global rest rotations: each bone's +y points to its first child (the hips and spine up, the
+// arms out to the hands, the hands to the middle finger, the legs down, the feet to the toes);
+// the roll keeps +z toward the front, or toward the top for the bones that point ahead (feet,
+// toes). So the hands, palm down, have +z across the knuckles toward the thumb: fingers curl
+// about it and a fist's hole runs along it. A bone without a child keeps its parent's frame.
+function marcos(lista) {
+  const global = new Map();
+  const hijo = new Map();
+  for (const [n, p, pos] of lista) {
+    global.set(n, p ? global.get(p).map((c, i) => c + pos[i]) : pos);
+    if (p && !hijo.has(p)) hijo.set(p, n);
+  }
+  const unir = (v) => {
+    const l = Math.hypot(...v);
+    return v.map((c) => c / l);
+  };
+  const cruz = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+  const fuera = (v, y) => {
+    const d = v[0] * y[0] + v[1] * y[1] + v[2] * y[2];
+    return unir(v.map((c, i) => c - d * y[i]));
+  };
+  const m = new Map();
+  for (const [n, p] of lista) {
+    if (!hijo.has(n)) {
+      m.set(n, m.get(p));
+      continue;
+    }
+    const o = global.get(n);
+    const y = unir(global.get(hijo.get(n)).map((c, i) => c - o[i]));
+    const z = Math.abs(y[2]) > 0.7 ? fuera([0, 1, 0], y) : fuera([0, 0, 1], y);
+    m.set(n, deEjes(cruz(y, z), y, z));
+  }
+  return m;
 }
 
 // Bones whose root end blends with the parent (see Modelo.mezcla).
@@ -113,7 +148,7 @@ async function humanoide(nombre, opciones) {
   const p = { ...PROPORCIONES, ...(opciones.proporciones || {}) };
   const m = new Modelo();
   const lista = huesos(p);
-  m.esqueleto(lista);
+  m.esqueleto(lista, marcos(lista));
   m.doblan = DOBLAN;
   const partes = cuerpo(m.global, p, opciones.colores);
   if (opciones.piezas) opciones.piezas(partes, m.global, p);
@@ -121,4 +156,4 @@ async function humanoide(nombre, opciones) {
   return m.glb();
 }
 
-module.exports = { huesos, humanoide, PROPORCIONES, R, LADOS };
+module.exports = { huesos, marcos, humanoide, PROPORCIONES, R, LADOS };

@@ -133,3 +133,91 @@ test('weapons stand along +y and are static', async () => {
     if (!rel.includes('libro') && !rel.includes('orbe')) assert.ok(lado[1] > lado[0] && lado[1] > lado[2], `${rel}: not upright`);
   }
 });
+
+// Global rest rotations of a file's joints, from the nodes' local rotations.
+function globales(doc, rotacionDe = (n) => n.getRotation()) {
+  const { mul } = require('../lib/gltf');
+  const g = new Map();
+  const visitar = (n, padre) => {
+    const q = mul(padre, rotacionDe(n));
+    g.set(n.getName(), q);
+    for (const h of n.listChildren()) visitar(h, q);
+  };
+  const hips = doc.getRoot().listNodes().find((n) => n.getName() === 'mixamorig_Hips');
+  visitar(hips, [0, 0, 0, 1]);
+  return g;
+}
+
+const cerca = (a, b, tol, que) => a.forEach((c, i) => assert.ok(Math.abs(c - b[i]) < tol, `${que}: ${a} vs ${b}`));
+
+test('public-rig bones point +y at their first child, hands with +z toward the thumb', async () => {
+  const { girar, quat } = require('../lib/gltf');
+  const sobre = (eje, grados) => {
+    const a = (grados * Math.PI) / 360;
+    return [...eje.map((c) => c * Math.sin(a)), Math.cos(a)];
+  };
+  for (const rel of ['animaciones/humanoide.res', 'personajes/guerrero_h.glb', 'criaturas/goblin.glb']) {
+    const doc = await leer(rel);
+    const g = globales(doc);
+    for (const n of doc.getRoot().listNodes()) {
+      const hijo = n.listChildren()[0];
+      if (!g.has(n.getName()) || !hijo) continue;
+      const t = girar(g.get(n.getName()), hijo.getTranslation());
+      const l = Math.hypot(...t);
+      cerca(girar(g.get(n.getName()), [0, 1, 0]), t.map((c) => c / l), 1e-4, `${rel} ${n.getName()}`);
+    }
+    // Palm down in the T pose: the right hand's back (+x) faces up, the left's palm (+x) down.
+    for (const [hueso, x] of [['mixamorig_RightHand', [0, 1, 0]], ['mixamorig_LeftHand', [0, -1, 0]]]) {
+      cerca(girar(g.get(hueso), [0, 0, 1]), [0, 0, 1], 1e-4, `${rel} ${hueso} z`);
+      cerca(girar(g.get(hueso), [1, 0, 0]), x, 1e-4, `${rel} ${hueso} x`);
+    }
+    // The body's fist: fingers turn about the hand's z tilted 10 degrees about its x, the thumb
+    // about its y. Palm down, both fold under the hand.
+    for (const [l, s] of [['R', 1], ['L', -1]]) {
+      const h = g.get(`mixamorig_${l === 'R' ? 'Right' : 'Left'}Hand`);
+      const dedos = girar(h, girar(quat(10, 0, 0), [0, 0, 1]));
+      const punta = girar(sobre(dedos, 70 * s), [-s * 0.04, 0, 0]); // the right hand is on -x
+      const pulgar = girar(sobre(girar(h, [0, 1, 0]), -45 * s), [-s * 0.02, 0, 0.015]);
+      assert.ok(punta[1] < -0.03 && pulgar[1] < -0.008, `${rel}: the ${l} fist opens upward`);
+    }
+    cerca(girar(g.get('mixamorig_Spine'), [0, 0, 1]), [0, 0, 1], 1e-4, `${rel} spine`);
+    cerca(girar(g.get('mixamorig_LeftUpLeg'), [0, 0, 1]), [0, 0, 1], 1e-4, `${rel} leg`);
+  }
+});
+
+test('a clip moves each bone the same way it would with identity frames', async () => {
+  const { Modelo, mul } = require('../lib/gltf');
+  const { huesos, marcos, PROPORCIONES } = require('../lib/humanoide');
+  const { clips } = require('../lib/animaciones');
+  const lista = huesos(PROPORCIONES);
+  const elegidos = clips().filter(([n]) => ['andar', 'morir_3', 'arco_ataque'].includes(n));
+  const hacer = (conMarcos) => {
+    const m = new Modelo();
+    m.esqueleto(lista, conMarcos ? marcos(lista) : new Map());
+    for (const [nombre, dur, , pose] of elegidos) m.clip(nombre, dur, 8, pose);
+    return m.doc;
+  };
+  const [plano, rig] = [hacer(false), hacer(true)];
+  const reposo = globales(rig);
+  // The pose at key k: every track's value, the rest where a bone has none.
+  const pose = (doc, clip, k) => {
+    const valor = new Map();
+    const anim = doc.getRoot().listAnimations().find((a) => a.getName() === clip);
+    for (const c of anim.listChannels().filter((c) => c.getTargetPath() === 'rotation')) {
+      valor.set(c.getTargetNode(), Array.from(c.getSampler().getOutput().getArray().slice(4 * k, 4 * k + 4)));
+    }
+    return globales(doc, (n) => valor.get(n) || n.getRotation());
+  };
+  for (const [clip] of elegidos) {
+    for (const k of [0, 3, 6]) {
+      const a = pose(plano, clip, k);
+      const b = pose(rig, clip, k);
+      for (const [hueso, q] of b) {
+        // Same world turn: identity-frame global times the bone's frame, up to the sign.
+        const esperado = mul(a.get(hueso), reposo.get(hueso));
+        const signo = Math.sign(esperado.reduce((s, c, i) => s + c * q[i], 0)) || 1;
+        cerca(q, esperado.map((c) => c * signo), 2e-4, `${clip}@${k} ${hueso}`);
+      }
+    }
+  }
+});
