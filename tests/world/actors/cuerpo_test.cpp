@@ -283,11 +283,15 @@ TEST_F(CuerpoTest, FistsTurnEachFingerAboutTheHandsAxes) {
     Cuerpo* c = cuerpo([](Cuerpo& x) { x.preparar_npc("kp_caballero", "hablar"); });
     Skeleton3D* sk = esqueleto(c);
     ASSERT_NE(sk, nullptr);
-    // Rest rotations of the development rig are the identity, so the hand's axes are the
-    // skeleton's: fingers about z tilted about x, the thumb about y.
-    auto dedos = [](float inclinacion) {
+    // The hand's axes at rest, in the skeleton's space: fingers bend about its z tilted about its
+    // x, the thumb about its y.
+    auto mano = [&](const char* lado) {
+        return rotacion(sk->get_bone_global_rest(sk->find_bone(
+            std::string("mixamorig_") + (lado[0] == 'R' ? "Right" : "Left") + "Hand")));
+    };
+    auto dedos = [&](const char* lado, float inclinacion) {
         const float r = glm::radians(inclinacion);
-        return Vector3(0.0f, -std::sin(r), std::cos(r));
+        return mano(lado) * Vector3(0.0f, -std::sin(r), std::cos(r));
     };
     struct Caso {
         const char* lado;
@@ -297,11 +301,11 @@ TEST_F(CuerpoTest, FistsTurnEachFingerAboutTheHandsAxes) {
         Vector3 eje;
     };
     const Caso casos[] = {
-        {"R", "dedos1.R", 1.0, 10.0, 70.0f, dedos(10.0f)},
-        {"R", "dedos2.R", 1.0, 35.0, 80.0f, dedos(35.0f)},
-        {"R", "pulgar.R", 1.0, 10.0, -45.0f, {0, 1, 0}},
-        {"L", "dedos1.L", 1.0, 0.0, -70.0f, dedos(0.0f)},
-        {"L", "pulgar.L", 0.5, 0.0, 22.5f, {0, 1, 0}},
+        {"R", "dedos1.R", 1.0, 10.0, 70.0f, dedos("R", 10.0f)},
+        {"R", "dedos2.R", 1.0, 35.0, 80.0f, dedos("R", 35.0f)},
+        {"R", "pulgar.R", 1.0, 10.0, -45.0f, mano("R") * Vector3(0, 1, 0)},
+        {"L", "dedos1.L", 1.0, 0.0, -70.0f, dedos("L", 0.0f)},
+        {"L", "pulgar.L", 0.5, 0.0, 22.5f, mano("L") * Vector3(0, 1, 0)},
         {"R", "dedos2.R", 0.0, 10.0, 0.0f, {0, 0, 1}},  // open: back to rest
     };
     for (const Caso& k : casos) {
@@ -318,7 +322,7 @@ TEST_F(CuerpoTest, FistsTurnEachFingerAboutTheHandsAxes) {
                                  glm::inverse(rotacion(sk->get_bone_global_rest(p)));
         const Quaternion esperada =
             padre * glm::angleAxis(glm::radians(k.grados), glm::normalize(k.eje)) * reposo;
-        EXPECT_LT(angulo_entre(pose, esperada), 0.01f);
+        EXPECT_LT(angulo_entre(pose, esperada), 0.1f);  // degrees; acos is coarse near 1
     }
 }
 
@@ -360,7 +364,9 @@ std::pair<float, Vector3> doblez(Skeleton3D* sk, const char* hueso) {
     const int b = sk->find_bone(hueso);
     const Quaternion d =
         rotacion(sk->get_bone_global_pose(b)) * glm::inverse(rotacion(sk->get_bone_global_rest(b)));
-    return {glm::degrees(glm::angle(d)), glm::axis(d)};
+    // The short way round: a turn of -70 degrees is not one of 290.
+    const Quaternion corto = d.w < 0.0f ? -d : d;
+    return {glm::degrees(glm::angle(corto)), glm::axis(corto)};
 }
 
 TEST_F(CuerpoTest, DressingClosesTheHandsAndPicksTheClipSet) {
@@ -389,7 +395,9 @@ TEST_F(CuerpoTest, DressingClosesTheHandsAndPicksTheClipSet) {
         EXPECT_NEAR(derecha, k.derecha ? 70.0f : 0.0f, 0.05f);
         if (k.derecha) {
             const float r = glm::radians(k.inclinacion);
-            esperar_cerca(eje, Vector3(0.0f, -std::sin(r), std::cos(r)), 1e-3f);
+            const Quaternion mano =
+                rotacion(sk->get_bone_global_rest(sk->find_bone("mixamorig_RightHand")));
+            esperar_cerca(eje, mano * Vector3(0.0f, -std::sin(r), std::cos(r)), 1e-3f);
         }
         EXPECT_NEAR(doblez(sk, "dedos1.L").first, k.izquierda ? 70.0f : 0.0f, 0.05f);
         EXPECT_EQ(c->juego(), k.juego);
