@@ -148,8 +148,8 @@ TEST(SceneTemplate, ImportsTheWarriorsBonesMeshAndBox) {
         for (const auto& j : a.joints) EXPECT_LT(j.x, 28);
         ASSERT_NE(mesh.get_surface(s).material, nullptr);
     }
-    EXPECT_EQ(vertices, 936u);
-    EXPECT_EQ(t->get_positions().size(), 936u);
+    EXPECT_EQ(vertices, 888u);
+    EXPECT_EQ(t->get_positions().size(), 888u);
     EXPECT_NEAR(t->get_aabb().position.y, 0.0f, 1e-4f);
     EXPECT_NEAR(t->get_aabb().end().y, 1.8266f, 1e-3f);
 }

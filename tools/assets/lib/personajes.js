@@ -30,16 +30,6 @@ function hombreras(color, tam = 0.17) {
   };
 }
 
-function escudoBrazo(color, borde) {
-  return (partes, g) => {
-    const f = at(g, R + 'LeftForeArm');
-    const m = at(g, R + 'LeftHand');
-    const x = (f[0] + m[0]) / 2;
-    caja(partes, R + 'LeftForeArm', [x, f[1] + 0.07, 0], [0.34, 0.03, 0.34], borde);
-    caja(partes, R + 'LeftForeArm', [x, f[1] + 0.09, 0], [0.24, 0.02, 0.24], color);
-  };
-}
-
 function casco(color, cresta) {
   return (partes, g) => {
     const c = cabeza(g);
@@ -49,11 +39,11 @@ function casco(color, cresta) {
   };
 }
 
-function carcaj(cuero, plumas) {
+// The quiver's strap across the chest: the quiver itself is equipment, hung by the client only
+// while a bow is worn, as the shield is for a guardian.
+function correa(cuero) {
   return (partes, g) => {
     const s = at(g, R + 'Spine2');
-    caja(partes, R + 'Spine2', [-0.07, s[1] + 0.02, -0.15], [0.1, 0.46, 0.1], cuero);
-    caja(partes, R + 'Spine2', [-0.07, s[1] + 0.29, -0.15], [0.08, 0.08, 0.08], plumas);
     caja(partes, R + 'Spine2', [0, s[1] + 0.02, 0.105], [0.04, 0.3, 0.015], cuero);
   };
 }
@@ -159,12 +149,12 @@ const OSCURO = [0.2, 0.16, 0.13];
 const CLASES = {
   guerrero: {
     colores: { torso: [0.55, 0.14, 0.12], mangas: ACERO, piernas: [0.3, 0.24, 0.2], botas: OSCURO, antebrazos: ACERO },
-    piezas: junta(hombreras(ACERO), escudoBrazo([0.55, 0.14, 0.12], ACERO), cinturon(CUERO)),
+    piezas: junta(hombreras(ACERO), cinturon(CUERO)),
     pelo: [[0.3, 0.2, 0.1], [0.55, 0.3, 0.12]],
   },
   tirador: {
     colores: { torso: [0.22, 0.4, 0.2], mangas: [0.32, 0.26, 0.16], piernas: [0.36, 0.3, 0.2], botas: CUERO },
-    piezas: junta(carcaj(CUERO, [0.9, 0.88, 0.8]), cinturon(CUERO)),
+    piezas: junta(correa(CUERO), cinturon(CUERO)),
     pelo: [[0.2, 0.14, 0.08], [0.75, 0.6, 0.3]],
   },
   arcanista: {
