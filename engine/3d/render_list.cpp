@@ -311,7 +311,7 @@ namespace {
 bool same_state(const Material& a, const Material& b) {
     return a.cull_mode == b.cull_mode && a.blend_mode == b.blend_mode &&
            a.depth_test == b.depth_test && a.depth_write == b.depth_write &&
-           a.unshaded == b.unshaded && a.transparent == b.transparent &&
+           a.unshaded == b.unshaded && a.transparent == b.transparent && a.fog == b.fog &&
            a.billboard == b.billboard && a.billboard_keep_scale == b.billboard_keep_scale;
 }
 

@@ -41,6 +41,7 @@ void EngineUniforms::resolve(GLuint program) {
     ambient_sky_bottom = at("u_ambient_sky_bottom");
     ambient_from_sky = at("u_ambient_from_sky");
     fog_enabled = at("u_fog_enabled");
+    fog_off = at("u_fog_off");
     fog_color = at("u_fog_color");
     fog_density = at("u_fog_density");
     fog_height = at("u_fog_height");
@@ -456,6 +457,7 @@ void MaterialPrograms::bind_texture_or_white(GlTextures& textures, const Texture
 void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures& textures) {
     int unit = UNIT_FIRST_MATERIAL;
     glUniform1i(p.u.unshaded, m->unshaded);
+    glUniform1i(p.u.fog_off, !m->fog);
     glUniform1i(p.u.billboard, int(m->billboard));
     glUniform1i(p.u.billboard_keep_scale, m->billboard_keep_scale);
     glUniform1f(p.u.grow, RenderList::grow_of(m));

@@ -33,7 +33,7 @@ struct EngineUniforms {
     GLint sun_enabled = -1, sun_direction = -1, sun_color = -1;
     GLint shadow_enabled = -1, shadow_matrix = -1, shadow_texel = -1, shadow_normal_offset = -1;
     GLint ambient = -1, ambient_sky_top = -1, ambient_sky_bottom = -1, ambient_from_sky = -1;
-    GLint fog_enabled = -1, fog_color = -1, fog_density = -1, fog_height = -1,
+    GLint fog_enabled = -1, fog_off = -1, fog_color = -1, fog_density = -1, fog_height = -1,
           fog_height_density = -1;
     GLint shadow_map = -1, depth_texture = -1, bones = -1;
     // The item.

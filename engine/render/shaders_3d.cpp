@@ -75,6 +75,8 @@ float ALPHA;
 vec3 EMISSION;
 float ROUGHNESS;
 float METALLIC;
+float SPECULAR;
+bool FRONT_FACING;
 )GLSL";
 
 const char* const VERTEX_MAIN = R"GLSL(
@@ -221,6 +223,7 @@ uniform vec3 u_ambient_sky_top;
 uniform vec3 u_ambient_sky_bottom;
 uniform bool u_ambient_from_sky;
 uniform bool u_fog_enabled;
+uniform bool u_fog_off;  // the material's: drawn as if there were no fog
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
 uniform float u_fog_height;
@@ -248,6 +251,7 @@ float ROUGHNESS;
 float METALLIC;
 float SPECULAR;
 vec3 NORMAL;
+bool FRONT_FACING;
 // The vertex stage's own names, for helper functions; they hold nothing here.
 vec3 VERTEX;
 mat4 MODEL_MATRIX;
@@ -266,7 +270,8 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
     float a2 = a * a;
     float d = ndh * ndh * (a2 - 1.0) + 1.0;
     float D = a2 / (_E_PI * d * d);
-    vec3 F0 = mix(vec3(0.04), albedo, metal);
+    // A dielectric reflects 0.08 x SPECULAR head-on: 0.04 at the default 0.5, as most matter.
+    vec3 F0 = mix(vec3(0.08 * clamp(SPECULAR, 0.0, 1.0)), albedo, metal);
     // Clamped: where the view meets the sun's glint dot(V, H) rounds above 1, and the power of
     // a negative number is NaN (a black speck after tone mapping).
     float fh = 1.0 - clamp(dot(V, H), 0.0, 1.0);
@@ -277,7 +282,7 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
     vec3 spec = D * F * G / (4.0 * ndl * ndv + 0.0001);
     vec3 kd = (1.0 - F) * (1.0 - metal);
     // Energies as artists set them: a white light of energy 1 gives the albedo on facing ground.
-    return (kd * albedo + spec * (_E_PI * 2.0 * clamp(SPECULAR, 0.0, 1.0))) * radiance * ndl;
+    return (kd * albedo + spec * _E_PI) * radiance * ndl;
 }
 
 float _e_shadow(vec3 world, vec3 n, vec3 l) {
@@ -307,6 +312,7 @@ void main() {
     _E_INSTANCE_PARAMETERS
     WORLD_POSITION = v_world_position;
     WORLD_NORMAL = normalize(v_world_normal);
+    FRONT_FACING = gl_FrontFacing;
     if (!gl_FrontFacing) WORLD_NORMAL = -WORLD_NORMAL;
     CAMERA_POSITION = u_camera_position;
     VIEW = normalize(u_camera_position - v_world_position);
@@ -366,7 +372,7 @@ void main() {
     }
 #endif
     c += EMISSION;
-    if (u_fog_enabled) {
+    if (u_fog_enabled && !u_fog_off) {
         float dist = length(u_camera_position - WORLD_POSITION);
         float f = 1.0 - exp(-dist * u_fog_density);
         if (u_fog_height_density > 0.0)
@@ -449,10 +455,27 @@ std::string Shaders3D::per_instance(const std::string& code,
     return out;
 }
 
+std::string Shaders3D::varyings(const std::string& code, bool vertex) {
+    // `flat` may stand on either side of `varying`; a line never breaks inside a declaration.
+    static const std::regex re("\\b(flat[ \\t]+)?varying[ \\t]+(flat[ \\t]+)?");
+    std::string out;
+    auto it = std::sregex_iterator(code.begin(), code.end(), re);
+    size_t at = 0;
+    for (; it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out.append(code, at, size_t(m.position(0)) - at);
+        if (m[1].matched || m[2].matched) out += "flat ";
+        out += vertex ? "out " : "in ";
+        at = size_t(m.position(0) + m.length(0));
+    }
+    out.append(code, at, std::string::npos);
+    return out;
+}
+
 std::string Shaders3D::vertex_stage(const std::string& game,
                                     const std::vector<Shader::InstanceSlot>& instance,
                                     bool skinned) {
-    std::string body = without_function(game, "fragment");
+    std::string body = varyings(without_function(game, "fragment"), true);
     std::string main =
         replace_all(VERTEX_MAIN, "_E_CALL_VERTEX", has_function(game, "vertex") ? "vertex();" : "");
     main = replace_all(main, "_E_INSTANCE_PARAMETERS",
@@ -476,7 +499,7 @@ void main() {
 
 std::string Shaders3D::fragment_stage(const std::string& game, bool software,
                                       const std::vector<Shader::InstanceSlot>& instance) {
-    std::string body = without_function(game, "vertex");
+    std::string body = varyings(without_function(game, "vertex"), false);
     std::string main = replace_all(FRAGMENT_MAIN, "_E_CALL_FRAGMENT",
                                    has_function(game, "fragment") ? "fragment();" : "");
     main = replace_all(main, "_E_INSTANCE_PARAMETERS",
