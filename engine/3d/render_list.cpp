@@ -379,18 +379,35 @@ void RenderList::instance_data(const Material* m, glm::vec4& color, glm::vec4& v
     }
 }
 
+float RenderList::light_contribution(const Light& l, const AABB& box) {
+    float range = 1.0f, att = 1.0f;
+    if (auto* o = l.node->as<OmniLight3D>()) range = o->range, att = o->attenuation;
+    if (auto* s = l.node->as<SpotLight3D>()) range = s->range, att = s->attenuation;
+    const Vector3 nearest = glm::clamp(l.position, box.position, box.position + box.size);
+    const float d = glm::length(nearest - l.position);
+    if (!(range > 0.0f) || !(d < range)) return 0.0f;
+    const Color& c = l.node->color;
+    const float strength = std::max({c.r, c.g, c.b}) * l.node->energy;
+    const float fall = std::pow(1.0f - d / range, std::isfinite(att) ? std::max(att, 0.0f) : 1.0f);
+    const float v = strength * fall;
+    return std::isfinite(v) && v > 0.0f ? v : 0.0f;
+}
+
 void RenderList::_assign_lights(Item& it) const {
-    // The nearest lights whose reach meets the item's bound and whose mask meets its layers.
-    std::vector<std::pair<float, int>> near;
+    // The lights whose mask meets the item's layers that give its box the most light: a
+    // strong lamp a little farther beats a faint one close by, and list order plays no part.
+    std::vector<std::pair<float, int>> strongest;
     for (int i = 0; i < int(lights.size()); ++i) {
         const Light& l = lights[size_t(i)];
         if (!(l.node->cull_mask & it.layers)) continue;
         if (!l.world_aabb.intersects(it.world_aabb)) continue;
-        near.emplace_back(glm::length(l.position - it.world_aabb.center()), i);
+        const float v = light_contribution(l, it.world_aabb);
+        if (v > 0.0f) strongest.emplace_back(-v, i);
     }
-    std::sort(near.begin(), near.end());
+    const size_t keep = std::min(strongest.size(), size_t(MAX_LIGHTS_PER_ITEM));
+    std::partial_sort(strongest.begin(), strongest.begin() + std::ptrdiff_t(keep), strongest.end());
     for (int k = 0; k < MAX_LIGHTS_PER_ITEM; ++k)
-        it.lights[k] = k < int(near.size()) ? near[size_t(k)].second : -1;
+        it.lights[k] = size_t(k) < keep ? strongest[size_t(k)].second : -1;
 }
 
 }  // namespace engine

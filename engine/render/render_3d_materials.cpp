@@ -56,6 +56,10 @@ void EngineUniforms::resolve(GLuint program) {
     light_position = at("u_light_position");
     light_color = at("u_light_color");
     light_direction = at("u_light_direction");
+    dir_count = at("u_dir_count");
+    dir_mask = at("u_dir_mask");
+    dir_direction = at("u_dir_direction");
+    dir_color = at("u_dir_color");
     unshaded = at("u_unshaded");
     alpha_scissor = at("u_alpha_scissor");
     billboard = at("u_billboard");
@@ -575,6 +579,20 @@ void MaterialPrograms::apply_frame(Program& p, const Frame& f) {
         glUniform3fv(p.u.sun_direction, 1, glm::value_ptr(d));
         glUniform3fv(p.u.sun_color, 1, glm::value_ptr(c));
     }
+    // The others, without shadows.
+    constexpr int EXTRA = RenderList::MAX_DIRECTIONALS - 1;
+    glm::vec3 dir[EXTRA], col[EXTRA];
+    int extra = 0;
+    for (size_t k = 1; k < list.directionals.size() && extra < EXTRA; ++k, ++extra) {
+        const DirectionalLight3D* d = list.directionals[k];
+        dir[extra] = d->get_direction();
+        col[extra] = linear(d->color) * d->energy;
+    }
+    glUniform1i(p.u.dir_count, extra);
+    if (extra) {
+        glUniform3fv(p.u.dir_direction, extra, glm::value_ptr(dir[0]));
+        glUniform3fv(p.u.dir_color, extra, glm::value_ptr(col[0]));
+    }
     glUniform1i(p.u.shadow_enabled, f.shadow.active);
     glUniformMatrix4fv(p.u.shadow_matrix, 1, GL_FALSE, glm::value_ptr(f.shadow.matrix));
     glUniform2f(p.u.shadow_texel, 1.0f / float(f.shadow.size), 1.0f / float(f.shadow.size));
@@ -597,9 +615,10 @@ void MaterialPrograms::apply_frame(Program& p, const Frame& f) {
 
 void MaterialPrograms::apply_lights(Program& p, const RenderList& list,
                                     const RenderList::Item& it) {
-    glm::vec4 pos[4], col[4], dir[4];
+    constexpr int MAX = RenderList::MAX_LIGHTS_PER_ITEM;
+    glm::vec4 pos[MAX], col[MAX], dir[MAX];
     int n = 0;
-    for (int k = 0; k < RenderList::MAX_LIGHTS_PER_ITEM; ++k) {
+    for (int k = 0; k < MAX; ++k) {
         if (it.lights[k] < 0) break;
         const RenderList::Light& l = list.lights[size_t(it.lights[k])];
         Vector3 c = linear(l.node->color) * l.node->energy;
@@ -615,12 +634,21 @@ void MaterialPrograms::apply_lights(Program& p, const RenderList& list,
         dir[n] = glm::vec4(l.direction, cone);
         ++n;
     }
+    glUniform1i(p.u.dir_mask, directional_mask(list, it));
     glUniform1i(p.u.light_count, n);
     if (n) {
         glUniform4fv(p.u.light_position, n, glm::value_ptr(pos[0]));
         glUniform4fv(p.u.light_color, n, glm::value_ptr(col[0]));
         glUniform4fv(p.u.light_direction, n, glm::value_ptr(dir[0]));
     }
+}
+
+int MaterialPrograms::directional_mask(const RenderList& list, const RenderList::Item& it) {
+    int mask = 0;
+    const size_t n = std::min(list.directionals.size(), size_t(RenderList::MAX_DIRECTIONALS));
+    for (size_t k = 1; k < n; ++k)
+        if (list.directionals[k]->cull_mask & it.layers) mask |= 1 << (k - 1);
+    return mask;
 }
 
 }  // namespace r3d

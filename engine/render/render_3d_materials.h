@@ -39,6 +39,7 @@ struct EngineUniforms {
     // The item.
     GLint model = -1, bone_offset = -1, bone_count = -1;
     GLint light_count = -1, light_position = -1, light_color = -1, light_direction = -1;
+    GLint dir_count = -1, dir_mask = -1, dir_direction = -1, dir_color = -1;
     // Every material.
     GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1, grow = -1;
     // StandardMaterial3D's parameters in the standard shader.
@@ -91,6 +92,9 @@ public:
     // The frame's uniforms, once per frame and program.
     void apply_frame(Program& p, const Frame& f);
     void apply_lights(Program& p, const RenderList& list, const RenderList::Item& it);
+    // Which of the directional lights after the first reach the item's layers: bit k for
+    // list.directionals[k + 1].
+    static int directional_mask(const RenderList& list, const RenderList::Item& it);
     // Frees the texture arrays whose layers are gone.
     void drop_unused_arrays();
 

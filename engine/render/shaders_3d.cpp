@@ -204,7 +204,8 @@ uniform sampler2D u_depth_texture;
 // Render state.
 uniform bool u_unshaded;
 uniform float u_alpha_scissor;
-// Lights: the sun (with its shadow map) and up to four omni or spot lights.
+// Lights: the sun (with its shadow map), up to three more directional lights without shadows
+// (each on for the item when its bit of u_dir_mask is set) and up to eight omni or spot lights.
 uniform bool u_sun_enabled;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sun_color;
@@ -213,10 +214,14 @@ uniform mat4 u_shadow_matrix;
 uniform sampler2DShadow u_shadow_map;
 uniform vec2 u_shadow_texel;
 uniform float u_shadow_normal_offset;  // metres: a few shadow texels
+uniform int u_dir_count;
+uniform int u_dir_mask;
+uniform vec3 u_dir_direction[3];  // the way the light travels
+uniform vec3 u_dir_color[3];      // rgb * energy
 uniform int u_light_count;
-uniform vec4 u_light_position[4];   // xyz, range
-uniform vec4 u_light_color[4];      // rgb * energy, attenuation
-uniform vec4 u_light_direction[4];  // xyz, cos of the cone (-2 for omni)
+uniform vec4 u_light_position[8];   // xyz, range
+uniform vec4 u_light_color[8];      // rgb * energy, attenuation
+uniform vec4 u_light_direction[8];  // xyz, cos of the cone (-2 for omni)
 // Environment.
 uniform vec3 u_ambient;
 uniform vec3 u_ambient_sky_top;
@@ -354,7 +359,12 @@ void main() {
         if (u_sun_enabled)
             c += _e_brdf(N, VIEW, -u_sun_direction, u_sun_color, ALBEDO, rough, METALLIC) *
                  _e_shadow(WORLD_POSITION, WORLD_NORMAL, -u_sun_direction);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 3; ++i) {
+            if (i >= u_dir_count) break;
+            if ((u_dir_mask & (1 << i)) == 0) continue;
+            c += _e_brdf(N, VIEW, -u_dir_direction[i], u_dir_color[i], ALBEDO, rough, METALLIC);
+        }
+        for (int i = 0; i < 8; ++i) {
             if (i >= u_light_count) break;
             vec3 to_light = u_light_position[i].xyz - WORLD_POSITION;
             float dist = length(to_light);
