@@ -320,7 +320,11 @@ bool same_standard(const StandardMaterial3D& a, const StandardMaterial3D& b) {
     return a.albedo_texture == b.albedo_texture &&
            a.vertex_color_use_as_albedo == b.vertex_color_use_as_albedo &&
            a.roughness == b.roughness && a.metallic == b.metallic && a.specular == b.specular &&
-           a.rim == b.rim && a.emission_enabled == b.emission_enabled && a.emission == b.emission &&
+           a.roughness_texture == b.roughness_texture &&
+           a.roughness_texture_channel == b.roughness_texture_channel &&
+           a.metallic_texture == b.metallic_texture &&
+           a.metallic_texture_channel == b.metallic_texture_channel && a.rim == b.rim &&
+           a.emission_enabled == b.emission_enabled && a.emission == b.emission &&
            a.emission_energy == b.emission_energy && a.emission_texture == b.emission_texture &&
            a.normal_enabled == b.normal_enabled && a.normal_texture == b.normal_texture &&
            a.normal_scale == b.normal_scale && a.uv1_scale == b.uv1_scale &&

@@ -257,6 +257,14 @@ private:
             mat->metallic = float(pbr.metallicFactor);
             mat->roughness = float(pbr.roughnessFactor);
             mat->albedo_texture = _texture(pbr.baseColorTexture.index);
+            // One packed texture: roughness in green, metalness in blue (the channels' defaults).
+            mat->roughness_texture = _texture(pbr.metallicRoughnessTexture.index);
+            mat->metallic_texture = mat->roughness_texture;
+            if (gm.normalTexture.index >= 0) {
+                mat->normal_texture = _texture(gm.normalTexture.index);
+                mat->normal_enabled = mat->normal_texture != nullptr;
+                mat->normal_scale = float(gm.normalTexture.scale);
+            }
             if (gm.emissiveFactor.size() == 3 &&
                 (gm.emissiveFactor[0] > 0 || gm.emissiveFactor[1] > 0 || gm.emissiveFactor[2] > 0 ||
                  gm.emissiveTexture.index >= 0)) {
@@ -276,7 +284,8 @@ private:
                                mat->albedo_color.b, mat->albedo_color.a,
                                mat->metallic,       mat->roughness,
                                mat->emission.r,     mat->emission.g,
-                               mat->emission.b,     mat->alpha_scissor_threshold};
+                               mat->emission.b,     mat->alpha_scissor_threshold,
+                               mat->normal_scale};
             if (!finite(f, std::size(f)))
                 throw ImportError("material '" + gm.name + "' is not finite");
             _materials.push_back(mat);

@@ -81,12 +81,19 @@ void EngineUniforms::resolve(GLuint program) {
     use_emission_texture = at("use_emission_texture");
     normal_texture = at("normal_texture");
     use_normal_texture = at("use_normal_texture");
+    roughness_texture = at("roughness_texture");
+    use_roughness_texture = at("use_roughness_texture");
+    roughness_channel = at("roughness_channel");
+    metallic_texture = at("metallic_texture");
+    use_metallic_texture = at("use_metallic_texture");
+    metallic_channel = at("metallic_channel");
 }
 
 MaterialPrograms::MaterialPrograms() {
     // The albedo colour travels with each instance: materials differing only in it batch.
     _standard_shader->set_instance_parameter("albedo_color");
     _standard_scissor_shader->set_instance_parameter("albedo_color");
+    _standard_hash_shader->set_instance_parameter("albedo_color");
     _white_array = make_solid_array(255, 255, 255);
     _normal_array = make_solid_array(128, 128, 255);
 }
@@ -183,6 +190,8 @@ Program* MaterialPrograms::program_of(const Material* m, bool skinned) {
     auto* std_m = dynamic_cast<const StandardMaterial3D*>(m);
     if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR)
         return program_for(_standard_scissor_shader, "standard", 0, std_m->unshaded, skinned);
+    if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_HASH)
+        return program_for(_standard_hash_shader, "standard", 0, std_m->unshaded, skinned);
     return program_for(_standard_shader, "standard", 0, std_m && std_m->unshaded, skinned);
 }
 
@@ -475,12 +484,12 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
                         ? sm->alpha_scissor_threshold
                         : -1.0f);
         glUniform1i(p.u.vertex_color_use_as_albedo, sm->vertex_color_use_as_albedo);
-        glUniform1f(p.u.roughness, sm->roughness);
-        glUniform1f(p.u.metallic, sm->metallic);
         // Settings outside 0..1 (or not numbers) would light NaN pixels: kept in range.
         auto unit_or = [](float v, float fallback) {
             return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback;
         };
+        glUniform1f(p.u.roughness, unit_or(sm->roughness, 1.0f));
+        glUniform1f(p.u.metallic, unit_or(sm->metallic, 0.0f));
         glUniform1f(p.u.specular, unit_or(sm->specular, 0.5f));
         glUniform1f(p.u.rim, unit_or(sm->rim, 0.0f));
         glUniform1f(p.u.proximity_fade, StandardMaterial3D::proximity_fade_of(*sm));
@@ -501,7 +510,18 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             {p.u.emission_texture, p.u.use_emission_texture, sm->emission_texture,
              sm->emission_enabled},
             {p.u.normal_texture, p.u.use_normal_texture, sm->normal_texture, sm->normal_enabled},
+            {p.u.roughness_texture, p.u.use_roughness_texture, sm->roughness_texture, true},
+            {p.u.metallic_texture, p.u.use_metallic_texture, sm->metallic_texture, true},
         };
+        auto channel = [](StandardMaterial3D::TextureChannel c) {
+            glm::vec4 mask(0.0f);
+            mask[std::clamp(int(c), 0, 3)] = 1.0f;
+            return mask;
+        };
+        glUniform4fv(p.u.roughness_channel, 1,
+                     glm::value_ptr(channel(sm->roughness_texture_channel)));
+        glUniform4fv(p.u.metallic_channel, 1,
+                     glm::value_ptr(channel(sm->metallic_texture_channel)));
         for (const auto& s : slots) {
             const bool use = s.on && s.tex && !s.tex->is_empty();
             glUniform1i(s.flag, use);

@@ -49,6 +49,8 @@ struct EngineUniforms {
     GLint albedo_texture = -1, use_albedo_texture = -1;
     GLint emission_texture = -1, use_emission_texture = -1;
     GLint normal_texture = -1, use_normal_texture = -1;
+    GLint roughness_texture = -1, use_roughness_texture = -1, roughness_channel = -1;
+    GLint metallic_texture = -1, use_metallic_texture = -1, metallic_channel = -1;
 
     void resolve(GLuint program);
 };
@@ -139,9 +141,11 @@ private:
 
     std::map<std::tuple<const Shader*, uint32_t, bool, bool>, ProgramEntry> _programs;
     ShaderRef _standard_shader = Shader::create("standard", Shaders3D::STANDARD);
-    // The same with alpha scissor: the only engine program that discards.
+    // The same with alpha scissor and with alpha hash: the only engine programs that discard.
     ShaderRef _standard_scissor_shader =
         Shader::create("standard", std::string("#define _E_ALPHA_SCISSOR\n") + Shaders3D::STANDARD);
+    ShaderRef _standard_hash_shader =
+        Shader::create("standard", std::string("#define _E_ALPHA_HASH\n") + Shaders3D::STANDARD);
     ShaderRef _fallback_shader = Shader::create("fallback", Shaders3D::FALLBACK);
     std::shared_ptr<StandardMaterial3D> _default_material = StandardMaterial3D::create();
     GLuint _white_array = 0, _normal_array = 0;

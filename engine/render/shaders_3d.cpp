@@ -344,6 +344,12 @@ void main() {
     // Only where asked for: a shader that may discard loses the early depth test.
     if (ALPHA < u_alpha_scissor) discard;
 #endif
+#ifdef _E_ALPHA_HASH
+    // Each pixel keeps its own threshold in 0..1 (interleaved gradient noise of its window
+    // position): a still picture dithers evenly without crawling.
+    float _e_hash = fract(52.9829189 * fract(dot(floor(gl_FragCoord.xy), vec2(0.06711056, 0.00583715))));
+    if (ALPHA <= _e_hash) discard;
+#endif
     vec3 c;
 #ifdef _E_UNSHADED
     c = ALBEDO;
@@ -525,6 +531,12 @@ uniform bool use_albedo_texture;
 uniform bool vertex_color_use_as_albedo;
 uniform float roughness;
 uniform float metallic;
+uniform sampler2D roughness_texture;
+uniform bool use_roughness_texture;
+uniform vec4 roughness_channel;  // the one channel read, as a mask
+uniform sampler2D metallic_texture;
+uniform bool use_metallic_texture;
+uniform vec4 metallic_channel;
 uniform float specular;
 uniform float rim;
 uniform vec3 emission;
@@ -549,6 +561,8 @@ void fragment() {
     ALPHA = a.a;
     ROUGHNESS = roughness;
     METALLIC = metallic;
+    if (use_roughness_texture) ROUGHNESS *= dot(texture(roughness_texture, uv), roughness_channel);
+    if (use_metallic_texture) METALLIC *= dot(texture(metallic_texture, uv), metallic_channel);
     EMISSION = emission;
     if (use_emission_texture) EMISSION *= pow(texture(emission_texture, uv).rgb, vec3(2.2));
     if (use_normal_texture) {
