@@ -161,6 +161,27 @@ TEST_F(EffectsWindowTest, BillboardsKeepOrDropTheScaleAndTurnByTheParticlesAngle
     }
 }
 
+TEST_F(EffectsWindowTest, LitParticlesTakeTheScenesLightsAndKeepTheirScaleAndAngle) {
+    // One red flake: a bar 1 m by 0.2 m at twice its size, turned a quarter (upright).
+    auto* flake = add_emitter(1, CPUParticles3D::lit_material());
+    flake->color_initial_ramp = {{0.0f, Color(1, 0, 0)}};
+    flake->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::quad({1.0f, 0.2f})));
+    flake->scale_amount_min = flake->scale_amount_max = 2.0f;
+    flake->angle_min = flake->angle_max = 90.0f;
+    flake->restart();
+    flake->step(0.01f);
+    const Vector3 inside{0, 0.8f, 0}, beside{0.8f, 0, 0};
+    const float unlit = at(draw(), inside).r;
+    EXPECT_LT(unlit, 0.2f) << "no light, and the blue sky's ambient gives red nothing";
+    auto* lamp = _scene->add_child<OmniLight3D>("lamp");
+    lamp->set_position({0, 0, 1});
+    lamp->range = 4.0f;
+    lamp->energy = 2.0f;
+    const Image lit = draw();
+    EXPECT_TRUE(red(at(lit, inside)));
+    EXPECT_FALSE(red(at(lit, beside))) << "upright, 2 m tall and 0.4 m wide";
+}
+
 TEST_F(EffectsWindowTest, AShaderMaterialFacesTheCameraWhenItsBillboardFlagIsSet) {
     // A bar 1 m wide, 0.2 m high, turned edge-on to the camera and scaled twice: its own
     // vertex() lifts it 0.5 m first, in the mesh's space.
