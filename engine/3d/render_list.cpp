@@ -412,6 +412,9 @@ void RenderList::_assign_lights(Item& it) const {
     std::partial_sort(strongest.begin(), strongest.begin() + std::ptrdiff_t(keep), strongest.end());
     for (int k = 0; k < MAX_LIGHTS_PER_ITEM; ++k)
         it.lights[k] = size_t(k) < keep ? strongest[size_t(k)].second : -1;
+    // In list order: the shader sums them in any order, and neighbours lit by the same lights
+    // then have equal lists and draw as one batch.
+    std::sort(it.lights, it.lights + keep);
 }
 
 }  // namespace engine

@@ -152,8 +152,9 @@ TEST_F(RenderListTest, AnItemTakesTheEightLightsThatGiveItsBoxTheMost) {
     RenderList l = build();
     ASSERT_EQ(l.opaque.size(), 1u);
     std::vector<int> got(std::begin(l.opaque[0].lights), std::end(l.opaque[0].lights));
-    // Strongest first: energy x (1 - d / 10).
-    EXPECT_EQ(got, (std::vector<int>{9, 7, 8, 6, 5, 4, 3, 2}));
+    // The strongest by energy x (1 - d / 10), kept in list order (so that boxes lit by the same
+    // lamps batch).
+    EXPECT_EQ(got, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
 
     struct Case {
         const char* name;
