@@ -364,6 +364,10 @@ TEST(CPUParticles3D, BadNumbersAreIgnoredWithAWarning) {
             p.turbulence_strength = 1.0f;
             p.turbulence_noise_scale = nan;
         },
+        [&](CPUParticles3D& p) {
+            p.turbulence_strength = 1.0f;
+            p.turbulence_influence_max = nan;
+        },
         [&](CPUParticles3D& p) { p.preprocess = inf; },
         [&](CPUParticles3D& p) { p.visibility_aabb.size.x = nan; },
         [&](CPUParticles3D& p) { p.amount = CPUParticles3D::MAX_AMOUNT * 10; },

@@ -15,8 +15,10 @@
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_shader.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shaders_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
 
@@ -206,4 +208,26 @@ TEST_F(GameShaderWindowTest, AMaterialWithFogOffShowsThroughTheFog) {
     EXPECT_LT(fogged.r, 0.1f);
     EXPECT_GT(clear.r, 0.9f);
     EXPECT_LT(clear.g, 0.1f);
+}
+
+TEST_F(GameShaderWindowTest, TheUnshadedVariantHoldsNoLightCode) {
+    // Every program variant compiles (alpha hash and scissor included); the unshaded ones keep
+    // none of the lights' uniforms, so a software rasteriser runs no light loop for them.
+    const char* const light_uniforms[] = {"u_light_count",   "u_light_position", "u_dir_count",
+                                          "u_dir_direction", "u_sun_direction",  "u_shadow_map"};
+    for (const char* define : {"", "#define _E_ALPHA_HASH\n", "#define _E_ALPHA_SCISSOR\n"})
+        for (const bool unshaded : {false, true}) {
+            SCOPED_TRACE(std::string(define) + (unshaded ? "unshaded" : "lit"));
+            const std::string code =
+                std::string(unshaded ? "#define _E_UNSHADED\n" : "") + define + Shaders3D::STANDARD;
+            LogCapture log;
+            const uint32_t id = GlShader::compile_program("standard", Shaders3D::vertex_stage(code),
+                                                          Shaders3D::fragment_stage(code));
+            ASSERT_NE(id, 0u);
+            EXPECT_TRUE(log.warnings().empty());
+            int present = 0;
+            for (const char* u : light_uniforms) present += glGetUniformLocation(id, u) >= 0;
+            EXPECT_EQ(present, unshaded ? 0 : int(std::size(light_uniforms)));
+            GlShader::destroy_program(id);
+        }
 }
