@@ -165,9 +165,10 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
         glGetActiveUniform(e.program->id, GLuint(i), sizeof buf, &len, &size, &type, buf);
         std::string n(buf, size_t(len));
         if (n.rfind("u_", 0) == 0 || n.rfind("_e_", 0) == 0 || n.rfind("gl_", 0) == 0) continue;
-        if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+        const bool array = n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0;
+        if (array) n.resize(n.size() - 3);
         e.program->game_uniforms.push_back({n, type, glGetUniformLocation(e.program->id, n.c_str()),
-                                            shader->is_srgb(n), std::max<GLint>(size, 1)});
+                                            shader->is_srgb(n), std::max<GLint>(size, 1), array});
     }
     // Engine samplers keep their units.
     glUseProgram(e.program->id);
@@ -561,13 +562,13 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             continue;
         }
         Variant v = sm->get_shader_parameter(u.name);
-        if (!v.is_nil() && u.count > 1) {
+        if (!v.is_nil() && u.array) {
             set_array(u.location, u.type, u.count, v, u.srgb);
         } else if (!v.is_nil()) {
             set_value(u.location, u.type, v, u.srgb);
         } else if (auto* g = ShaderGlobals::find(u.name)) {
             set_global(u.location, u.type, *g, unit, u.name);
-        } else if (u.count > 1) {
+        } else if (u.array) {
             // The program is shared: a material that sets nothing must not see another's values.
             set_array(u.location, u.type, u.count, Variant(0.0), false);
         } else {

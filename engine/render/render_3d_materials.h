@@ -65,6 +65,8 @@ struct Program {
         GLint location;
         bool srgb = false;  // a colour given in sRGB, uploaded linear
         GLint count = 1;    // elements of a uniform array
+        // Declared as an array: set from an Array even when the linker kept one element.
+        bool array = false;
     };
     std::vector<Uniform> game_uniforms;
     uint64_t frame = 0;  // the frame whose per-frame uniforms it holds

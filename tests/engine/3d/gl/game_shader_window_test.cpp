@@ -185,6 +185,20 @@ void fragment() {
     EXPECT_NEAR(Color::srgb_to_linear(draw().get_pixel(c.x, c.y).r), 0.5f, 0.05f);
 }
 
+TEST_F(GameShaderWindowTest, AnArrayReadOnlyAtItsFirstElementStillTakesTheArray) {
+    // The linker may trim such an array to one element: it is still set from the Array.
+    auto m = material("primera", R"(
+uniform vec4 tonos[8];
+void fragment() { ALBEDO = tonos[0].rgb; })");
+    m->set_shader_parameter("tonos", Array{Color(0, 1, 0), Color(1, 0, 0)});
+    auto* quad = _scene->add_child<MeshInstance3D>("quad");
+    quad->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::quad(Vector2(4.0f))));
+    quad->set_material_override(m);
+    const Color c = draw().get_pixel(SIZE.x / 2, SIZE.y / 2);
+    EXPECT_GT(c.g, 0.9f);
+    EXPECT_LT(c.r, 0.1f);
+}
+
 TEST_F(GameShaderWindowTest, AMaterialWithFogOffShowsThroughTheFog) {
     _env->fog_enabled = true;
     _env->fog_light_color = Color(0, 1, 0);
