@@ -390,6 +390,16 @@ float RenderList::light_contribution(const Light& l, const AABB& box) {
     const Vector3 nearest = glm::clamp(l.position, box.position, box.position + box.size);
     const float d = glm::length(nearest - l.position);
     if (!(range > 0.0f) || !(d < range)) return 0.0f;
+    if (auto* s = l.node->as<SpotLight3D>()) {
+        // Nothing for a box wholly outside the cone (seen as the sphere around it).
+        const Vector3 to = box.center() - l.position;
+        const float dist = glm::length(to), radius = glm::length(box.size) * 0.5f;
+        if (dist > radius) {
+            const float off = std::acos(std::clamp(glm::dot(to / dist, l.direction), -1.0f, 1.0f));
+            const float cone = glm::radians(std::clamp(s->spot_angle, 0.0f, 89.0f));
+            if (off - std::asin(std::min(1.0f, radius / dist)) > cone) return 0.0f;
+        }
+    }
     const Color& c = l.node->color;
     const float strength = std::max({c.r, c.g, c.b}) * l.node->energy;
     const float fall = std::pow(1.0f - d / range, std::isfinite(att) ? std::max(att, 0.0f) : 1.0f);

@@ -124,7 +124,8 @@ public:
     static float grow_of(const Material* m);
 
     // How much light an omni or spot light gives the nearest point of a box (0 when it does
-    // not reach it): its strongest colour channel times its energy, by its falloff there.
+    // not reach it, or the box lies outside a spot's cone): its strongest colour channel
+    // times its energy, by its falloff there.
     // An item's lights are the strongest by this.
     static float light_contribution(const Light& light, const AABB& box);
 

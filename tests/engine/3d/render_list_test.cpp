@@ -178,6 +178,19 @@ TEST_F(RenderListTest, AnItemTakesTheEightLightsThatGiveItsBoxTheMost) {
         light.position = c.at;
         EXPECT_NEAR(RenderList::light_contribution(light, unit), c.want, 1e-5f) << c.name;
     }
+    // A spot 5 m above the box's top counts only while its cone meets the box.
+    for (const auto& [axis, want] :
+         {std::pair{Vector3(0, -1, 0), 0.5f}, std::pair{Vector3(1, 0, 0), 0.0f}}) {
+        SpotLight3D spot;
+        spot.range = 10.0f;
+        spot.spot_angle = 30.0f;
+        RenderList::Light light;
+        light.node = &spot;
+        light.spot = true;
+        light.position = {0.5f, 6.0f, 0.5f};
+        light.direction = axis;
+        EXPECT_NEAR(RenderList::light_contribution(light, unit), want, 1e-5f) << axis.x;
+    }
 }
 
 TEST_F(RenderListTest, DecalsKeepTheirMaskAndAreCulled) {
