@@ -36,8 +36,9 @@ int px(float x) {
 
 class GameShaderWindowTest : public test_support::GlWindowTest {
 protected:
+    virtual bool gles() const { return false; }
     void SetUp() override {
-        if (!open_window("game shader test", SIZE)) return;
+        if (!open_window("game shader test", SIZE, gles())) return;
         Render3D::install();
         _scene = _tree.root()->add_child<Node3D>("scene");
         _env = Environment::create();
@@ -63,16 +64,10 @@ protected:
         return m;
     }
 
-    SceneTree _tree;
-    Node3D* _scene = nullptr;
-    std::shared_ptr<Environment> _env;
-};
-
-}  // namespace
-
-TEST_F(GameShaderWindowTest, VaryingsCarryAFlatValuePerInstanceAndABlendedOnePerVertex) {
-    LogCapture log;
-    auto m = material("lados", R"(
+    // Two quads of one multimesh: a flat float and int per instance, a blended UV per vertex.
+    void check_varyings() {
+        LogCapture log;
+        auto m = material("lados", R"(
 flat varying float lado;
 varying flat int cual;
 varying float u;
@@ -82,26 +77,67 @@ void vertex() {
     u = UV.x;
 }
 void fragment() { ALBEDO = vec3(lado, cual == 3 ? 1.0 : 0.0, u); })");
-    auto mm = std::make_shared<MultiMesh>();
-    mm->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::quad(Vector2(2.0f))));
-    mm->set_instance_count(2);
-    mm->set_instance_transform(0, glm::translate(glm::mat4(1.0f), {-1.2f, 0, 0}));
-    mm->set_instance_transform(1, glm::translate(glm::mat4(1.0f), {1.2f, 0, 0}));
-    mm->set_instance_custom_data(0, {0, 3, 0, 0});
-    mm->set_instance_custom_data(1, {1, 0, 0, 0});
-    auto* node = _scene->add_child<MultiMeshInstance3D>("quads");
-    node->set_multimesh(mm);
-    node->set_material_override(m);
-    const Image shot = draw();
-    ASSERT_TRUE(log.warnings().empty()) << log.warnings().front();
-    const int y = SIZE.y / 2;
-    const Color left = shot.get_pixel(px(-1.2f), y), right = shot.get_pixel(px(1.2f), y);
-    EXPECT_LT(left.r, 0.1f);
-    EXPECT_GT(left.g, 0.9f) << "an integer passed flat";
-    EXPECT_GT(right.r, 0.9f);
-    EXPECT_LT(right.g, 0.1f);
-    // The blended one runs across each quad with its UV.
-    EXPECT_LT(shot.get_pixel(px(0.6f), y).b + 0.3f, shot.get_pixel(px(1.8f), y).b);
+        auto mm = std::make_shared<MultiMesh>();
+        mm->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::quad(Vector2(2.0f))));
+        mm->set_instance_count(2);
+        mm->set_instance_transform(0, glm::translate(glm::mat4(1.0f), {-1.2f, 0, 0}));
+        mm->set_instance_transform(1, glm::translate(glm::mat4(1.0f), {1.2f, 0, 0}));
+        mm->set_instance_custom_data(0, {0, 3, 0, 0});
+        mm->set_instance_custom_data(1, {1, 0, 0, 0});
+        auto* node = _scene->add_child<MultiMeshInstance3D>("quads");
+        node->set_multimesh(mm);
+        node->set_material_override(m);
+        const Image shot = draw();
+        ASSERT_TRUE(log.warnings().empty()) << log.warnings().front();
+        const int y = SIZE.y / 2;
+        const Color left = shot.get_pixel(px(-1.2f), y), right = shot.get_pixel(px(1.2f), y);
+        EXPECT_LT(left.r, 0.1f);
+        EXPECT_GT(left.g, 0.9f) << "an integer passed flat";
+        EXPECT_GT(right.r, 0.9f);
+        EXPECT_LT(right.g, 0.1f);
+        // The blended one runs across each quad with its UV.
+        EXPECT_LT(shot.get_pixel(px(0.6f), y).b + 0.3f, shot.get_pixel(px(1.8f), y).b);
+    }
+
+    // Every standard program variant compiles; the unshaded ones keep no light uniforms.
+    void check_variants() {
+        // Every program variant compiles (alpha hash and scissor included); the unshaded ones keep
+        // none of the lights' uniforms, so a software rasteriser runs no light loop for them.
+        const char* const light_uniforms[] = {"u_light_count",   "u_light_position",
+                                              "u_dir_count",     "u_dir_direction",
+                                              "u_sun_direction", "u_shadow_map"};
+        for (const char* define : {"", "#define _E_ALPHA_HASH\n", "#define _E_ALPHA_SCISSOR\n"})
+            for (const bool unshaded : {false, true}) {
+                SCOPED_TRACE(std::string(define) + (unshaded ? "unshaded" : "lit"));
+                const std::string code = std::string(unshaded ? "#define _E_UNSHADED\n" : "") +
+                                         define + Shaders3D::STANDARD;
+                LogCapture log;
+                const uint32_t id = GlShader::compile_program(
+                    "standard", Shaders3D::vertex_stage(code), Shaders3D::fragment_stage(code));
+                ASSERT_NE(id, 0u);
+                EXPECT_TRUE(log.warnings().empty());
+                int present = 0;
+                for (const char* u : light_uniforms) present += glGetUniformLocation(id, u) >= 0;
+                EXPECT_EQ(present, unshaded ? 0 : int(std::size(light_uniforms)));
+                GlShader::destroy_program(id);
+            }
+    }
+
+    SceneTree _tree;
+    Node3D* _scene = nullptr;
+    std::shared_ptr<Environment> _env;
+};
+
+// The same on the API of phones (where the driver offers GLES 3).
+class GameShaderGlesTest : public GameShaderWindowTest {
+protected:
+    bool gles() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(GameShaderWindowTest, VaryingsCarryAFlatValuePerInstanceAndABlendedOnePerVertex) {
+    check_varyings();
 }
 
 TEST_F(GameShaderWindowTest, FrontFacingTellsWhichSideIsSeen) {
@@ -225,23 +261,13 @@ TEST_F(GameShaderWindowTest, AMaterialWithFogOffShowsThroughTheFog) {
 }
 
 TEST_F(GameShaderWindowTest, TheUnshadedVariantHoldsNoLightCode) {
-    // Every program variant compiles (alpha hash and scissor included); the unshaded ones keep
-    // none of the lights' uniforms, so a software rasteriser runs no light loop for them.
-    const char* const light_uniforms[] = {"u_light_count",   "u_light_position", "u_dir_count",
-                                          "u_dir_direction", "u_sun_direction",  "u_shadow_map"};
-    for (const char* define : {"", "#define _E_ALPHA_HASH\n", "#define _E_ALPHA_SCISSOR\n"})
-        for (const bool unshaded : {false, true}) {
-            SCOPED_TRACE(std::string(define) + (unshaded ? "unshaded" : "lit"));
-            const std::string code =
-                std::string(unshaded ? "#define _E_UNSHADED\n" : "") + define + Shaders3D::STANDARD;
-            LogCapture log;
-            const uint32_t id = GlShader::compile_program("standard", Shaders3D::vertex_stage(code),
-                                                          Shaders3D::fragment_stage(code));
-            ASSERT_NE(id, 0u);
-            EXPECT_TRUE(log.warnings().empty());
-            int present = 0;
-            for (const char* u : light_uniforms) present += glGetUniformLocation(id, u) >= 0;
-            EXPECT_EQ(present, unshaded ? 0 : int(std::size(light_uniforms)));
-            GlShader::destroy_program(id);
-        }
+    check_variants();
+}
+
+TEST_F(GameShaderGlesTest, VaryingsCarryAFlatValuePerInstanceAndABlendedOnePerVertex) {
+    check_varyings();
+}
+
+TEST_F(GameShaderGlesTest, TheUnshadedVariantHoldsNoLightCode) {
+    check_variants();
 }
