@@ -25,8 +25,9 @@
 //
 // `varying` declarations (`varying vec3 tinte;`, `flat varying float corte;`) pass a value from
 // vertex() to fragment(): written per vertex, read per pixel, blended across the triangle or,
-// when `flat`, the first vertex's (a value decided per instance from INSTANCE_CUSTOM, the
-// MultiMesh custom data). Integers must be flat. Only vertex() may write them.
+// when `flat`, one vertex's unblended (meant for a value every vertex of an instance shares,
+// decided from INSTANCE_CUSTOM, the MultiMesh custom data). Integers must be flat. Only
+// vertex() may write them.
 //
 // Helper functions are compiled into both stages, so each stage also declares the other's names
 // (empty there): a helper may use any of them, as long as it is called where they hold values.
@@ -42,7 +43,7 @@
 // element: a Color or an Array of four numbers); elements it lacks read zero.
 // A material whose `fog` flag is off is drawn as if the environment had no fog.
 // Errors are reported with the game text's own line numbers. Nothing discards but the game's own
-// `discard` and the standard material's alpha scissor.
+// `discard` and the standard material's alpha scissor and alpha hash.
 
 #include <string>
 #include <utility>
