@@ -237,6 +237,33 @@ TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
     EXPECT_EQ(b->cull_mode, Material::CULL_BACK);
 }
 
+TEST(SceneTemplate, APackedMetalRoughnessTextureAndANormalMapImport) {
+    // One 1 x 1 PNG as every texture of the material (the helper closes the list of images
+    // as the one of materials).
+    const std::string material =
+        R"({"name":"piedra","pbrMetallicRoughness":{"metallicRoughnessTexture":{"index":0}},
+            "normalTexture":{"index":0,"scale":0.5}}],
+            "textures":[{"source":0}],
+            "images":[{"mimeType":"image/png","uri":"data:image/png;base64,)"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+        "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="
+        R"("})";
+    LogCapture log;
+    auto t = SceneTemplate::load_from_memory(triangle(0.0f, 0, "3", material), "piedra.glb");
+    ASSERT_TRUE(log.warnings().empty()) << log.warnings().front();
+    ASSERT_FALSE(t->empty());
+    auto m =
+        std::dynamic_pointer_cast<StandardMaterial3D>(t->get_meshes()[0]->get_surface(0).material);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->roughness_texture, nullptr);
+    EXPECT_EQ(m->metallic_texture, m->roughness_texture) << "one texture serves both";
+    EXPECT_EQ(m->roughness_texture_channel, StandardMaterial3D::CHANNEL_GREEN);
+    EXPECT_EQ(m->metallic_texture_channel, StandardMaterial3D::CHANNEL_BLUE);
+    EXPECT_TRUE(m->normal_enabled);
+    EXPECT_EQ(m->normal_texture, m->roughness_texture);
+    EXPECT_FLOAT_EQ(m->normal_scale, 0.5f);
+}
+
 TEST(SceneTemplate, BadFilesGiveAWarningAndAnEmptyTemplate) {
     const Bytes warrior = asset("personajes/guerrero_h.glb");
     Bytes garbage(300);
