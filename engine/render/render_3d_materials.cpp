@@ -608,6 +608,8 @@ void MaterialPrograms::apply_frame(Program& p, const Frame& f) {
         const DirectionalLight3D* d = list.directionals[k];
         dir[extra] = d->get_direction();
         col[extra] = linear(d->color) * d->energy;
+        // A light of no number is dark, not a screen of NaN.
+        if (!std::isfinite(col[extra].x + col[extra].y + col[extra].z)) col[extra] = Vector3(0.0f);
     }
     glUniform1i(p.u.dir_count, extra);
     if (extra) {
