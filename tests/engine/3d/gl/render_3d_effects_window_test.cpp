@@ -420,6 +420,26 @@ TEST_F(EffectsWindowTest, DecalsPaintOnlyTheLayersOfTheirMask) {
     EXPECT_TRUE(red(at(shot, across)));
 }
 
+TEST_F(EffectsWindowTest, ASecondDirectionalLightLightsDecalsToo) {
+    auto env = Environment::create();
+    env->background_mode = Environment::BG_COLOR;
+    env->ambient_light_source = Environment::AMBIENT_COLOR;
+    env->ambient_light_color = Color(0, 0, 0);
+    static_cast<WorldEnvironment*>(_scene->get_child(0))->set_environment(env);
+    _cam->set_position({0, 6, 0});
+    _cam->set_rotation_degrees({-90, 0, 0});
+    add_mesh(PrimitiveMeshes::plane(Vector2(8.0f)), flat(Color(0, 0, 0)), {0, 0, 0});
+    auto* mark = _scene->add_child<Decal>("mark");
+    mark->size = {3, 2, 3};
+    mark->modulate = Color(1, 0, 0, 1);
+    mark->upper_fade = mark->lower_fade = 0.0f;
+    _scene->add_child<DirectionalLight3D>("sun")->look_at({0, 1, 0});  // from below: nothing
+    const Vector3 ground{0.5f, 0, -0.5f};
+    EXPECT_LT(at(draw(), ground).r, 0.05f);
+    _scene->add_child<DirectionalLight3D>("flash")->look_at({0, -1, 0.01f});
+    EXPECT_TRUE(red(at(draw(), ground)));
+}
+
 TEST_F(EffectsWindowTest, TheVertexStageReadsGlobalTexturesAndVectors) {
     ShaderGlobals::Texture heights;
     heights.image = Image::create(2, 2, Image::FORMAT_RF);
