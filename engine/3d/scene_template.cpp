@@ -1,5 +1,6 @@
 #include "engine/3d/scene_template.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -273,6 +274,12 @@ private:
                     Color(gm.emissiveFactor[0], gm.emissiveFactor[1], gm.emissiveFactor[2], 1.0f);
                 mat->emission_texture = _texture(gm.emissiveTexture.index);
             }
+            // glTF's default dielectric reflects 0.04 head-on, as our specular 0.5 does.
+            if (auto ext = gm.extensions.find("KHR_materials_specular");
+                ext != gm.extensions.end() && ext->second.Has("specularFactor") &&
+                ext->second.Get("specularFactor").IsNumber())
+                mat->specular = float(std::clamp(
+                    ext->second.Get("specularFactor").GetNumberAsDouble() * 0.5, 0.0, 1.0));
             if (gm.doubleSided) mat->cull_mode = Material::CULL_DISABLED;
             if (gm.alphaMode == "BLEND") {
                 mat->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);

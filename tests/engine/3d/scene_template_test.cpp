@@ -209,7 +209,8 @@ TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
         triangle(0.0f, 0, "3",
                  R"({"name":"capa","pbrMetallicRoughness":{"baseColorFactor":[0.5,0.25,1,0.75],
                      "metallicFactor":0.2,"roughnessFactor":0.6},"emissiveFactor":[1,0.5,0],
-                     "doubleSided":true,"alphaMode":"MASK","alphaCutoff":0.3})"),
+                     "doubleSided":true,"alphaMode":"MASK","alphaCutoff":0.3,
+                     "extensions":{"KHR_materials_specular":{"specularFactor":1.6}}})"),
         "capa.glb");
     ASSERT_FALSE(t->empty());
     EXPECT_TRUE(log.warnings().empty());
@@ -220,6 +221,7 @@ TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
     EXPECT_EQ(m->albedo_color, Color(0.5f, 0.25f, 1.0f, 0.75f));
     EXPECT_FLOAT_EQ(m->metallic, 0.2f);
     EXPECT_FLOAT_EQ(m->roughness, 0.6f);
+    EXPECT_FLOAT_EQ(m->specular, 0.8f) << "glTF's factor 1 is our 0.5";
     EXPECT_TRUE(m->emission_enabled);
     EXPECT_EQ(m->emission, Color(1.0f, 0.5f, 0.0f, 1.0f));
     EXPECT_EQ(m->cull_mode, Material::CULL_DISABLED);
@@ -233,6 +235,7 @@ TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
         blend->get_meshes()[0]->get_surface(0).material);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->transparent);
+    EXPECT_FLOAT_EQ(b->specular, 0.5f);
     EXPECT_FALSE(b->emission_enabled);
     EXPECT_EQ(b->cull_mode, Material::CULL_BACK);
 }
