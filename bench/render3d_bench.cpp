@@ -11,6 +11,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "bench/ventana.h"
 #include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/light_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
@@ -60,28 +61,8 @@ void BM_SceneWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneWalk)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// One window for every GL benchmark of the run.
-struct Window {
-    std::unique_ptr<SdlDisplay> display;
-    Window() {
-        Paths::set_res_root(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets");
-        Render3D::install();
-        SdlDisplay::Options o;
-        o.title = "render3d bench";
-        o.size = {1280, 720};
-        o.resizable = false;
-        o.vsync = false;
-        LogCapture quiet;  // missing texture photographs, driver notes
-        display = SdlDisplay::create(o);
-    }
-    static Window& get() {
-        static Window w;
-        return w;
-    }
-};
-
 void run_frames(benchmark::State& state, SceneTree& tree) {
-    Renderer* r = Window::get().display ? Window::get().display->renderer() : nullptr;
+    Renderer* r = bench::renderer("render3d bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
@@ -99,7 +80,7 @@ void run_frames(benchmark::State& state, SceneTree& tree) {
 }
 
 void BM_FieldZoneFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -124,7 +105,7 @@ BENCHMARK(BM_FieldZoneFrame)
     ->MeasureProcessCPUTime();
 
 void BM_InstancedCrowdFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -151,7 +132,7 @@ void BM_InstancedCrowdFrame(benchmark::State& state) {
 }
 // The same crowd as separate mesh nodes (props placed one by one): the renderer batches them.
 void BM_MeshCrowdFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -172,7 +153,7 @@ BENCHMARK(BM_MeshCrowdFrame)
 // The crowd of mesh nodes with an overlay on each (a hit flash on every body): arg 1 is 0 for
 // none, 1 for an additive unshaded overlay, 2 for the same grown 0.008 m (a glow shell).
 void BM_OverlayCrowdFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -210,7 +191,7 @@ BENCHMARK(BM_InstancedCrowdFrame)
 // The crowd of 1,000 mesh nodes under omni lamps wide enough to reach every box, so each draw
 // shades arg lamps (0, 4 or 8: the most a draw takes) besides the sun.
 void BM_LitCrowdFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -270,7 +251,7 @@ CPUParticles3D* weather(Node* root) {
 }
 
 void BM_WeatherFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -283,7 +264,7 @@ void BM_WeatherFrame(benchmark::State& state) {
         lamp->range = 30.0f;
         lamp->set_position({float(i) * 10.0f - 15.0f, 6.0f, -10.0f});
     }
-    CPUParticles3D* snow = weather(root);
+    weather(root);
     auto* cam = root->add_child<Camera3D>("cam");
     cam->set_position({0, 2, 6});
     cam->look_at({0, 4, -10});
