@@ -20,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/shaders_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_escena.h"
 #include "tests/support/gl_window_test.h"
 
 using namespace engine;
@@ -41,12 +42,7 @@ protected:
         if (!open_window("game shader test", SIZE, gles())) return;
         Render3D::install();
         _scene = _tree.root()->add_child<Node3D>("scene");
-        _env = Environment::create();
-        _env->background_mode = Environment::BG_COLOR;
-        _env->background_color = Color(0, 0, 1);
-        _env->ambient_light_source = Environment::AMBIENT_COLOR;
-        _env->ambient_light_color = Color(0, 0, 0);
-        _scene->add_child<WorldEnvironment>("env")->set_environment(_env);
+        _env = test_support::plain_environment(*_scene, Color(0, 0, 1), Color(0, 0, 0));
         auto* cam = _scene->add_child<Camera3D>("cam");
         cam->set_position({0, 0, 5});
         cam->make_current();

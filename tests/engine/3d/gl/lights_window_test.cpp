@@ -13,6 +13,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_escena.h"
 #include "tests/support/gl_window_test.h"
 
 using namespace engine;
@@ -30,12 +31,7 @@ protected:
         if (!open_window("lights test", SIZE)) return;
         Render3D::install();
         _scene = _tree.root()->add_child<Node3D>("scene");
-        auto env = Environment::create();
-        env->background_mode = Environment::BG_COLOR;
-        env->background_color = Color(0, 0, 0);
-        env->ambient_light_source = Environment::AMBIENT_COLOR;
-        env->ambient_light_color = Color(0, 0, 0);
-        _scene->add_child<WorldEnvironment>("env")->set_environment(env);
+        test_support::plain_environment(*_scene, Color(0, 0, 0), Color(0, 0, 0));
         auto* cam = _scene->add_child<Camera3D>("cam");
         cam->set_position({0, 6, 0});
         cam->set_rotation_degrees({-90, 0, 0});
