@@ -96,10 +96,13 @@ constexpr float ALTO_RUNAS = 0.06f;
 constexpr float VISIBLE = 0.01f;
 constexpr float VUELTA = 6.28318531f;
 
-// The shared program of a text, with its strength travelling per instance like `color`.
+// The shared program of a text, with its strength travelling per instance like `color`. The
+// stone's light shows through the haze: a travel point is found from afar.
 std::shared_ptr<engine::ShaderMaterial> material(const char* codigo, Color color) {
     Efectos::_shader(codigo)->set_instance_parameter("fuerza");
-    return Efectos::_material(codigo, color);
+    auto m = Efectos::_material(codigo, color);
+    m->fog = false;
+    return m;
 }
 
 engine::MeshInstance3D* cuadro(engine::Node3D* padre, const char* nombre, engine::MeshArrays forma,

@@ -2,7 +2,7 @@
 // PiedraPaso: the look of a waystone. Dark, it is a stone with a faint glow and a hovering
 // sphere; lit, two trail rings circle the sphere, a rune circle shows on the ground, sparks rise
 // and its light brightens. It fades between the two over 1.25 s and can flash on lighting up.
-// It builds its pieces when it enters the scene; before that it only remembers its state.
+// It builds its parts when it enters the scene; before that it only remembers its state.
 
 #include <array>
 #include <string>
@@ -54,7 +54,7 @@ public:
     float reloj() const { return _reloj; }
     bool montada() const { return _montada; }
 
-    // The pieces, null before set-up (and the models when their file is missing).
+    // The parts, null before set-up (and the models when their file is missing).
     engine::Node3D* base() const { return _base; }
     engine::Node3D* esfera() const { return _esfera; }
     engine::MeshInstance3D* anillo(int i) const {

@@ -1,4 +1,4 @@
-// The waystone's look on a headless tree: its pieces, dark and lit strengths, the fade and the
+// The waystone's look on a headless tree: its parts, dark and lit strengths, the fade and the
 // flash stepped frame by frame on the manual clock, and a stone whose models are missing.
 
 #include <gtest/gtest.h>
@@ -84,6 +84,11 @@ TEST_F(PiedraPasoTest, SetUpBuildsTheModelsRingsGlowRunesLightAndSparks) {
         EXPECT_NE(mat((p->*pieza)()), mat((otra->*pieza)()));
     }
     EXPECT_EQ(mat(p->anillo(0))->get_shader(), mat(otra->anillo(1))->get_shader());
+    for (MeshInstance3D* m : {p->anillo(0), p->anillo(1), p->resplandor(), p->runas()}) {
+        EXPECT_EQ(mat(m)->blend_mode, Material::BLEND_ADD) << m->get_name();
+        EXPECT_FALSE(mat(m)->fog) << m->get_name();
+        EXPECT_FALSE(mat(m)->depth_write) << m->get_name();
+    }
     EXPECT_NE(p->reloj(), otra->reloj()) << "stones do not bob in step";
     EXPECT_GE(otra->reloj(), 0.0f);
     EXPECT_LT(otra->reloj(), 10.0f);

@@ -1,5 +1,5 @@
 'use strict';
-// The waystone's two static pieces, "props/piedra_paso_base.glb" and "props/piedra_paso_esfera.glb".
+// The waystone's two static parts, "props/piedra_paso_base.glb" and "props/piedra_paso_esfera.glb".
 // The client scales the base 3.6 times and the sphere 2.5 times and hangs the sphere 1.4 m up, so
 // the sizes here are those divided by the scale: the base stands on the origin (its cap about
 // 1.45 m up once scaled) and the sphere's centre sits 0.32 above its own origin, 0.8 m once scaled,
