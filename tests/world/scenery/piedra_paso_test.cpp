@@ -161,7 +161,9 @@ TEST_F(PiedraPasoTest, LightingUpTurningOffAndFlashing) {
         EXPECT_EQ(p->anillo(1)->is_visible(), c.fuerza_luego > 0.01f);
         const double dura = hasta(p, c.fuerza_final);
         EXPECT_LE(dura, 1.25 + 1.0 / 60.0 + 1e-6);
-        if (c.fuerza_luego != c.fuerza_final) EXPECT_GE(dura, 1.25 - 1e-6);
+        if (c.fuerza_luego != c.fuerza_final) {
+            EXPECT_GE(dura, 1.25 - 1e-6);
+        }
         pasar(4.0);
         EXPECT_NEAR(p->luz()->energy, 0.25f + 1.6f * c.fuerza_final, 1e-3f);
         EXPECT_EQ(p->runas()->is_visible(), c.fuerza_final > 0.01f);
