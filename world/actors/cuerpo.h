@@ -64,6 +64,14 @@ public:
                       std::string_view herramienta = "");
     void preparar_vecino(std::string_view modelo, bool espada = false);
     void preparar_monstruo(std::string_view modelo, double escala = 1.0);
+    // Object bodies: a waystone (lit or dark), a chest of a rarity 0..4 in that rarity's
+    // colour, a gather node of a resource class, a dropped item (its object dictionary).
+    void preparar_piedra(bool encendida);
+    void preparar_cofre(int rareza, engine::Color color_rareza);
+    void preparar_recurso(std::string_view clase_recurso);
+    void preparar_botin(const engine::Dictionary& obj = {});
+    // Opens a chest's lid, swinging it or at once.
+    void abrir_tapa(bool animado);
 
     // Looks.
     void vestir(const engine::Dictionary& equip);
@@ -147,6 +155,8 @@ private:
     std::vector<
         std::pair<engine::Weak<engine::GeometryInstance3D>, std::shared_ptr<engine::Material>>>
         _antes_destello;
+
+    // ---- Object bodies (cuerpo_objetos.cpp) ----
 
     // ---- Animation (cuerpo_animacion.cpp) ----
     std::string _clip(std::string_view base) const;
