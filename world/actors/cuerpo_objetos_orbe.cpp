@@ -74,6 +74,8 @@ const engine::ShaderRef& shader_orbe() {
         auto s = engine::Shader::create("orbe_grieta", SH_ORBE);
         s->set_default("borde", engine::Color(0.62f, 0.25f, 1.0f, 1.0f));
         s->set_default("nucleo", engine::Color(0.015f, 0.0f, 0.04f, 1.0f));
+        s->set_srgb("borde");
+        s->set_srgb("nucleo");
         return s;
     }();
     return sh;
