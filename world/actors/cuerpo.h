@@ -1,6 +1,6 @@
 #pragma once
 // Cuerpo: the one visual node of every actor and object of the world (players, creatures, NPCs,
-// townsfolk, and later chests, loot, gather nodes and waystones). Its owner adds it under itself,
+// townsfolk, chests, loot, gather nodes and waystones). Its owner adds it under itself,
 // calls exactly one preparation, then places it, turns it (the body's forward is -z) and asks
 // for animation states; the body picks clips from the tables and from what its model holds, so
 // the same calls drive a retargeted humanoid, a creature with its own library and a model with
@@ -175,6 +175,7 @@ private:
     engine::Weak<engine::Node3D> _tapa;
     engine::Weak<engine::OmniLight3D> _luz_cofre;
     engine::Weak<engine::OmniLight3D> _luz_interior;
+    bool _abierto = false;  // a chest opens once and never closes
     friend struct CuerpoObjetosPrueba;
 
     // ---- Animation (cuerpo_animacion.cpp) ----

@@ -187,6 +187,9 @@ void Cuerpo::_cofre(std::string_view ruta, int rareza, engine::Color color_rarez
 }
 
 void Cuerpo::abrir_tapa(bool animado) {
+    // An "opened" that repeats what the spawn said must not swing the lid again.
+    if (_abierto) return;
+    _abierto = true;
     if (OmniLight3D* l = _luz_cofre.get()) l->set_visible(false);
     if (OmniLight3D* l = _luz_interior.get()) l->set_visible(true);
     engine::Node3D* tapa = _tapa.get();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,10 @@ TEST_F(CuerpoObjetosTest, OpeningSwapsTheLightsAndTurnsTheLid) {
     }
     EXPECT_LT(mas_abierto, -106.0f);  // the swing overshoots, then settles
     EXPECT_NEAR(giro_tapa(P::tapa(*en_vista)), -105.0f, 1e-3f);
+    // Opening an open chest again does not swing the lid from closed.
+    ya_abierto->abrir_tapa(true);
+    pasar(0.1);
+    EXPECT_NEAR(giro_tapa(P::tapa(*ya_abierto)), -105.0f, 1e-3f);
     for (Cuerpo* c : {ya_abierto, en_vista}) {
         EXPECT_FALSE(P::luz_cofre(*c)->is_visible());
         EXPECT_TRUE(P::luz_interior(*c)->is_visible());
@@ -298,6 +303,19 @@ TEST_F(CuerpoObjetosTest, RiftOrbAtScaleTwo) {
     EXPECT_GT(y, 2.4f);
     EXPECT_LE(y, 2.4f + 0.15f + 1e-4f);
     EXPECT_GT(halo->get_scale().x, 1.0f);
+}
+
+TEST_F(CuerpoObjetosTest, BadColoursAndRaritiesFallBack) {
+    engine::LogCapture log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Cuerpo* c = cuerpo([&](Cuerpo& x) { x.preparar_cofre(1, engine::Color(nan, 0, 0)); });
+    EXPECT_EQ(P::luz_cofre(*c)->color.r, 1.0f);
+    EXPECT_EQ(log.warnings().size(), 1u);
+    // A rarity that is not a number reads as 0: the shortest beam.
+    Cuerpo* b = cuerpo([](Cuerpo& x) {
+        x.preparar_botin(engine::Dictionary{{"id", "x"}, {"rareza", "mucha"}});
+    });
+    EXPECT_NEAR(b->get_node_or_null<MeshInstance3D>("Haz")->get_aabb().size.y, 1.6f, 1e-4f);
 }
 
 TEST_F(CuerpoObjetosTest, ASecondPreparationIsRefused) {
