@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ventana.h"
 #include "engine/3d/animation_player.h"
 #include "engine/3d/scene_template.h"
 #include "engine/3d/skeleton_3d.h"
@@ -32,7 +33,6 @@ using namespace engine;
 namespace {
 
 // The source tree's assets, wherever the program runs from.
-constexpr const char* ANIM_BENCH_ASSETS = TOLVANE_ASSETS_DIR;
 constexpr double FRAME = 1.0 / 60.0;
 constexpr const char* MODELO = "res://personajes/guerrero_h.glb";
 constexpr const char* BIBLIOTECA = "res://animaciones/humanoide.res";
@@ -45,7 +45,7 @@ struct Recursos {
     SceneTemplateRef modelo;
     AnimationLibraryRef biblioteca;
     Recursos() {
-        Paths::set_res_root(ANIM_BENCH_ASSETS);
+        Paths::set_res_root(bench::assets());
         modelo = SceneTemplate::load(MODELO);
         biblioteca = SceneTemplate::load(BIBLIOTECA)->get_animations();
         // The loop mode is the shared clip's: set once, every body sees it.
@@ -153,38 +153,11 @@ BENCHMARK(BM_EmptyTreeFrame)->Unit(benchmark::kMicrosecond);
 
 // --- bodies on the field ----------------------------------------------------------------------
 
-// One window for every GL benchmark of the run.
-struct Window {
-    std::unique_ptr<SdlDisplay> display;
-    Window() {
-        Paths::set_res_root(ANIM_BENCH_ASSETS);
-        Render3D::install();
-        SdlDisplay::Options o;
-        o.title = "anim bench";
-        o.size = {1280, 720};
-        o.resizable = false;
-        o.vsync = false;
-        LogCapture quiet;  // missing texture photographs, driver notes
-        display = SdlDisplay::create(o);
-    }
-    static Renderer* renderer() {
-        static Window w;
-        return w.display ? w.display->renderer() : nullptr;
-    }
-};
-
-double segundos_de(Renderer& r, SceneTree& tree) {
-    const auto t0 = std::chrono::steady_clock::now();
-    r.render_frame(tree);
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // `n` bodies on a grid of 8 columns, 1.5 m apart, around the field zone's flat spot under the game
 // camera, fitted to 1.8 m and turned toward it; each iteration is one bare frame (the bodies
 // hidden) and one frame with them, after the tree's step that animates them.
 void BM_BodiesOnField(benchmark::State& state) {
-    Renderer* r = Window::renderer();
+    Renderer* r = bench::renderer("anim bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
@@ -217,20 +190,20 @@ void BM_BodiesOnField(benchmark::State& state) {
     for (bool visible : {false, true}) {
         carga->set_visible(visible);
         tree.frame(FRAME);
-        segundos_de(*r, tree);
+        bench::segundos_de(*r, tree);
     }
     double suelo = 0.0, cuerpos_s = 0.0, paso = 0.0;
     Render3D::Stats s_suelo, s_cuerpos;
     for (auto _ : state) {
         carga->hide();
-        suelo += segundos_de(*r, tree);
+        suelo += bench::segundos_de(*r, tree);
         s_suelo = Render3D::last_frame_stats();
         carga->show();
         const auto t0 = std::chrono::steady_clock::now();
         cambiar_clips(cuerpos, FRAME);
         tree.frame(FRAME);
         paso += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        cuerpos_s += segundos_de(*r, tree);
+        cuerpos_s += bench::segundos_de(*r, tree);
         s_cuerpos = Render3D::last_frame_stats();
     }
     const double it = double(state.iterations());

@@ -21,8 +21,7 @@ constexpr double SECONDS = 10.0;
 
 void BM_MixSixteenEffectsAndTwoTracks(benchmark::State& state) {
     engine::Clock::use_manual();
-    engine::Paths::set_res_root(std::filesystem::path(__FILE__).parent_path().parent_path() /
-                                "assets");
+    engine::Paths::set_res_root(TOLVANE_ASSETS_DIR);
     engine::AudioServer& audio = engine::AudioServer::get();
     audio.use_capture();
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ventana.h"
 #include "engine/3d/animation_player.h"
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/render_list.h"
@@ -39,12 +40,11 @@ using tolvane::Cuerpo;
 
 namespace {
 
-const std::filesystem::path ASSETS = TOLVANE_ASSETS_DIR;
 const Color SILUETA(0.35f, 0.75f, 1.0f, 0.6f);
 
 // Models come through the resource loader, as in the game.
 void cargar_modelos() {
-    Paths::set_res_root(ASSETS);
+    Paths::set_res_root(bench::assets());
 }
 
 // The mix of a busy town square: players of every class in both builds, dressed, and the
@@ -152,41 +152,6 @@ void BM_BodiesRenderList(benchmark::State& state) {
 }
 BENCHMARK(BM_BodiesRenderList)->ArgName("silueta")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// One window for every GL benchmark of the run.
-struct Window {
-    std::unique_ptr<SdlDisplay> display;
-    Window() {
-        Paths::set_res_root(ASSETS);
-        Render3D::install();
-        SdlDisplay::Options o;
-        o.title = "bodies bench";
-        o.size = {1280, 720};
-        o.resizable = false;
-        o.vsync = false;
-        LogCapture quiet;  // missing texture photographs, driver notes
-        display = SdlDisplay::create(o);
-    }
-    static Window& get() {
-        static Window w;
-        return w;
-    }
-    static Renderer* renderer() { return get().display ? get().display->renderer() : nullptr; }
-};
-
-// The field zone under the game camera, and a node to hang the bodies on.
-struct Campo {
-    SceneTree tree;
-    tolvane::VistaSuelo* vista = nullptr;
-    Vector3 centro{0.0f};
-    Node3D* carga = nullptr;
-    Campo() {
-        vista = static_cast<tolvane::VistaSuelo*>(
-            tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
-        centro = tolvane::demos::preparar(*vista).llano;
-        carga = vista->add_child<Node3D>("Carga");
-    }
-};
-
 // `n` points on a grid of 8 columns, 1.6 m apart, centred on `c`: what the game camera sees.
 Vector3 en_rejilla(Vector3 c, int i, int n) {
     const int filas = (n + 7) / 8;
@@ -195,24 +160,17 @@ Vector3 en_rejilla(Vector3 c, int i, int n) {
     return tolvane::EfectosJefe::_al_suelo(c + Vector3(x, 0.0f, z));
 }
 
-double segundos_de(Renderer& r, SceneTree& tree) {
-    const auto t0 = std::chrono::steady_clock::now();
-    r.render_frame(tree);
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // 40 dressed bodies walking and attacking on the field; each iteration steps the tree once and
 // draws the same frame twice, without the silhouettes and with them.
 void BM_FieldFrameWithBodies(benchmark::State& state) {
-    Renderer* r = Window::renderer();
+    Renderer* r = bench::renderer("bodies bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
     }
     LogCapture quiet;
     cargar_modelos();
-    Campo campo;
+    bench::Campo campo;
     const int n = 40;
     const auto cuerpos =
         poblar(campo.carga, n, [&](int i) { return en_rejilla(campo.centro, i, n); });
@@ -222,7 +180,7 @@ void BM_FieldFrameWithBodies(benchmark::State& state) {
     for (bool si : {false, true}) {
         capas.mostrar(si);
         campo.tree.frame(1.0 / 60.0);
-        segundos_de(*r, campo.tree);
+        bench::segundos_de(*r, campo.tree);
     }
     double sin = 0.0, con = 0.0, paso = 0.0;
     Render3D::Stats s_sin, s_con;
@@ -233,10 +191,10 @@ void BM_FieldFrameWithBodies(benchmark::State& state) {
         campo.tree.frame(1.0 / 60.0);
         paso += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         capas.mostrar(false);
-        sin += segundos_de(*r, campo.tree);
+        sin += bench::segundos_de(*r, campo.tree);
         s_sin = Render3D::last_frame_stats();
         capas.mostrar(true);
-        con += segundos_de(*r, campo.tree);
+        con += bench::segundos_de(*r, campo.tree);
         s_con = Render3D::last_frame_stats();
     }
     const double it = double(state.iterations());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ventana.h"
 #include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/node_3d.h"
 #include "engine/core/log.h"
@@ -62,45 +63,6 @@ void BM_ParticleStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleStep)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// One window for every GL benchmark of the run.
-struct Window {
-    std::unique_ptr<SdlDisplay> display;
-    Window() {
-        Paths::set_res_root(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets");
-        Render3D::install();
-        SdlDisplay::Options o;
-        o.title = "effects bench";
-        o.size = {1280, 720};
-        o.resizable = false;
-        o.vsync = false;
-        LogCapture quiet;  // missing texture photographs, driver notes
-        display = SdlDisplay::create(o);
-    }
-    static Window& get() {
-        static Window w;
-        return w;
-    }
-    static Renderer* renderer() { return get().display ? get().display->renderer() : nullptr; }
-};
-
-// The field zone under the game camera, and a node to hang the load on.
-struct Campo {
-    SceneTree tree;
-    tolvane::VistaSuelo* vista = nullptr;
-    Vector3 centro{0.0f};
-    Node3D* carga = nullptr;
-    Campo() {
-        vista = static_cast<tolvane::VistaSuelo*>(
-            tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("campos")));
-        centro = tolvane::demos::preparar(*vista).llano;
-        carga = vista->add_child<Node3D>("Carga");
-    }
-    // A few short frames: the emitters give birth to their particles, nothing has time to end.
-    void asentar() {
-        for (int i = 0; i < 3; ++i) tree.frame(1.0 / 60.0);
-    }
-};
-
 // A burst that holds still while frames are timed: all `n` born at once, slow and long-lived.
 Dictionary rafaga(int n, bool aditivo) {
     return {{"n", n},
@@ -123,30 +85,23 @@ Vector3 en_rejilla(Vector3 c, int i, int n) {
     return EfectosJefe::_al_suelo(c + Vector3(x, 0.0f, z));
 }
 
-void emisores(Campo& campo, int cuantos, int n) {
+void emisores(bench::Campo& campo, int cuantos, int n) {
     for (int i = 0; i < cuantos; ++i)
         Efectos::_particulas(campo.carga,
                              en_rejilla(campo.centro, i, cuantos) + Vector3(0.0f, 1.0f, 0.0f),
                              rafaga(n, i % 2 == 0));
 }
 
-double segundos_de(Renderer& r, SceneTree& tree) {
-    const auto t0 = std::chrono::steady_clock::now();
-    r.render_frame(tree);
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // The bare ground and the same ground under 30 bursts of 16 particles, 20 marks and 10 lights,
 // frame after frame in the same run (the load is hidden for the bare frames).
 void BM_FieldFrameUnderEffects(benchmark::State& state) {
-    Renderer* r = Window::renderer();
+    Renderer* r = bench::renderer("effects bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
     }
     LogCapture quiet;
-    Campo campo;
+    bench::Campo campo;
     // Which loads: 1 bursts, 2 marks, 4 lights (7 all), so the cost of each shows apart.
     const int64_t cargas = state.range(0);
     if (cargas & 1) emisores(campo, 30, 16);
@@ -165,16 +120,16 @@ void BM_FieldFrameUnderEffects(benchmark::State& state) {
     // Uploads and shader builds stay out of the timing.
     for (bool visible : {false, true}) {
         campo.carga->set_visible(visible);
-        segundos_de(*r, campo.tree);
+        bench::segundos_de(*r, campo.tree);
     }
     double suelo = 0.0, efectos = 0.0;
     Render3D::Stats s_suelo, s_efectos;
     for (auto _ : state) {
         campo.carga->hide();
-        suelo += segundos_de(*r, campo.tree);
+        suelo += bench::segundos_de(*r, campo.tree);
         s_suelo = Render3D::last_frame_stats();
         campo.carga->show();
-        efectos += segundos_de(*r, campo.tree);
+        efectos += bench::segundos_de(*r, campo.tree);
         s_efectos = Render3D::last_frame_stats();
     }
     const double n = double(state.iterations());
@@ -199,21 +154,21 @@ BENCHMARK(BM_FieldFrameUnderEffects)
 // Draw calls for `emitters` bursts of `particles` each over the bare ground's: one instanced call
 // per emitter, whatever its particle count.
 void BM_EmitterDrawCalls(benchmark::State& state) {
-    Renderer* r = Window::renderer();
+    Renderer* r = bench::renderer("effects bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
     }
     LogCapture quiet;
-    Campo campo;
+    bench::Campo campo;
     campo.carga->hide();
-    segundos_de(*r, campo.tree);
+    bench::segundos_de(*r, campo.tree);
     const int suelo = Render3D::last_frame_stats().draw_calls;
     campo.carga->show();
     emisores(campo, int(state.range(0)), int(state.range(1)));
     campo.asentar();
-    segundos_de(*r, campo.tree);
-    for (auto _ : state) segundos_de(*r, campo.tree);
+    bench::segundos_de(*r, campo.tree);
+    for (auto _ : state) bench::segundos_de(*r, campo.tree);
     const Render3D::Stats s = Render3D::last_frame_stats();
     state.counters["emitters"] = double(state.range(0));
     state.counters["particles"] =
@@ -237,7 +192,7 @@ BENCHMARK(BM_EmitterDrawCalls)
 enum Carga { EXPLOSIONES, HUMO, MEZCLA };
 
 // Starts the load under `campo.carga`; the auras ride stand-in actors (bare nodes) of their own.
-void empezar_carga(Campo& campo, Carga carga) {
+void empezar_carga(bench::Campo& campo, Carga carga) {
     const Vector3 c = campo.centro;
     switch (carga) {
         case EXPLOSIONES:
@@ -270,13 +225,13 @@ void empezar_carga(Campo& campo, Carga carga) {
 // Each iteration: a bare ground frame, then the load started in one frame and 30 frames of it
 // (half a second, the busiest part of every effect), then the load played out and freed unseen.
 void BM_HeavyScene(benchmark::State& state) {
-    Renderer* r = Window::renderer();
+    Renderer* r = bench::renderer("effects bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
     }
     LogCapture quiet;
-    Campo campo;
+    bench::Campo campo;
     const Carga carga = Carga(state.range(0));
     auto vaciar = [&] {
         for (Node* n : campo.carga->get_children()) n->queue_free();
@@ -286,7 +241,7 @@ void BM_HeavyScene(benchmark::State& state) {
     empezar_carga(campo, carga);
     for (int i = 0; i < 3; ++i) {
         campo.tree.frame(1.0 / 60.0);
-        segundos_de(*r, campo.tree);
+        bench::segundos_de(*r, campo.tree);
     }
     vaciar();
     const int nodos_suelo = campo.tree.get_node_count();
@@ -294,7 +249,7 @@ void BM_HeavyScene(benchmark::State& state) {
     int frames = 0, llamadas = 0, llamadas_suelo = 0, nodos = 0;
     for (auto _ : state) {
         campo.tree.frame(1.0 / 60.0);
-        suelo += segundos_de(*r, campo.tree);
+        suelo += bench::segundos_de(*r, campo.tree);
         llamadas_suelo = Render3D::last_frame_stats().draw_calls;
         empezar_carga(campo, carga);
         for (int i = 0; i < 30; ++i) {
@@ -302,7 +257,7 @@ void BM_HeavyScene(benchmark::State& state) {
             campo.tree.frame(1.0 / 60.0);
             const double paso =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            const double s = paso + segundos_de(*r, campo.tree);
+            const double s = paso + bench::segundos_de(*r, campo.tree);
             cargado += s;
             pico = std::max(pico, s);
             ++frames;
@@ -337,7 +292,7 @@ BENCHMARK(BM_HeavyScene)
 // its shaders already built; every 50 explosions are freed untimed.
 void BM_ExplosionBuild(benchmark::State& state) {
     LogCapture quiet;
-    Campo campo;
+    bench::Campo campo;
     // One built and freed first: its shaders, textures and meshes are made once per process.
     const int antes = campo.tree.get_node_count();
     Efectos::explosion(campo.carga, campo.centro, 3.0f);

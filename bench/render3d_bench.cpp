@@ -11,6 +11,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "bench/ventana.h"
+#include "engine/3d/cpu_particles_3d.h"
+#include "engine/3d/light_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/multi_mesh_instance_3d.h"
 #include "engine/3d/primitive_meshes.h"
@@ -58,28 +61,8 @@ void BM_SceneWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneWalk)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// One window for every GL benchmark of the run.
-struct Window {
-    std::unique_ptr<SdlDisplay> display;
-    Window() {
-        Paths::set_res_root(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets");
-        Render3D::install();
-        SdlDisplay::Options o;
-        o.title = "render3d bench";
-        o.size = {1280, 720};
-        o.resizable = false;
-        o.vsync = false;
-        LogCapture quiet;  // missing texture photographs, driver notes
-        display = SdlDisplay::create(o);
-    }
-    static Window& get() {
-        static Window w;
-        return w;
-    }
-};
-
 void run_frames(benchmark::State& state, SceneTree& tree) {
-    Renderer* r = Window::get().display ? Window::get().display->renderer() : nullptr;
+    Renderer* r = bench::renderer("render3d bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
@@ -97,7 +80,7 @@ void run_frames(benchmark::State& state, SceneTree& tree) {
 }
 
 void BM_FieldZoneFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -122,7 +105,7 @@ BENCHMARK(BM_FieldZoneFrame)
     ->MeasureProcessCPUTime();
 
 void BM_InstancedCrowdFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -149,7 +132,7 @@ void BM_InstancedCrowdFrame(benchmark::State& state) {
 }
 // The same crowd as separate mesh nodes (props placed one by one): the renderer batches them.
 void BM_MeshCrowdFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -170,7 +153,7 @@ BENCHMARK(BM_MeshCrowdFrame)
 // The crowd of mesh nodes with an overlay on each (a hit flash on every body): arg 1 is 0 for
 // none, 1 for an additive unshaded overlay, 2 for the same grown 0.008 m (a glow shell).
 void BM_OverlayCrowdFrame(benchmark::State& state) {
-    if (!Window::get().display) {
+    if (!bench::renderer("render3d bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -204,5 +187,98 @@ BENCHMARK(BM_InstancedCrowdFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// The crowd of 1,000 mesh nodes under omni lamps wide enough to reach every box, so each draw
+// shades arg lamps (0, 4 or 8: the most a draw takes) besides the sun.
+void BM_LitCrowdFrame(benchmark::State& state) {
+    if (!bench::renderer("render3d bench")) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    auto* root = tree.root()->add_child(crowd_of_meshes(1000));
+    auto* sun = root->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-50, 30, 0});
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        auto* lamp = root->add_child<OmniLight3D>("lamp");
+        lamp->range = 200.0f;
+        lamp->energy = 0.3f;
+        lamp->set_position({float(i % 4) * 20.0f - 30.0f, 4.0f, -float(i / 4) * 10.0f - 5.0f});
+    }
+    run_frames(state, tree);
+}
+BENCHMARK(BM_LitCrowdFrame)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// Falling snow as the weather lays it: 700 lit billboards in a 44 m box over the camera,
+// stirred by turbulence, with the sun and four lamps. Frame: its drawing (the particles still);
+// step: one 1/60 s of simulation on the CPU.
+CPUParticles3D* weather(Node* root) {
+    auto* snow = root->add_child<CPUParticles3D>("Caida");
+    snow->amount = 700;
+    snow->lifetime = 10.0f;
+    snow->preprocess = 10.0f;
+    snow->emission_shape = CPUParticles3D::EMISSION_BOX;
+    snow->emission_box_extents = {22.0f, 1.0f, 22.0f};
+    snow->direction = {1.0f, -0.3f, 0.4f};
+    snow->spread = 25.0f;
+    snow->initial_velocity_min = 0.3f;
+    snow->initial_velocity_max = 0.8f;
+    snow->gravity = {0.25f, -1.1f, 0.1f};
+    snow->scale_amount_min = 0.6f;
+    snow->scale_amount_max = 1.2f;
+    snow->turbulence_strength = 0.6f;
+    snow->turbulence_noise_scale = 4.0f;
+    snow->turbulence_influence_min = 0.05f;
+    snow->turbulence_influence_max = 0.15f;
+    snow->color_initial_ramp = {{0.0f, Color(0.92f, 0.95f, 1.0f)}, {1.0f, Color(1, 1, 1)}};
+    snow->alpha_curve = {{0.0f, 0.0f}, {0.1f, 1.0f}, {0.85f, 1.0f}, {1.0f, 0.0f}};
+    snow->visibility_aabb = AABB{Vector3(-30, -20, -30), Vector3(60, 30, 60)};
+    snow->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::quad({0.07f, 0.07f})));
+    auto m = CPUParticles3D::lit_material();
+    m->roughness = 0.9f;
+    snow->set_material_override(m);
+    snow->set_position({0, 12, 0});
+    snow->set_seed(5);
+    snow->step(1.0f / 60.0f);
+    return snow;
+}
+
+void BM_WeatherFrame(benchmark::State& state) {
+    if (!bench::renderer("render3d bench")) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    auto* root = tree.root()->add_child<Node3D>("scene");
+    auto* sun = root->add_child<DirectionalLight3D>("sun");
+    sun->set_rotation_degrees({-50, 30, 0});
+    for (int i = 0; i < 4; ++i) {
+        auto* lamp = root->add_child<OmniLight3D>("lamp");
+        lamp->range = 30.0f;
+        lamp->set_position({float(i) * 10.0f - 15.0f, 6.0f, -10.0f});
+    }
+    weather(root);
+    auto* cam = root->add_child<Camera3D>("cam");
+    cam->set_position({0, 2, 6});
+    cam->look_at({0, 4, -10});
+    cam->make_current();
+    run_frames(state, tree);
+}
+BENCHMARK(BM_WeatherFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_WeatherStep(benchmark::State& state) {
+    Node3D root("root");
+    CPUParticles3D* snow = weather(&root);
+    for (auto _ : state) snow->step(1.0f / 60.0f);
+    state.counters["alive"] = double(snow->get_alive_count());
+}
+BENCHMARK(BM_WeatherStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

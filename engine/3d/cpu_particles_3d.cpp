@@ -39,6 +39,18 @@ MaterialRef CPUParticles3D::default_material() {
     return m;
 }
 
+std::shared_ptr<StandardMaterial3D> CPUParticles3D::lit_material() {
+    auto s = StandardMaterial3D::create();
+    s->name = "lit particles";
+    s->billboard = StandardMaterial3D::BILLBOARD_ENABLED;
+    s->billboard_keep_scale = true;
+    s->vertex_color_use_as_albedo = true;
+    s->cull_mode = Material::CULL_DISABLED;
+    s->cast_shadow = false;
+    s->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
+    return s;
+}
+
 // What one step works out once for all its particles: the checked process description and the
 // emitter's transform.
 struct CPUParticles3D::StepState {
@@ -56,6 +68,7 @@ struct CPUParticles3D::StepState {
     float radius = 0.0f;
     Vector3 extents{0.0f};
     float turbulence = 0.0f;
+    float influence_min = 0.0f, influence_max = 0.0f;
     float noise_frequency = 1.0f;  // noise cells per metre
     float noise_speed = 0.0f;      // metres per second
 };
@@ -145,6 +158,10 @@ void CPUParticles3D::_prepare(StepState& f) {
     if (!finite(visibility_aabb.position) || !finite(visibility_aabb.size))
         _warn_once("visibility box");
     f.turbulence = value(turbulence_strength, 0.0f, "turbulence strength");
+    range(turbulence_influence_min, turbulence_influence_max, 0.1f, "turbulence influence",
+          f.influence_min, f.influence_max);
+    f.influence_min = std::clamp(f.influence_min, 0.0f, 1.0f);
+    f.influence_max = std::clamp(f.influence_max, 0.0f, 1.0f);
     const float size = value(turbulence_noise_scale, 1.0f, "turbulence noise scale");
     f.noise_frequency = size > 1e-3f ? 1.0f / size : 1000.0f;
     f.noise_speed = value(turbulence_speed, 0.0f, "turbulence speed");
@@ -195,6 +212,12 @@ void CPUParticles3D::_spawn(Particle& p, const StepState& f) {
     p.damping = float(_rng.randf_range(f.d_min, f.d_max));
     p.angle = float(_rng.randf_range(f.a_min, f.a_max));
     p.angular_velocity = float(_rng.randf_range(f.av_min, f.av_max));
+    // Drawn only when used, so that emitters without them keep their sequence of births.
+    p.drift = Vector3(0.0f);
+    p.influence =
+        f.turbulence != 0.0f ? float(_rng.randf_range(f.influence_min, f.influence_max)) : 0.0f;
+    p.color = color_initial_ramp.empty() ? Color(1, 1, 1, 1)
+                                         : sample_ramp(color_initial_ramp, float(_rng.randf()));
     // An emitter placed at a bad position gives no particle rather than a NaN one.
     p.alive = finite(p.position) && finite(p.velocity);
 }
@@ -255,21 +278,25 @@ void CPUParticles3D::_advance(float delta) {
             continue;
         }
         ++live;
-        p.velocity += gravity_step;
+        // The particle's own motion, apart from what the air has given it.
+        Vector3 own = p.velocity - p.drift;
+        own += gravity_step;
         if (p.damping > 0.0f) {
-            float speed = glm::length(p.velocity);
+            float speed = glm::length(own);
             float ns = std::max(0.0f, speed - p.damping * delta);
-            p.velocity = speed > 1e-6f ? p.velocity * (ns / speed) : p.velocity;
+            own = speed > 1e-6f ? own * (ns / speed) : own;
         }
-        if (turbulent) {
-            // Three slices of one 2D field, each drifting along its own axis.
+        if (turbulent && p.influence > 0.0f) {
+            // Three far-apart places of one 3D field, moving along the diagonal as it drifts.
             const Vector3 q = p.position * f.noise_frequency;
             const double t = _noise_time;
-            const Vector3 push{float(_noise.get(q.y + t, q.z)),
-                               float(_noise.get(q.z + 37.0 + t, q.x)),
-                               float(_noise.get(q.x + 71.0 + t, q.y))};
-            p.velocity += push * (f.turbulence * delta);
+            const Vector3 air = f.turbulence * Vector3{float(_noise.get(q.x + t, q.y, q.z)),
+                                                       float(_noise.get(q.y + 37.0, q.z + t, q.x)),
+                                                       float(_noise.get(q.z + t, q.x + 71.0, q.y))};
+            const float k = 1.0f - std::pow(1.0f - p.influence, delta * 30.0f);
+            p.drift += (air - p.drift) * k;
         }
+        p.velocity = own + p.drift;
         p.position += p.velocity * delta;
         p.angle += p.angular_velocity * delta;
     }
@@ -362,7 +389,10 @@ void CPUParticles3D::fill_instances(std::vector<glm::mat4>& transforms, std::vec
         glm::mat4 m(s);
         m[3] = glm::vec4(p.position, 1.0f);
         transforms.push_back(local_coords ? g * m : m);
-        colors.push_back(sample_ramp(color_ramp, t));
+        const Color over = sample_ramp(color_ramp, t);
+        const Color& born = p.color;
+        colors.emplace_back(born.r * over.r, born.g * over.g, born.b * over.b,
+                            born.a * over.a * sample_curve(alpha_curve, t));
         if (custom) custom->emplace_back(glm::radians(std::fmod(p.angle, 360.0f)), t, 0.0f, 0.0f);
     }
 }

@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class StandardMaterial3D;
+
 class CPUParticles3D : public GeometryInstance3D {
     ENGINE_NODE_KIND(CPUParticles3D, CPU_PARTICLES_3D)
 
@@ -27,6 +29,12 @@ public:
         float damping = 0.0f;
         float angle = 0.0f;             // degrees about the view axis, when drawn as a billboard
         float angular_velocity = 0.0f;  // degrees per second
+        // The share of velocity the turbulence's air has given it so far, and how readily it
+        // follows that air (0..1).
+        Vector3 drift{0.0f};
+        float influence = 0.0f;
+        // Drawn once at birth from color_initial_ramp.
+        Color color{1.0f, 1.0f, 1.0f, 1.0f};
         bool alive = false;
     };
 
@@ -65,21 +73,31 @@ public:
     EmissionShape emission_shape = EMISSION_SPHERE;
     float emission_sphere_radius = 0.0f;
     Vector3 emission_box_extents{1.0f};  // half extents
-    // Seconds simulated at once when emission starts (and on restart), so an emitter can
-    // appear already full; at most 60.
+    // Seconds simulated at once when emission starts (and on restart), in fixed steps of 1/30 s
+    // before the first real one, so an emitter appears already full (a sky of snow); at most 60.
     float preprocess = 0.0f;
     // The angle at birth and its change, in degrees and degrees per second.
     float angle_min = 0.0f;
     float angle_max = 0.0f;
     float angular_velocity_min = 0.0f;
     float angular_velocity_max = 0.0f;
-    // A smooth noise field that pushes particles about: strength in m/s², the size of its
-    // features in metres, how fast it drifts in metres per second. Off at strength 0.
+    // Turbulence: moving air, a smooth 3D noise velocity field of up to `strength` m/s per
+    // axis whose features are `noise_scale` metres across and which drifts at `speed` m/s. Each
+    // particle draws an influence in [influence_min, influence_max] (0..1) at birth: every
+    // 1/30 s the air's share of its velocity moves that fraction of the way toward the field's
+    // velocity where it is, on top of what gravity and damping do (so a flake keeps falling
+    // while the air sways it). Off at strength 0.
     float turbulence_strength = 0.0f;
     float turbulence_noise_scale = 1.0f;
     float turbulence_speed = 0.5f;
-    // Colour over life, (offset 0..1, colour) stops; empty is white.
+    float turbulence_influence_min = 0.1f;
+    float turbulence_influence_max = 0.1f;
+    // A particle's colour: one drawn at birth from color_initial_ramp (at a random offset),
+    // times color_ramp at its life fraction, its alpha times alpha_curve there (fade in, hold,
+    // fade out). Stops are (offset 0..1, value); empty ones are white and 1.
+    std::vector<std::pair<float, Color>> color_initial_ramp;
     std::vector<std::pair<float, Color>> color_ramp;
+    std::vector<std::pair<float, float>> alpha_curve;
     // Bound used for culling, in the emitter's space.
     AABB visibility_aabb{Vector3(-4.0f), Vector3(8.0f)};
 
@@ -89,6 +107,10 @@ public:
     // What particles without a material of their own are drawn with: camera-facing, unshaded,
     // coloured by the ramp, blended.
     static MaterialRef default_material();
+    // A new lit material for particles (weather): camera-facing at each particle's scale and
+    // angle, the instance colour as albedo, alpha-blended, both faces drawn, shaded by the
+    // scene's lights. Each call makes one the caller may change (roughness, emission).
+    static std::shared_ptr<StandardMaterial3D> lit_material();
     void set_seed(uint64_t seed);
 
     // Starts a fresh cycle (all particles cleared), preprocess included.

@@ -23,6 +23,9 @@ public:
     bool depth_write = true;
     bool unshaded = false;
     bool cast_shadow = true;
+    // false: the environment's fog leaves the surface alone (a glow that must show through the
+    // haze at any distance).
+    bool fog = true;
     // Transparent surfaces are drawn after the opaque ones, far to near.
     bool transparent = false;
     // Among transparent surfaces, higher draws later (on top).

@@ -311,7 +311,7 @@ namespace {
 bool same_state(const Material& a, const Material& b) {
     return a.cull_mode == b.cull_mode && a.blend_mode == b.blend_mode &&
            a.depth_test == b.depth_test && a.depth_write == b.depth_write &&
-           a.unshaded == b.unshaded && a.transparent == b.transparent &&
+           a.unshaded == b.unshaded && a.transparent == b.transparent && a.fog == b.fog &&
            a.billboard == b.billboard && a.billboard_keep_scale == b.billboard_keep_scale;
 }
 
@@ -320,7 +320,11 @@ bool same_standard(const StandardMaterial3D& a, const StandardMaterial3D& b) {
     return a.albedo_texture == b.albedo_texture &&
            a.vertex_color_use_as_albedo == b.vertex_color_use_as_albedo &&
            a.roughness == b.roughness && a.metallic == b.metallic && a.specular == b.specular &&
-           a.rim == b.rim && a.emission_enabled == b.emission_enabled && a.emission == b.emission &&
+           a.roughness_texture == b.roughness_texture &&
+           a.roughness_texture_channel == b.roughness_texture_channel &&
+           a.metallic_texture == b.metallic_texture &&
+           a.metallic_texture_channel == b.metallic_texture_channel && a.rim == b.rim &&
+           a.emission_enabled == b.emission_enabled && a.emission == b.emission &&
            a.emission_energy == b.emission_energy && a.emission_texture == b.emission_texture &&
            a.normal_enabled == b.normal_enabled && a.normal_texture == b.normal_texture &&
            a.normal_scale == b.normal_scale && a.uv1_scale == b.uv1_scale &&
@@ -379,18 +383,48 @@ void RenderList::instance_data(const Material* m, glm::vec4& color, glm::vec4& v
     }
 }
 
+float RenderList::light_contribution(const Light& l, const AABB& box) {
+    float range = 1.0f, att = 1.0f;
+    if (auto* o = l.node->as<OmniLight3D>()) range = o->range, att = o->attenuation;
+    if (auto* s = l.node->as<SpotLight3D>()) range = s->range, att = s->attenuation;
+    const Vector3 nearest = glm::clamp(l.position, box.position, box.position + box.size);
+    const float d = glm::length(nearest - l.position);
+    if (!(range > 0.0f) || !(d < range)) return 0.0f;
+    if (auto* s = l.node->as<SpotLight3D>()) {
+        // Nothing for a box wholly outside the cone (seen as the sphere around it).
+        const Vector3 to = box.center() - l.position;
+        const float dist = glm::length(to), radius = glm::length(box.size) * 0.5f;
+        if (dist > radius) {
+            const float off = std::acos(std::clamp(glm::dot(to / dist, l.direction), -1.0f, 1.0f));
+            const float cone = glm::radians(std::clamp(s->spot_angle, 0.0f, 89.0f));
+            if (off - std::asin(std::min(1.0f, radius / dist)) > cone) return 0.0f;
+        }
+    }
+    const Color& c = l.node->color;
+    const float strength = std::max({c.r, c.g, c.b}) * l.node->energy;
+    const float fall = std::pow(1.0f - d / range, std::isfinite(att) ? std::max(att, 0.0f) : 1.0f);
+    const float v = strength * fall;
+    return std::isfinite(v) && v > 0.0f ? v : 0.0f;
+}
+
 void RenderList::_assign_lights(Item& it) const {
-    // The nearest lights whose reach meets the item's bound and whose mask meets its layers.
-    std::vector<std::pair<float, int>> near;
+    // The lights whose mask meets the item's layers that give its box the most light: a
+    // strong lamp a little farther beats a faint one close by, and list order plays no part.
+    std::vector<std::pair<float, int>> strongest;
     for (int i = 0; i < int(lights.size()); ++i) {
         const Light& l = lights[size_t(i)];
         if (!(l.node->cull_mask & it.layers)) continue;
         if (!l.world_aabb.intersects(it.world_aabb)) continue;
-        near.emplace_back(glm::length(l.position - it.world_aabb.center()), i);
+        const float v = light_contribution(l, it.world_aabb);
+        if (v > 0.0f) strongest.emplace_back(-v, i);
     }
-    std::sort(near.begin(), near.end());
+    const size_t keep = std::min(strongest.size(), size_t(MAX_LIGHTS_PER_ITEM));
+    std::partial_sort(strongest.begin(), strongest.begin() + std::ptrdiff_t(keep), strongest.end());
     for (int k = 0; k < MAX_LIGHTS_PER_ITEM; ++k)
-        it.lights[k] = k < int(near.size()) ? near[size_t(k)].second : -1;
+        it.lights[k] = size_t(k) < keep ? strongest[size_t(k)].second : -1;
+    // In list order: the shader sums them in any order, and neighbours lit by the same lights
+    // then have equal lists and draw as one batch.
+    std::sort(it.lights, it.lights + keep);
 }
 
 }  // namespace engine

@@ -25,7 +25,11 @@ class Skeleton3D;
 
 class RenderList {
 public:
-    static constexpr int MAX_LIGHTS_PER_ITEM = 4;
+    // Omni and spot lights shading one item: those that give its box the most light.
+    static constexpr int MAX_LIGHTS_PER_ITEM = 8;
+    // Directional lights shaded at once: the first (the sun, with its shadow) and up to
+    // three more without one (a flash of lightning). Further ones are left out.
+    static constexpr int MAX_DIRECTIONALS = 4;
 
     struct Item {
         const GeometryInstance3D* owner = nullptr;
@@ -49,8 +53,8 @@ public:
         bool overlay = false;
         const Material* under = nullptr;
         // Indices into `lights`, -1 for none.
-        int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1};
-        static_assert(MAX_LIGHTS_PER_ITEM == 4, "every slot of lights starts at -1, not 0");
+        int lights[MAX_LIGHTS_PER_ITEM] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        static_assert(MAX_LIGHTS_PER_ITEM == 8, "every slot of lights starts at -1, not 0");
         // A clustered surface draws only its runs in view: `ranges[ranges_first ...]`, -1 for
         // the whole surface.
         int ranges_first = -1;
@@ -119,6 +123,12 @@ public:
     // material's grow_amount while grow is on, else 0 (0 too when it is not a number).
     static float grow_of(const Material* m);
 
+    // How much light an omni or spot light gives the nearest point of a box (0 when it does
+    // not reach it, or the box lies outside a spot's cone): its strongest colour channel
+    // times its energy, by its falloff there.
+    // An item's lights are the strongest by this.
+    static float light_contribution(const Light& light, const AABB& box);
+
     Camera3D* camera = nullptr;
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
@@ -128,7 +138,8 @@ public:
     // shadow need not reach beyond it.
     float view_depth_max = 0.0f;
     const Environment* environment = nullptr;
-    // The first visible directional light (the one that may cast shadows), and all of them.
+    // The first visible directional light (the one that may cast shadows), and all of them
+    // (the backend shades the first MAX_DIRECTIONALS).
     const DirectionalLight3D* sun = nullptr;
     std::vector<const DirectionalLight3D*> directionals;
     std::vector<Light> lights;

@@ -1,5 +1,6 @@
 #include "engine/3d/scene_template.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -259,6 +260,14 @@ private:
             mat->metallic = float(pbr.metallicFactor);
             mat->roughness = float(pbr.roughnessFactor);
             mat->albedo_texture = _texture(pbr.baseColorTexture.index);
+            // One packed texture: roughness in green, metalness in blue (the channels' defaults).
+            mat->roughness_texture = _texture(pbr.metallicRoughnessTexture.index);
+            mat->metallic_texture = mat->roughness_texture;
+            if (gm.normalTexture.index >= 0) {
+                mat->normal_texture = _texture(gm.normalTexture.index);
+                mat->normal_enabled = mat->normal_texture != nullptr;
+                mat->normal_scale = float(gm.normalTexture.scale);
+            }
             if (gm.emissiveFactor.size() == 3 &&
                 (gm.emissiveFactor[0] > 0 || gm.emissiveFactor[1] > 0 || gm.emissiveFactor[2] > 0 ||
                  gm.emissiveTexture.index >= 0)) {
@@ -267,6 +276,12 @@ private:
                     Color(gm.emissiveFactor[0], gm.emissiveFactor[1], gm.emissiveFactor[2], 1.0f);
                 mat->emission_texture = _texture(gm.emissiveTexture.index);
             }
+            // glTF's default dielectric reflects 0.04 head-on, as our specular 0.5 does.
+            if (auto ext = gm.extensions.find("KHR_materials_specular");
+                ext != gm.extensions.end() && ext->second.Has("specularFactor") &&
+                ext->second.Get("specularFactor").IsNumber())
+                mat->specular = float(std::clamp(
+                    ext->second.Get("specularFactor").GetNumberAsDouble() * 0.5, 0.0, 1.0));
             if (gm.doubleSided) mat->cull_mode = Material::CULL_DISABLED;
             if (gm.alphaMode == "BLEND") {
                 mat->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
@@ -278,7 +293,8 @@ private:
                                mat->albedo_color.b, mat->albedo_color.a,
                                mat->metallic,       mat->roughness,
                                mat->emission.r,     mat->emission.g,
-                               mat->emission.b,     mat->alpha_scissor_threshold};
+                               mat->emission.b,     mat->alpha_scissor_threshold,
+                               mat->normal_scale};
             if (!finite(f, std::size(f)))
                 throw ImportError("material '" + gm.name + "' is not finite");
             _materials.push_back(mat);

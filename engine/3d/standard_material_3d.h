@@ -11,7 +11,17 @@ namespace engine {
 
 class StandardMaterial3D : public Material {
 public:
-    enum Transparency { TRANSPARENCY_DISABLED, TRANSPARENCY_ALPHA, TRANSPARENCY_ALPHA_SCISSOR };
+    // ALPHA_SCISSOR and ALPHA_HASH stay in the opaque pass and write depth: scissor drops the
+    // pixels below alpha_scissor_threshold, hash drops each pixel below a threshold of its own
+    // (a fixed screen-space noise), so alpha 0.3 keeps about 30 % of the pixels.
+    enum Transparency {
+        TRANSPARENCY_DISABLED,
+        TRANSPARENCY_ALPHA,
+        TRANSPARENCY_ALPHA_SCISSOR,
+        TRANSPARENCY_ALPHA_HASH
+    };
+    // Which channel of a texture a single value is read from.
+    enum TextureChannel { CHANNEL_RED, CHANNEL_GREEN, CHANNEL_BLUE, CHANNEL_ALPHA };
 
     Color albedo_color{1.0f, 1.0f, 1.0f, 1.0f};
     TextureRef albedo_texture;
@@ -19,6 +29,12 @@ public:
     bool vertex_color_use_as_albedo = false;
     float roughness = 1.0f;
     float metallic = 0.0f;
+    // Multiply roughness and metallic, each read from one channel: green and blue by default,
+    // as glTF packs both into one texture.
+    TextureRef roughness_texture;
+    TextureChannel roughness_texture_channel = CHANNEL_GREEN;
+    TextureRef metallic_texture;
+    TextureChannel metallic_texture_channel = CHANNEL_BLUE;
     // Strength of the highlights, 0..1: 0.5 is the usual dielectric glint, 1 a wet or icy one.
     float specular = 0.5f;
     // Edge light, 0..1: brightens the silhouette where the surface turns away from the view,
@@ -54,7 +70,7 @@ public:
                    : 0.0f;
     }
 
-    // Transparency follows the property (alpha scissor stays in the opaque pass).
+    // Transparency follows the property (alpha scissor and hash stay in the opaque pass).
     void set_transparency(Transparency t) {
         transparency = t;
         transparent = t == TRANSPARENCY_ALPHA;

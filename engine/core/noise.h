@@ -1,6 +1,7 @@
 #pragma once
-// Seeded 2D gradient noise summed over octaves (fractal Brownian motion): smooth, repeatable
-// values roughly in [-1, 1] for terrain detail, clouds, wind and flicker.
+// Seeded 2D and 3D gradient noise summed over octaves (fractal Brownian motion): smooth,
+// repeatable values in [-1, 1] for terrain detail, clouds, wind, flicker and the turbulence
+// that stirs particles.
 
 #include <array>
 #include <cstdint>
@@ -28,9 +29,12 @@ public:
 
     // The same seed and settings always give the same value; nearby points give nearby values.
     double get(double x, double y) const;
+    // The same in space, from gradients of its own (the 2D values do not change with it).
+    double get(double x, double y, double z) const;
 
 private:
     double octave_noise(double x, double y, int octave) const;
+    double octave_noise(double x, double y, double z, int octave) const;
 
     uint64_t _seed = 0;
     double _frequency = 0.01;
@@ -39,6 +43,7 @@ private:
     double _gain = 0.5;
     std::array<uint8_t, 256> _perm{};
     std::array<double, 256> _grad_x{}, _grad_y{};
+    std::array<std::array<double, 3>, 256> _grad3{};
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // Decals: projector boxes over the opaque surfaces whose layers meet their cull mask.
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -52,10 +53,15 @@ void DecalPass::draw(const Frame& f) {
     glUniformMatrix4fv(_u.inv_view_projection, 1, GL_FALSE, glm::value_ptr(glm::inverse(vp)));
     glUniform2f(_u.viewport, float(f.size.x), float(f.size.y));
     glUniform1i(_u.depth, UNIT_DEPTH);
-    // Decals are laid over lit colour: albedo is shaded by the ambient and the sun, roughly.
-    Vector3 light = f.ambient + (list.sun ? linear(list.sun->color) * list.sun->energy *
-                                                std::max(0.0f, -list.sun->get_direction().y)
-                                          : Vector3(0.0f));
+    // Decals are laid over lit colour: albedo is shaded by the ambient and the directional
+    // lights the surfaces take (a flash of lightning too), roughly, as on level ground.
+    Vector3 light = f.ambient;
+    const size_t shaded = std::min(list.directionals.size(), size_t(RenderList::MAX_DIRECTIONALS));
+    for (size_t k = 0; k < shaded; ++k) {
+        const DirectionalLight3D* d = list.directionals[k];
+        const Vector3 c = linear(d->color) * d->energy * std::max(0.0f, -d->get_direction().y);
+        if (std::isfinite(c.x + c.y + c.z)) light += c;
+    }
     glUniform3fv(_u.light, 1, glm::value_ptr(light));
     // The box's back faces, kept only where they lie at or behind the scene: a pixel whose surface
     // is beyond the box is dropped by the depth test before it is shaded. The boxes are tall (a

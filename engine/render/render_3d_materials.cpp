@@ -41,6 +41,7 @@ void EngineUniforms::resolve(GLuint program) {
     ambient_sky_bottom = at("u_ambient_sky_bottom");
     ambient_from_sky = at("u_ambient_from_sky");
     fog_enabled = at("u_fog_enabled");
+    fog_off = at("u_fog_off");
     fog_color = at("u_fog_color");
     fog_density = at("u_fog_density");
     fog_height = at("u_fog_height");
@@ -55,6 +56,10 @@ void EngineUniforms::resolve(GLuint program) {
     light_position = at("u_light_position");
     light_color = at("u_light_color");
     light_direction = at("u_light_direction");
+    dir_count = at("u_dir_count");
+    dir_mask = at("u_dir_mask");
+    dir_direction = at("u_dir_direction");
+    dir_color = at("u_dir_color");
     unshaded = at("u_unshaded");
     alpha_scissor = at("u_alpha_scissor");
     billboard = at("u_billboard");
@@ -76,12 +81,19 @@ void EngineUniforms::resolve(GLuint program) {
     use_emission_texture = at("use_emission_texture");
     normal_texture = at("normal_texture");
     use_normal_texture = at("use_normal_texture");
+    roughness_texture = at("roughness_texture");
+    use_roughness_texture = at("use_roughness_texture");
+    roughness_channel = at("roughness_channel");
+    metallic_texture = at("metallic_texture");
+    use_metallic_texture = at("use_metallic_texture");
+    metallic_channel = at("metallic_channel");
 }
 
 MaterialPrograms::MaterialPrograms() {
     // The albedo colour travels with each instance: materials differing only in it batch.
     _standard_shader->set_instance_parameter("albedo_color");
     _standard_scissor_shader->set_instance_parameter("albedo_color");
+    _standard_hash_shader->set_instance_parameter("albedo_color");
     _white_array = make_solid_array(255, 255, 255);
     _normal_array = make_solid_array(128, 128, 255);
 }
@@ -153,9 +165,10 @@ Program* MaterialPrograms::program_for(const ShaderRef& shader, const std::strin
         glGetActiveUniform(e.program->id, GLuint(i), sizeof buf, &len, &size, &type, buf);
         std::string n(buf, size_t(len));
         if (n.rfind("u_", 0) == 0 || n.rfind("_e_", 0) == 0 || n.rfind("gl_", 0) == 0) continue;
-        if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+        const bool array = n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0;
+        if (array) n.resize(n.size() - 3);
         e.program->game_uniforms.push_back({n, type, glGetUniformLocation(e.program->id, n.c_str()),
-                                            shader->is_srgb(n), std::max<GLint>(size, 1)});
+                                            shader->is_srgb(n), std::max<GLint>(size, 1), array});
     }
     // Engine samplers keep their units.
     glUseProgram(e.program->id);
@@ -178,6 +191,8 @@ Program* MaterialPrograms::program_of(const Material* m, bool skinned) {
     auto* std_m = dynamic_cast<const StandardMaterial3D*>(m);
     if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_SCISSOR)
         return program_for(_standard_scissor_shader, "standard", 0, std_m->unshaded, skinned);
+    if (std_m && std_m->transparency == StandardMaterial3D::TRANSPARENCY_ALPHA_HASH)
+        return program_for(_standard_hash_shader, "standard", 0, std_m->unshaded, skinned);
     return program_for(_standard_shader, "standard", 0, std_m && std_m->unshaded, skinned);
 }
 
@@ -456,6 +471,7 @@ void MaterialPrograms::bind_texture_or_white(GlTextures& textures, const Texture
 void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures& textures) {
     int unit = UNIT_FIRST_MATERIAL;
     glUniform1i(p.u.unshaded, m->unshaded);
+    glUniform1i(p.u.fog_off, !m->fog);
     glUniform1i(p.u.billboard, int(m->billboard));
     glUniform1i(p.u.billboard_keep_scale, m->billboard_keep_scale);
     glUniform1f(p.u.grow, RenderList::grow_of(m));
@@ -469,12 +485,12 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
                         ? sm->alpha_scissor_threshold
                         : -1.0f);
         glUniform1i(p.u.vertex_color_use_as_albedo, sm->vertex_color_use_as_albedo);
-        glUniform1f(p.u.roughness, sm->roughness);
-        glUniform1f(p.u.metallic, sm->metallic);
         // Settings outside 0..1 (or not numbers) would light NaN pixels: kept in range.
         auto unit_or = [](float v, float fallback) {
             return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback;
         };
+        glUniform1f(p.u.roughness, unit_or(sm->roughness, 1.0f));
+        glUniform1f(p.u.metallic, unit_or(sm->metallic, 0.0f));
         glUniform1f(p.u.specular, unit_or(sm->specular, 0.5f));
         glUniform1f(p.u.rim, unit_or(sm->rim, 0.0f));
         glUniform1f(p.u.proximity_fade, StandardMaterial3D::proximity_fade_of(*sm));
@@ -495,7 +511,18 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             {p.u.emission_texture, p.u.use_emission_texture, sm->emission_texture,
              sm->emission_enabled},
             {p.u.normal_texture, p.u.use_normal_texture, sm->normal_texture, sm->normal_enabled},
+            {p.u.roughness_texture, p.u.use_roughness_texture, sm->roughness_texture, true},
+            {p.u.metallic_texture, p.u.use_metallic_texture, sm->metallic_texture, true},
         };
+        auto channel = [](StandardMaterial3D::TextureChannel c) {
+            glm::vec4 mask(0.0f);
+            mask[std::clamp(int(c), 0, 3)] = 1.0f;
+            return mask;
+        };
+        glUniform4fv(p.u.roughness_channel, 1,
+                     glm::value_ptr(channel(sm->roughness_texture_channel)));
+        glUniform4fv(p.u.metallic_channel, 1,
+                     glm::value_ptr(channel(sm->metallic_texture_channel)));
         for (const auto& s : slots) {
             const bool use = s.on && s.tex && !s.tex->is_empty();
             glUniform1i(s.flag, use);
@@ -535,13 +562,13 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             continue;
         }
         Variant v = sm->get_shader_parameter(u.name);
-        if (!v.is_nil() && u.count > 1) {
+        if (!v.is_nil() && u.array) {
             set_array(u.location, u.type, u.count, v, u.srgb);
         } else if (!v.is_nil()) {
             set_value(u.location, u.type, v, u.srgb);
         } else if (auto* g = ShaderGlobals::find(u.name)) {
             set_global(u.location, u.type, *g, unit, u.name);
-        } else if (u.count > 1) {
+        } else if (u.array) {
             // The program is shared: a material that sets nothing must not see another's values.
             set_array(u.location, u.type, u.count, Variant(0.0), false);
         } else {
@@ -573,6 +600,22 @@ void MaterialPrograms::apply_frame(Program& p, const Frame& f) {
         glUniform3fv(p.u.sun_direction, 1, glm::value_ptr(d));
         glUniform3fv(p.u.sun_color, 1, glm::value_ptr(c));
     }
+    // The others, without shadows.
+    constexpr int EXTRA = RenderList::MAX_DIRECTIONALS - 1;
+    glm::vec3 dir[EXTRA], col[EXTRA];
+    int extra = 0;
+    for (size_t k = 1; k < list.directionals.size() && extra < EXTRA; ++k, ++extra) {
+        const DirectionalLight3D* d = list.directionals[k];
+        dir[extra] = d->get_direction();
+        col[extra] = linear(d->color) * d->energy;
+        // A light of no number is dark, not a screen of NaN.
+        if (!std::isfinite(col[extra].x + col[extra].y + col[extra].z)) col[extra] = Vector3(0.0f);
+    }
+    glUniform1i(p.u.dir_count, extra);
+    if (extra) {
+        glUniform3fv(p.u.dir_direction, extra, glm::value_ptr(dir[0]));
+        glUniform3fv(p.u.dir_color, extra, glm::value_ptr(col[0]));
+    }
     glUniform1i(p.u.shadow_enabled, f.shadow.active);
     glUniformMatrix4fv(p.u.shadow_matrix, 1, GL_FALSE, glm::value_ptr(f.shadow.matrix));
     glUniform2f(p.u.shadow_texel, 1.0f / float(f.shadow.size), 1.0f / float(f.shadow.size));
@@ -595,9 +638,10 @@ void MaterialPrograms::apply_frame(Program& p, const Frame& f) {
 
 void MaterialPrograms::apply_lights(Program& p, const RenderList& list,
                                     const RenderList::Item& it) {
-    glm::vec4 pos[4], col[4], dir[4];
+    constexpr int MAX = RenderList::MAX_LIGHTS_PER_ITEM;
+    glm::vec4 pos[MAX], col[MAX], dir[MAX];
     int n = 0;
-    for (int k = 0; k < RenderList::MAX_LIGHTS_PER_ITEM; ++k) {
+    for (int k = 0; k < MAX; ++k) {
         if (it.lights[k] < 0) break;
         const RenderList::Light& l = list.lights[size_t(it.lights[k])];
         Vector3 c = linear(l.node->color) * l.node->energy;
@@ -613,12 +657,21 @@ void MaterialPrograms::apply_lights(Program& p, const RenderList& list,
         dir[n] = glm::vec4(l.direction, cone);
         ++n;
     }
+    glUniform1i(p.u.dir_mask, directional_mask(list, it));
     glUniform1i(p.u.light_count, n);
     if (n) {
         glUniform4fv(p.u.light_position, n, glm::value_ptr(pos[0]));
         glUniform4fv(p.u.light_color, n, glm::value_ptr(col[0]));
         glUniform4fv(p.u.light_direction, n, glm::value_ptr(dir[0]));
     }
+}
+
+int MaterialPrograms::directional_mask(const RenderList& list, const RenderList::Item& it) {
+    int mask = 0;
+    const size_t n = std::min(list.directionals.size(), size_t(RenderList::MAX_DIRECTIONALS));
+    for (size_t k = 1; k < n; ++k)
+        if (list.directionals[k]->cull_mask & it.layers) mask |= 1 << (k - 1);
+    return mask;
 }
 
 }  // namespace r3d

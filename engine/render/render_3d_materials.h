@@ -33,12 +33,13 @@ struct EngineUniforms {
     GLint sun_enabled = -1, sun_direction = -1, sun_color = -1;
     GLint shadow_enabled = -1, shadow_matrix = -1, shadow_texel = -1, shadow_normal_offset = -1;
     GLint ambient = -1, ambient_sky_top = -1, ambient_sky_bottom = -1, ambient_from_sky = -1;
-    GLint fog_enabled = -1, fog_color = -1, fog_density = -1, fog_height = -1,
+    GLint fog_enabled = -1, fog_off = -1, fog_color = -1, fog_density = -1, fog_height = -1,
           fog_height_density = -1;
     GLint shadow_map = -1, depth_texture = -1, bones = -1;
     // The item.
     GLint model = -1, bone_offset = -1, bone_count = -1;
     GLint light_count = -1, light_position = -1, light_color = -1, light_direction = -1;
+    GLint dir_count = -1, dir_mask = -1, dir_direction = -1, dir_color = -1;
     // Every material.
     GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1, grow = -1;
     // StandardMaterial3D's parameters in the standard shader.
@@ -48,6 +49,8 @@ struct EngineUniforms {
     GLint albedo_texture = -1, use_albedo_texture = -1;
     GLint emission_texture = -1, use_emission_texture = -1;
     GLint normal_texture = -1, use_normal_texture = -1;
+    GLint roughness_texture = -1, use_roughness_texture = -1, roughness_channel = -1;
+    GLint metallic_texture = -1, use_metallic_texture = -1, metallic_channel = -1;
 
     void resolve(GLuint program);
 };
@@ -62,6 +65,8 @@ struct Program {
         GLint location;
         bool srgb = false;  // a colour given in sRGB, uploaded linear
         GLint count = 1;    // elements of a uniform array
+        // Declared as an array: set from an Array even when the linker kept one element.
+        bool array = false;
     };
     std::vector<Uniform> game_uniforms;
     uint64_t frame = 0;  // the frame whose per-frame uniforms it holds
@@ -91,6 +96,9 @@ public:
     // The frame's uniforms, once per frame and program.
     void apply_frame(Program& p, const Frame& f);
     void apply_lights(Program& p, const RenderList& list, const RenderList::Item& it);
+    // Which of the directional lights after the first reach the item's layers: bit k for
+    // list.directionals[k + 1].
+    static int directional_mask(const RenderList& list, const RenderList::Item& it);
     // Frees the texture arrays whose layers are gone.
     void drop_unused_arrays();
 
@@ -135,9 +143,11 @@ private:
 
     std::map<std::tuple<const Shader*, uint32_t, bool, bool>, ProgramEntry> _programs;
     ShaderRef _standard_shader = Shader::create("standard", Shaders3D::STANDARD);
-    // The same with alpha scissor: the only engine program that discards.
+    // The same with alpha scissor and with alpha hash: the only engine programs that discard.
     ShaderRef _standard_scissor_shader =
         Shader::create("standard", std::string("#define _E_ALPHA_SCISSOR\n") + Shaders3D::STANDARD);
+    ShaderRef _standard_hash_shader =
+        Shader::create("standard", std::string("#define _E_ALPHA_HASH\n") + Shaders3D::STANDARD);
     ShaderRef _fallback_shader = Shader::create("fallback", Shaders3D::FALLBACK);
     std::shared_ptr<StandardMaterial3D> _default_material = StandardMaterial3D::create();
     GLuint _white_array = 0, _normal_array = 0;

@@ -75,6 +75,8 @@ float ALPHA;
 vec3 EMISSION;
 float ROUGHNESS;
 float METALLIC;
+float SPECULAR;
+bool FRONT_FACING;
 )GLSL";
 
 const char* const VERTEX_MAIN = R"GLSL(
@@ -202,7 +204,8 @@ uniform sampler2D u_depth_texture;
 // Render state.
 uniform bool u_unshaded;
 uniform float u_alpha_scissor;
-// Lights: the sun (with its shadow map) and up to four omni or spot lights.
+// Lights: the sun (with its shadow map), up to three more directional lights without shadows
+// (each on for the item when its bit of u_dir_mask is set) and up to eight omni or spot lights.
 uniform bool u_sun_enabled;
 uniform vec3 u_sun_direction;
 uniform vec3 u_sun_color;
@@ -211,16 +214,21 @@ uniform mat4 u_shadow_matrix;
 uniform sampler2DShadow u_shadow_map;
 uniform vec2 u_shadow_texel;
 uniform float u_shadow_normal_offset;  // metres: a few shadow texels
+uniform int u_dir_count;
+uniform int u_dir_mask;
+uniform vec3 u_dir_direction[3];  // the way the light travels
+uniform vec3 u_dir_color[3];      // rgb * energy
 uniform int u_light_count;
-uniform vec4 u_light_position[4];   // xyz, range
-uniform vec4 u_light_color[4];      // rgb * energy, attenuation
-uniform vec4 u_light_direction[4];  // xyz, cos of the cone (-2 for omni)
+uniform vec4 u_light_position[8];   // xyz, range
+uniform vec4 u_light_color[8];      // rgb * energy, attenuation
+uniform vec4 u_light_direction[8];  // xyz, cos of the cone (-2 for omni)
 // Environment.
 uniform vec3 u_ambient;
 uniform vec3 u_ambient_sky_top;
 uniform vec3 u_ambient_sky_bottom;
 uniform bool u_ambient_from_sky;
 uniform bool u_fog_enabled;
+uniform bool u_fog_off;  // the material's: drawn as if there were no fog
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
 uniform float u_fog_height;
@@ -248,6 +256,7 @@ float ROUGHNESS;
 float METALLIC;
 float SPECULAR;
 vec3 NORMAL;
+bool FRONT_FACING;
 // The vertex stage's own names, for helper functions; they hold nothing here.
 vec3 VERTEX;
 mat4 MODEL_MATRIX;
@@ -266,7 +275,8 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
     float a2 = a * a;
     float d = ndh * ndh * (a2 - 1.0) + 1.0;
     float D = a2 / (_E_PI * d * d);
-    vec3 F0 = mix(vec3(0.04), albedo, metal);
+    // A dielectric reflects 0.08 x SPECULAR head-on: 0.04 at the default 0.5, as most matter.
+    vec3 F0 = mix(vec3(0.08 * clamp(SPECULAR, 0.0, 1.0)), albedo, metal);
     // Clamped: where the view meets the sun's glint dot(V, H) rounds above 1, and the power of
     // a negative number is NaN (a black speck after tone mapping).
     float fh = 1.0 - clamp(dot(V, H), 0.0, 1.0);
@@ -277,7 +287,7 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
     vec3 spec = D * F * G / (4.0 * ndl * ndv + 0.0001);
     vec3 kd = (1.0 - F) * (1.0 - metal);
     // Energies as artists set them: a white light of energy 1 gives the albedo on facing ground.
-    return (kd * albedo + spec * (_E_PI * 2.0 * clamp(SPECULAR, 0.0, 1.0))) * radiance * ndl;
+    return (kd * albedo + spec * _E_PI) * radiance * ndl;
 }
 
 float _e_shadow(vec3 world, vec3 n, vec3 l) {
@@ -307,6 +317,7 @@ void main() {
     _E_INSTANCE_PARAMETERS
     WORLD_POSITION = v_world_position;
     WORLD_NORMAL = normalize(v_world_normal);
+    FRONT_FACING = gl_FrontFacing;
     if (!gl_FrontFacing) WORLD_NORMAL = -WORLD_NORMAL;
     CAMERA_POSITION = u_camera_position;
     VIEW = normalize(u_camera_position - v_world_position);
@@ -333,6 +344,12 @@ void main() {
     // Only where asked for: a shader that may discard loses the early depth test.
     if (ALPHA < u_alpha_scissor) discard;
 #endif
+#ifdef _E_ALPHA_HASH
+    // Each pixel keeps its own threshold in 0..1 (interleaved gradient noise of its window
+    // position): a still picture dithers evenly without crawling.
+    float _e_hash = fract(52.9829189 * fract(dot(floor(gl_FragCoord.xy), vec2(0.06711056, 0.00583715))));
+    if (ALPHA <= _e_hash) discard;
+#endif
     vec3 c;
 #ifdef _E_UNSHADED
     c = ALBEDO;
@@ -348,7 +365,12 @@ void main() {
         if (u_sun_enabled)
             c += _e_brdf(N, VIEW, -u_sun_direction, u_sun_color, ALBEDO, rough, METALLIC) *
                  _e_shadow(WORLD_POSITION, WORLD_NORMAL, -u_sun_direction);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 3; ++i) {
+            if (i >= u_dir_count) break;
+            if ((u_dir_mask & (1 << i)) == 0) continue;
+            c += _e_brdf(N, VIEW, -u_dir_direction[i], u_dir_color[i], ALBEDO, rough, METALLIC);
+        }
+        for (int i = 0; i < 8; ++i) {
             if (i >= u_light_count) break;
             vec3 to_light = u_light_position[i].xyz - WORLD_POSITION;
             float dist = length(to_light);
@@ -366,7 +388,7 @@ void main() {
     }
 #endif
     c += EMISSION;
-    if (u_fog_enabled) {
+    if (u_fog_enabled && !u_fog_off) {
         float dist = length(u_camera_position - WORLD_POSITION);
         float f = 1.0 - exp(-dist * u_fog_density);
         if (u_fog_height_density > 0.0)
@@ -449,10 +471,27 @@ std::string Shaders3D::per_instance(const std::string& code,
     return out;
 }
 
+std::string Shaders3D::varyings(const std::string& code, bool vertex) {
+    // `flat` may stand on either side of `varying`; a line never breaks inside a declaration.
+    static const std::regex re("\\b(flat[ \\t]+)?varying[ \\t]+(flat[ \\t]+)?");
+    std::string out;
+    auto it = std::sregex_iterator(code.begin(), code.end(), re);
+    size_t at = 0;
+    for (; it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        out.append(code, at, size_t(m.position(0)) - at);
+        if (m[1].matched || m[2].matched) out += "flat ";
+        out += vertex ? "out " : "in ";
+        at = size_t(m.position(0) + m.length(0));
+    }
+    out.append(code, at, std::string::npos);
+    return out;
+}
+
 std::string Shaders3D::vertex_stage(const std::string& game,
                                     const std::vector<Shader::InstanceSlot>& instance,
                                     bool skinned) {
-    std::string body = without_function(game, "fragment");
+    std::string body = varyings(without_function(game, "fragment"), true);
     std::string main =
         replace_all(VERTEX_MAIN, "_E_CALL_VERTEX", has_function(game, "vertex") ? "vertex();" : "");
     main = replace_all(main, "_E_INSTANCE_PARAMETERS",
@@ -476,7 +515,7 @@ void main() {
 
 std::string Shaders3D::fragment_stage(const std::string& game, bool software,
                                       const std::vector<Shader::InstanceSlot>& instance) {
-    std::string body = without_function(game, "vertex");
+    std::string body = varyings(without_function(game, "vertex"), false);
     std::string main = replace_all(FRAGMENT_MAIN, "_E_CALL_FRAGMENT",
                                    has_function(game, "fragment") ? "fragment();" : "");
     main = replace_all(main, "_E_INSTANCE_PARAMETERS",
@@ -492,6 +531,12 @@ uniform bool use_albedo_texture;
 uniform bool vertex_color_use_as_albedo;
 uniform float roughness;
 uniform float metallic;
+uniform sampler2D roughness_texture;
+uniform bool use_roughness_texture;
+uniform vec4 roughness_channel;  // the one channel read, as a mask
+uniform sampler2D metallic_texture;
+uniform bool use_metallic_texture;
+uniform vec4 metallic_channel;
 uniform float specular;
 uniform float rim;
 uniform vec3 emission;
@@ -516,6 +561,8 @@ void fragment() {
     ALPHA = a.a;
     ROUGHNESS = roughness;
     METALLIC = metallic;
+    if (use_roughness_texture) ROUGHNESS *= dot(texture(roughness_texture, uv), roughness_channel);
+    if (use_metallic_texture) METALLIC *= dot(texture(metallic_texture, uv), metallic_channel);
     EMISSION = emission;
     if (use_emission_texture) EMISSION *= pow(texture(emission_texture, uv).rgb, vec3(2.2));
     if (use_normal_texture) {

@@ -17,9 +17,17 @@
 //                   VIEW_MATRIX, INV_VIEW_MATRIX, PROJECTION_MATRIX, INV_PROJECTION_MATRIX,
 //                   DEPTH_TEXTURE (sampler2D: the opaque scene's depth, 0..1, for transparent
 //                   materials);
+//                   FRONT_FACING (bool: the side the mesh winds counter-clockwise is seen);
 //                   writes ALBEDO (vec3, default 1), ALPHA (1), EMISSION (0), ROUGHNESS (1),
-//                   METALLIC (0), SPECULAR (0.5: the highlight's strength, 0..1) and NORMAL
-//                   (world space, default WORLD_NORMAL).
+//                   METALLIC (0), SPECULAR (0.5; 0..1: a dielectric reflects 0.08 x SPECULAR
+//                   head-on, so 0.5 is the usual 0.04) and NORMAL (world space, default
+//                   WORLD_NORMAL, turned toward the viewer on back faces).
+//
+// `varying` declarations (`varying vec3 tinte;`, `flat varying float corte;`) pass a value from
+// vertex() to fragment(): written per vertex, read per pixel, blended across the triangle or,
+// when `flat`, one vertex's unblended (meant for a value every vertex of an instance shares,
+// decided from INSTANCE_CUSTOM, the MultiMesh custom data). Integers must be flat. Only
+// vertex() may write them.
 //
 // Helper functions are compiled into both stages, so each stage also declares the other's names
 // (empty there): a helper may use any of them, as long as it is called where they hold values.
@@ -31,8 +39,11 @@
 // (Shader::set_instance_parameter) are read by the same names but travel with each instance, so
 // materials differing only in them are drawn together. Names starting with "u_" or "_e_" are
 // the engine's.
+// A uniform array (`uniform vec4 pozas[8];`) takes an Array of one value per element (a vec4
+// element: a Color or an Array of four numbers); elements it lacks read zero.
+// A material whose `fog` flag is off is drawn as if the environment had no fog.
 // Errors are reported with the game text's own line numbers. Nothing discards but the game's own
-// `discard` and the standard material's alpha scissor.
+// `discard` and the standard material's alpha scissor and alpha hash.
 
 #include <string>
 #include <utility>
@@ -79,6 +90,10 @@ public:
     static const char* const BLUR_FS;
     static const char* const DECAL_VS;
     static const char* const DECAL_FS;
+
+    // The game text with its `varying` declarations made the stage's outputs (`vertex`) or
+    // inputs, `flat` kept (the line count is kept).
+    static std::string varyings(const std::string& code, bool vertex);
 
     // The game text with each named `uniform bool` declaration turned into a constant of the
     // given value (the line count is kept); names not declared so are left alone.

@@ -24,6 +24,7 @@ function archivos() {
   lista.push(['criaturas/pilar_forja.glb', criaturas.pilarForja]);
   lista.push(['criaturas/dron.glb', criaturas.dron]);
   for (const [nombre, hacer] of ARMAS) lista.push([`armas/${nombre}.glb`, hacer]);
+  for (const a of require('./lib/piedra_paso').ARCHIVOS) lista.push(a);
   for (const [nombre, hacer] of PROPS) lista.push([`props/${nombre}.glb`, hacer]);
   return lista;
 }

@@ -233,6 +233,74 @@ TEST(CPUParticles3D, TurbulenceBendsPathsTheSameWayForTheSameSeed) {
     EXPECT_GT(apart, 0.1f) << "another seed, another field";
 }
 
+TEST(CPUParticles3D, AWeatherBoxIsFullAtOnceAndItsAirSwaysWithoutStoppingTheFall) {
+    // Snow as the weather draws it: 700 flakes in a 44 m box, pre-simulated for a lifetime.
+    CPUParticles3D p;
+    p.set_seed(11);
+    p.amount = 700;
+    p.lifetime = 10.0f;
+    p.preprocess = 10.0f;
+    p.emission_shape = CPUParticles3D::EMISSION_BOX;
+    p.emission_box_extents = {22.0f, 1.0f, 22.0f};
+    p.initial_velocity_min = p.initial_velocity_max = 0.0f;
+    p.gravity = {0.25f, -1.1f, 0.1f};
+    p.turbulence_strength = 0.6f;
+    p.turbulence_noise_scale = 4.0f;
+    p.turbulence_influence_min = 0.05f;
+    p.turbulence_influence_max = 0.15f;
+    p.step(1.0f / 60.0f);
+    EXPECT_GE(p.get_alive_count(), 690) << "full from the first frame";
+    float most_air = 0.0f;
+    for (const auto& q : p.particles()) {
+        if (!q.alive) continue;
+        EXPECT_GE(q.influence, 0.05f);
+        EXPECT_LE(q.influence, 0.15f);
+        EXPECT_LE(glm::length(q.drift), 0.6f * std::sqrt(3.0f) + 1e-4f) << "no faster than the air";
+        most_air = std::max(most_air, glm::length(q.drift));
+        // Without a start speed, what is not the air's is gravity's over the particle's age
+        // (give or take the birth step).
+        const Vector3 own = q.velocity - q.drift;
+        EXPECT_NEAR(own.y, -1.1f * q.age, 0.05f);
+    }
+    EXPECT_GT(most_air, 0.1f);
+}
+
+TEST(CPUParticles3D, ColourIsDrawnOnceAtBirthAndFadesByTheAlphaCurve) {
+    CPUParticles3D p;
+    p.color_initial_ramp = {{0.0f, Color(1, 0, 0)}, {1.0f, Color(0, 0, 1)}};
+    p.alpha_curve = {{0.0f, 0.0f}, {0.1f, 1.0f}, {0.85f, 1.0f}, {1.0f, 0.0f}};
+    p.color_ramp = {{0.0f, Color(1, 1, 1, 0.5f)}};
+    burst(p, 200);
+    std::vector<Color> born;
+    float lo = 1.0f, hi = 0.0f;
+    for (const auto& q : p.particles()) {
+        born.push_back(q.color);
+        EXPECT_NEAR(q.color.r + q.color.b, 1.0f, 1e-4f) << "a point of the gradient";
+        lo = std::min(lo, q.color.r);
+        hi = std::max(hi, q.color.r);
+    }
+    EXPECT_LT(lo, 0.1f);
+    EXPECT_GT(hi, 0.9f);
+    struct Case {
+        float life;   // fraction of the 5 s lifetime reached
+        float alpha;  // the curve's, times the ramp's 0.5
+    };
+    float reached = 0.0f;
+    for (const Case& c : {Case{0.05f, 0.25f}, Case{0.5f, 0.5f}, Case{0.925f, 0.25f}}) {
+        p.step((c.life - reached) * 5.0f);
+        reached = c.life;
+        std::vector<glm::mat4> t;
+        std::vector<Color> colors;
+        p.fill_instances(t, colors);
+        ASSERT_EQ(colors.size(), born.size());
+        for (size_t i = 0; i < colors.size(); ++i) {
+            EXPECT_EQ(p.particles()[i].color, born[i]) << "kept for life";
+            EXPECT_NEAR(colors[i].r, born[i].r, 1e-4f);
+            EXPECT_NEAR(colors[i].a, c.alpha, 1e-3f) << "at " << c.life;
+        }
+    }
+}
+
 TEST(CPUParticles3D, EmittingOffLetsParticlesFinishAndOnStartsANewCycle) {
     for (bool one_shot : {false, true}) {
         CPUParticles3D p;
@@ -295,6 +363,10 @@ TEST(CPUParticles3D, BadNumbersAreIgnoredWithAWarning) {
         [&](CPUParticles3D& p) {
             p.turbulence_strength = 1.0f;
             p.turbulence_noise_scale = nan;
+        },
+        [&](CPUParticles3D& p) {
+            p.turbulence_strength = 1.0f;
+            p.turbulence_influence_max = nan;
         },
         [&](CPUParticles3D& p) { p.preprocess = inf; },
         [&](CPUParticles3D& p) { p.visibility_aabb.size.x = nan; },

@@ -133,6 +133,66 @@ TEST_F(RenderListTest, LightsReachOnlyNearbyInstancesOfTheirMask) {
     EXPECT_EQ(lit, 1);
 }
 
+TEST_F(RenderListTest, AnItemTakesTheEightLightsThatGiveItsBoxTheMost) {
+    // One box at (0, 0, -10); ten lamps of range 10 around it, listed weakest first. The two
+    // weakest are a dim lamp touching the box and one almost out of reach.
+    box({0, 0, -10});
+    struct Lamp {
+        float distance;  // from the box's nearest face
+        float energy;
+    };
+    const Lamp lamps[] = {{0.0f, 0.05f}, {9.5f, 2.0f}, {6.0f, 1.0f}, {5.0f, 1.0f},  {4.0f, 1.0f},
+                          {3.0f, 1.0f},  {2.0f, 1.0f}, {1.0f, 1.0f}, {8.0f, 4.25f}, {7.0f, 8.0f}};
+    for (const Lamp& l : lamps) {
+        auto* lamp = _root.add_child<OmniLight3D>("lamp");
+        lamp->range = 10.0f;
+        lamp->energy = l.energy;
+        lamp->set_position({0.5f + l.distance, 0, -10});
+    }
+    RenderList l = build();
+    ASSERT_EQ(l.opaque.size(), 1u);
+    std::vector<int> got(std::begin(l.opaque[0].lights), std::end(l.opaque[0].lights));
+    // The strongest by energy x (1 - d / 10), kept in list order (so that boxes lit by the same
+    // lamps batch).
+    EXPECT_EQ(got, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+
+    struct Case {
+        const char* name;
+        Vector3 at;
+        float energy;
+        float want;
+    };
+    const AABB unit{Vector3(0.0f), Vector3(1.0f)};
+    const Case cases[] = {
+        {"inside", {0.5f, 0.5f, 0.5f}, 2.0f, 2.0f},
+        {"half the range from a face", {0.5f, 0.5f, 6.0f}, 1.0f, 0.5f},
+        {"out of reach", {0.5f, 0.5f, 12.0f}, 1.0f, 0.0f},
+        {"not a number", {0.5f, 0.5f, 0.5f}, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    for (const Case& c : cases) {
+        OmniLight3D lamp;
+        lamp.range = 10.0f;
+        lamp.energy = c.energy;
+        RenderList::Light light;
+        light.node = &lamp;
+        light.position = c.at;
+        EXPECT_NEAR(RenderList::light_contribution(light, unit), c.want, 1e-5f) << c.name;
+    }
+    // A spot 5 m above the box's top counts only while its cone meets the box.
+    for (const auto& [axis, want] :
+         {std::pair{Vector3(0, -1, 0), 0.5f}, std::pair{Vector3(1, 0, 0), 0.0f}}) {
+        SpotLight3D spot;
+        spot.range = 10.0f;
+        spot.spot_angle = 30.0f;
+        RenderList::Light light;
+        light.node = &spot;
+        light.spot = true;
+        light.position = {0.5f, 6.0f, 0.5f};
+        light.direction = axis;
+        EXPECT_NEAR(RenderList::light_contribution(light, unit), want, 1e-5f) << axis.x;
+    }
+}
+
 TEST_F(RenderListTest, DecalsKeepTheirMaskAndAreCulled) {
     auto* ground = _root.add_child<Decal>("ground");
     ground->set_position({0, 0, -10});

@@ -224,7 +224,8 @@ TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
         triangle(0.0f, 0, "3",
                  R"({"name":"capa","pbrMetallicRoughness":{"baseColorFactor":[0.5,0.25,1,0.75],
                      "metallicFactor":0.2,"roughnessFactor":0.6},"emissiveFactor":[1,0.5,0],
-                     "doubleSided":true,"alphaMode":"MASK","alphaCutoff":0.3})"),
+                     "doubleSided":true,"alphaMode":"MASK","alphaCutoff":0.3,
+                     "extensions":{"KHR_materials_specular":{"specularFactor":1.6}}})"),
         "capa.glb");
     ASSERT_FALSE(t->empty());
     EXPECT_TRUE(log.warnings().empty());
@@ -235,6 +236,7 @@ TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
     EXPECT_EQ(m->albedo_color, Color(0.5f, 0.25f, 1.0f, 0.75f));
     EXPECT_FLOAT_EQ(m->metallic, 0.2f);
     EXPECT_FLOAT_EQ(m->roughness, 0.6f);
+    EXPECT_FLOAT_EQ(m->specular, 0.8f) << "glTF's factor 1 is our 0.5";
     EXPECT_TRUE(m->emission_enabled);
     EXPECT_EQ(m->emission, Color(1.0f, 0.5f, 0.0f, 1.0f));
     EXPECT_EQ(m->cull_mode, Material::CULL_DISABLED);
@@ -248,8 +250,36 @@ TEST(SceneTemplate, MaterialsFollowMetalRoughness) {
         blend->get_meshes()[0]->get_surface(0).material);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->transparent);
+    EXPECT_FLOAT_EQ(b->specular, 0.5f);
     EXPECT_FALSE(b->emission_enabled);
     EXPECT_EQ(b->cull_mode, Material::CULL_BACK);
+}
+
+TEST(SceneTemplate, APackedMetalRoughnessTextureAndANormalMapImport) {
+    // One 1 x 1 PNG as every texture of the material (the helper closes the list of images
+    // as the one of materials).
+    const std::string material =
+        R"({"name":"piedra","pbrMetallicRoughness":{"metallicRoughnessTexture":{"index":0}},
+            "normalTexture":{"index":0,"scale":0.5}}],
+            "textures":[{"source":0}],
+            "images":[{"mimeType":"image/png","uri":"data:image/png;base64,)"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+        "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="
+        R"("})";
+    LogCapture log;
+    auto t = SceneTemplate::load_from_memory(triangle(0.0f, 0, "3", material), "piedra.glb");
+    ASSERT_TRUE(log.warnings().empty()) << log.warnings().front();
+    ASSERT_FALSE(t->empty());
+    auto m =
+        std::dynamic_pointer_cast<StandardMaterial3D>(t->get_meshes()[0]->get_surface(0).material);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->roughness_texture, nullptr);
+    EXPECT_EQ(m->metallic_texture, m->roughness_texture) << "one texture serves both";
+    EXPECT_EQ(m->roughness_texture_channel, StandardMaterial3D::CHANNEL_GREEN);
+    EXPECT_EQ(m->metallic_texture_channel, StandardMaterial3D::CHANNEL_BLUE);
+    EXPECT_TRUE(m->normal_enabled);
+    EXPECT_EQ(m->normal_texture, m->roughness_texture);
+    EXPECT_FLOAT_EQ(m->normal_scale, 0.5f);
 }
 
 TEST(SceneTemplate, BadFilesGiveAWarningAndAnEmptyTemplate) {

@@ -48,6 +48,27 @@ TEST(Shaders3D, StagesKeepTheGameTextsLinesAndOnlyTheirEntryPoint) {
               std::string::npos);
 }
 
+TEST(Shaders3D, VaryingsBecomeTheStagesOutputsAndInputsFlatKept) {
+    struct Case {
+        const char* game;
+        const char* vertex;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"varying vec3 tinte;", "out vec3 tinte;", "in vec3 tinte;"},
+        {"flat varying float corte;", "flat out float corte;", "flat in float corte;"},
+        {"varying  flat\tint cual;", "flat out int cual;", "flat in int cual;"},
+        {"float my_varying;", "float my_varying;", "float my_varying;"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Shaders3D::varyings(c.game, true), c.vertex) << c.game;
+        EXPECT_EQ(Shaders3D::varyings(c.game, false), c.fragment) << c.game;
+    }
+    // Lines stay where they were, so errors keep the game's line numbers.
+    const std::string two = "varying vec2 a;\nflat varying vec4 b;\n";
+    EXPECT_EQ(Shaders3D::varyings(two, true), "out vec2 a;\nflat out vec4 b;\n");
+}
+
 TEST(Shaders3D, SpecializeTurnsOnlyDeclaredBoolsIntoConstants) {
     const std::string game =
         "uniform bool plano;\n"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/glm.hpp>
+
 using namespace engine;
 
 namespace {
@@ -82,6 +84,37 @@ TEST(Noise, OctavesAddDetailWithoutMovingTheBase) {
     // A weak gain leaves the first octave in charge, but the later ones still show.
     EXPECT_GT(diff, 1e-3);
     EXPECT_LT(diff, 0.3);
+}
+
+TEST(Noise, InSpaceItIsRepeatableInRangeAndContinuous) {
+    Noise a(5), b(5), c(6);
+    a.set_frequency(0.3);
+    b.set_frequency(0.3);
+    c.set_frequency(0.3);
+    a.set_octaves(3);
+    b.set_octaves(3);
+    c.set_octaves(3);
+    const double step = 1e-4;
+    double lo = 1.0, hi = -1.0, worst = 0.0;
+    int differing = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double x = i * 0.731 - 900.0, y = i * -0.417 + 3.0, z = (i % 97) * 0.389 - 20.0;
+        const double v = a.get(x, y, z);
+        EXPECT_EQ(v, b.get(x, y, z));
+        differing += std::abs(v - c.get(x, y, z)) > 1e-3;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        for (const auto& d :
+             {glm::dvec3(step, 0, 0), glm::dvec3(0, step, 0), glm::dvec3(0, 0, step)})
+            worst = std::max(worst, std::abs(a.get(x + d.x, y + d.y, z + d.z) - v));
+    }
+    EXPECT_GT(differing, 3600);
+    EXPECT_GE(lo, -1.0);
+    EXPECT_LE(hi, 1.0);
+    EXPECT_LT(lo, -0.3);
+    EXPECT_GT(hi, 0.3);
+    EXPECT_LT(worst, 10.0 * step);
+    EXPECT_EQ(a.get(1.0, INFINITY, 2.0), 0.0);
 }
 
 }  // namespace

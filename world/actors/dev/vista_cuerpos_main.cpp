@@ -35,6 +35,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "world/actors/cuerpo.h"
+#include "world/scenery/dev/vista.h"
 #include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
@@ -138,13 +139,7 @@ protected:
         }
         if (_captura.empty() || _pedida || _t < _momento) return;
         _pedida = true;
-        if (auto* d = engine::Display::get(); d && d->renderer()) {
-            d->renderer()->request_screenshot(_captura);
-            get_tree()->create_timer(0.0)->timeout.connect({this, [this] { get_tree()->quit(); }});
-        } else {
-            engine::log_warning("[VistaCuerpos] No hay ventana; no se captura nada.");
-            get_tree()->quit(1);
-        }
+        tolvane::vista::capturar(*this, _captura, "VistaCuerpos");
     }
 
 private:
@@ -208,13 +203,9 @@ Opciones leer_opciones() {
         if (a.rfind("--captura=", 0) == 0) {
             o.captura = a.substr(10);
         } else if (a.rfind("--momento=", 0) == 0) {
-            char* fin = nullptr;
-            const double v = std::strtod(a.c_str() + 10, &fin);
-            if (fin && *fin == '\0' && std::isfinite(v) && v >= 0.0 && v <= 1e6)
-                o.momento = float(v);
-            else
-                engine::log_warning("[VistaCuerpos] Momento no válido: " +
-                                    engine::escape_controls(a.substr(10)) + "; se usa 3 s.");
+            if (auto v = tolvane::vista::numero(a, 10, 0.0, 1e6, "VistaCuerpos", "Momento",
+                                                "se usa 3 s"))
+                o.momento = float(*v);
         } else if (!a.empty() && a[0] != '-') {
             o.zona = a;
         } else {
@@ -228,29 +219,9 @@ Opciones leer_opciones() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::OS::init(argc, argv);
-    engine::EngineArgs args = engine::parse_engine_args(engine::OS::cmdline_args());
-    engine::Paths::set_res_root(TOLVANE_ASSETS_DIR);
-    if (!args.user_dir.empty()) engine::Paths::set_user_root(args.user_dir);
+    engine::EngineArgs args = tolvane::vista::iniciar(argc, argv);
     const Opciones o = leer_opciones();
     if (!o.captura.empty() && args.fixed_fps <= 0) args.fixed_fps = 30;
-    engine::Render3D::install();
-    engine::SdlDisplay::Options window;
-    window.title = "Cuerpos: " + o.zona;
-    window.size = {1280, 720};
-    if (args.resolution.x > 0 && args.resolution.y > 0) window.size = args.resolution;
-    auto display = engine::SdlDisplay::create(window);
-    if (!display) {
-        engine::log_error("[VistaCuerpos] No se puede abrir una ventana.");
-        return 1;
-    }
-    engine::Display::set(std::move(display));
-    int code = 0;
-    {
-        engine::SceneTree tree;
-        tree.change_scene_to(std::make_unique<VistaCuerpos>(o));
-        code = engine::run_main_loop(tree, args);
-    }
-    engine::Display::set(nullptr);
-    return code;
+    return tolvane::vista::ejecutar(args, "Cuerpos: " + o.zona, "VistaCuerpos",
+                                    [&] { return std::make_unique<VistaCuerpos>(o); });
 }

@@ -33,6 +33,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "world/scenery/dev/demos_efectos.h"
+#include "world/scenery/dev/vista.h"
 #include "world/scenery/vista_suelo.h"
 
 namespace {
@@ -69,13 +70,7 @@ protected:
         }
         if (_pedida || _teatro->rondas() == 0 || _teatro->tiempo() < _momento) return;
         _pedida = true;
-        if (auto* d = engine::Display::get(); d && d->renderer()) {
-            d->renderer()->request_screenshot(_captura);
-            get_tree()->create_timer(0.0)->timeout.connect({this, [this] { get_tree()->quit(); }});
-        } else {
-            engine::log_warning("[VistaEfectos] No hay ventana; no se captura nada.");
-            get_tree()->quit(1);
-        }
+        tolvane::vista::capturar(*this, _captura, "VistaEfectos");
     }
 
 private:
@@ -100,20 +95,6 @@ private:
     bool _pedida = false;
 };
 
-// A finite number in [minimo, maximo] after `prefijo`, or nothing (with a warning naming the
-// fallback).
-std::optional<double> numero(const std::string& a, size_t prefijo, double minimo, double maximo,
-                             const char* que, const char* si_no) {
-    char* fin = nullptr;
-    const char* inicio = a.c_str() + prefijo;
-    const double v = std::strtod(inicio, &fin);
-    if (fin && *fin == '\0' && fin != inicio && std::isfinite(v) && v >= minimo && v <= maximo)
-        return v;
-    engine::log_warning(std::string("[VistaEfectos] ") + que + " no válido: " +
-                        engine::escape_controls(a.substr(prefijo)) + "; " + si_no + ".");
-    return std::nullopt;
-}
-
 Opciones leer_opciones() {
     Opciones o;
     for (const std::string& a : engine::OS::user_args()) {
@@ -122,10 +103,13 @@ Opciones leer_opciones() {
         } else if (a.rfind("--efecto=", 0) == 0) {
             o.efecto = a.substr(9);
         } else if (a.rfind("--momento=", 0) == 0) {
-            if (auto s = numero(a, 10, 0.0, 1e6, "Momento", "se usa 0.5 s")) o.momento = float(*s);
+            if (auto s = tolvane::vista::numero(a, 10, 0.0, 1e6, "VistaEfectos", "Momento",
+                                                "se usa 0.5 s"))
+                o.momento = float(*s);
         } else if (a.rfind("--lento=", 0) == 0) {
             // Above 0.01, so that the fixed step stays a sane number of frames per second.
-            if (auto f = numero(a, 8, 0.01, 1.0, "Factor lento", "se juega a velocidad real"))
+            if (auto f = tolvane::vista::numero(a, 8, 0.01, 1.0, "VistaEfectos", "Factor lento",
+                                                "se juega a velocidad real"))
                 o.lento = float(*f);
         } else if (a == "--lista") {
             o.lista = true;
@@ -144,10 +128,7 @@ Opciones leer_opciones() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::OS::init(argc, argv);
-    engine::EngineArgs args = engine::parse_engine_args(engine::OS::cmdline_args());
-    engine::Paths::set_res_root(TOLVANE_ASSETS_DIR);
-    if (!args.user_dir.empty()) engine::Paths::set_user_root(args.user_dir);
+    engine::EngineArgs args = tolvane::vista::iniciar(argc, argv);
     const Opciones o = leer_opciones();
     std::vector<Demo> demos = tolvane::demos::todas();
     if (o.lista) {
@@ -172,23 +153,7 @@ int main(int argc, char** argv) {
         args.fixed_fps = std::max(1, int(std::lround(double(real) / double(o.lento))));
         if (o.captura.empty()) paso_real = 1.0 / double(real);
     }
-    engine::Render3D::install();
-    engine::SdlDisplay::Options window;
-    window.title = "Efectos: " + o.zona;
-    window.size = {1280, 720};
-    if (args.resolution.x > 0 && args.resolution.y > 0) window.size = args.resolution;
-    auto display = engine::SdlDisplay::create(window);
-    if (!display) {
-        engine::log_error("[VistaEfectos] No se puede abrir una ventana.");
-        return 1;
-    }
-    engine::Display::set(std::move(display));
-    int code = 0;
-    {
-        engine::SceneTree tree;
-        tree.change_scene_to(std::make_unique<VistaEfectos>(o, std::move(demos), paso_real));
-        code = engine::run_main_loop(tree, args);
-    }
-    engine::Display::set(nullptr);
-    return code;
+    return tolvane::vista::ejecutar(args, "Efectos: " + o.zona, "VistaEfectos", [&] {
+        return std::make_unique<VistaEfectos>(o, std::move(demos), paso_real);
+    });
 }

@@ -21,6 +21,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "world/scenery/dev/vista.h"
 #include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
@@ -45,13 +46,7 @@ protected:
             encuadrar(lado * 0.55f, lado * 0.3f, _giro);
         }
         if (_captura.empty() || ++_frames != 3) return;
-        if (auto* d = engine::Display::get(); d && d->renderer()) {
-            d->renderer()->request_screenshot(_captura);
-            get_tree()->create_timer(0.0)->timeout.connect({this, [this] { get_tree()->quit(); }});
-        } else {
-            engine::log_warning("[VistaSuelo] No window, nothing to capture.");
-            get_tree()->quit(1);
-        }
+        tolvane::vista::capturar(*this, _captura, "VistaSuelo");
     }
 
 private:
@@ -64,10 +59,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::OS::init(argc, argv);
-    engine::EngineArgs args = engine::parse_engine_args(engine::OS::cmdline_args());
-    engine::Paths::set_res_root(TOLVANE_ASSETS_DIR);
-    if (!args.user_dir.empty()) engine::Paths::set_user_root(args.user_dir);
+    engine::EngineArgs args = tolvane::vista::iniciar(argc, argv);
     std::string zona = "campos", captura;
     bool juego = false;
     for (const std::string& a : engine::OS::user_args()) {
@@ -78,22 +70,6 @@ int main(int argc, char** argv) {
         else if (!a.empty() && a[0] != '-')
             zona = a;
     }
-    engine::Render3D::install();
-    engine::SdlDisplay::Options window;
-    window.title = "Suelo: " + zona;
-    if (args.resolution.x > 0 && args.resolution.y > 0) window.size = args.resolution;
-    auto display = engine::SdlDisplay::create(window);
-    if (!display) {
-        engine::log_error("vista_suelo: no window can be opened");
-        return 1;
-    }
-    engine::Display::set(std::move(display));
-    int code = 0;
-    {
-        engine::SceneTree tree;
-        tree.change_scene_to(std::make_unique<Vuelta>(zona, captura, juego));
-        code = engine::run_main_loop(tree, args);
-    }
-    engine::Display::set(nullptr);
-    return code;
+    return tolvane::vista::ejecutar(args, "Suelo: " + zona, "VistaSuelo",
+                                    [&] { return std::make_unique<Vuelta>(zona, captura, juego); });
 }

@@ -22,6 +22,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_escena.h"
 #include "tests/support/gl_window_test.h"
 
 using namespace engine;
@@ -48,12 +49,7 @@ protected:
         if (!open_window("overlay test", SIZE)) return;
         Render3D::install();
         _scene = _tree.root()->add_child<Node3D>("scene");
-        auto env = Environment::create();
-        env->background_mode = Environment::BG_COLOR;
-        env->background_color = Color(0, 0, 0);
-        env->ambient_light_source = Environment::AMBIENT_COLOR;
-        env->ambient_light_color = Color(0.2f, 0.2f, 0.2f);
-        _scene->add_child<WorldEnvironment>("env")->set_environment(env);
+        test_support::plain_environment(*_scene, Color(0, 0, 0), Color(0.2f, 0.2f, 0.2f));
         _cam = _scene->add_child<Camera3D>("cam");
         _cam->set_position({0, 0, 5});
         _cam->make_current();

@@ -161,6 +161,27 @@ TEST_F(EffectsWindowTest, BillboardsKeepOrDropTheScaleAndTurnByTheParticlesAngle
     }
 }
 
+TEST_F(EffectsWindowTest, LitParticlesTakeTheScenesLightsAndKeepTheirScaleAndAngle) {
+    // One red flake: a bar 1 m by 0.2 m at twice its size, turned a quarter (upright).
+    auto* flake = add_emitter(1, CPUParticles3D::lit_material());
+    flake->color_initial_ramp = {{0.0f, Color(1, 0, 0)}};
+    flake->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::quad({1.0f, 0.2f})));
+    flake->scale_amount_min = flake->scale_amount_max = 2.0f;
+    flake->angle_min = flake->angle_max = 90.0f;
+    flake->restart();
+    flake->step(0.01f);
+    const Vector3 inside{0, 0.8f, 0}, beside{0.8f, 0, 0};
+    const float unlit = at(draw(), inside).r;
+    EXPECT_LT(unlit, 0.2f) << "no light, and the blue sky's ambient gives red nothing";
+    auto* lamp = _scene->add_child<OmniLight3D>("lamp");
+    lamp->set_position({0, 0, 1});
+    lamp->range = 4.0f;
+    lamp->energy = 2.0f;
+    const Image lit = draw();
+    EXPECT_TRUE(red(at(lit, inside)));
+    EXPECT_FALSE(red(at(lit, beside))) << "upright, 2 m tall and 0.4 m wide";
+}
+
 TEST_F(EffectsWindowTest, AShaderMaterialFacesTheCameraWhenItsBillboardFlagIsSet) {
     // A bar 1 m wide, 0.2 m high, turned edge-on to the camera and scaled twice: its own
     // vertex() lifts it 0.5 m first, in the mesh's space.
@@ -397,6 +418,26 @@ TEST_F(EffectsWindowTest, DecalsPaintOnlyTheLayersOfTheirMask) {
     shot = draw();
     EXPECT_FALSE(red(at(shot, along)));
     EXPECT_TRUE(red(at(shot, across)));
+}
+
+TEST_F(EffectsWindowTest, ASecondDirectionalLightLightsDecalsToo) {
+    auto env = Environment::create();
+    env->background_mode = Environment::BG_COLOR;
+    env->ambient_light_source = Environment::AMBIENT_COLOR;
+    env->ambient_light_color = Color(0, 0, 0);
+    static_cast<WorldEnvironment*>(_scene->get_child(0))->set_environment(env);
+    _cam->set_position({0, 6, 0});
+    _cam->set_rotation_degrees({-90, 0, 0});
+    add_mesh(PrimitiveMeshes::plane(Vector2(8.0f)), flat(Color(0, 0, 0)), {0, 0, 0});
+    auto* mark = _scene->add_child<Decal>("mark");
+    mark->size = {3, 2, 3};
+    mark->modulate = Color(1, 0, 0, 1);
+    mark->upper_fade = mark->lower_fade = 0.0f;
+    _scene->add_child<DirectionalLight3D>("sun")->look_at({0, 1, 0});  // from below: nothing
+    const Vector3 ground{0.5f, 0, -0.5f};
+    EXPECT_LT(at(draw(), ground).r, 0.05f);
+    _scene->add_child<DirectionalLight3D>("flash")->look_at({0, -1, 0.01f});
+    EXPECT_TRUE(red(at(draw(), ground)));
 }
 
 TEST_F(EffectsWindowTest, TheVertexStageReadsGlobalTexturesAndVectors) {

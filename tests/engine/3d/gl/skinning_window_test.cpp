@@ -23,6 +23,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gl_escena.h"
 #include "tests/support/gl_window_test.h"
 #include "tests/support/test_env.h"
 
@@ -72,12 +73,7 @@ protected:
         Render3D::install();
         Paths::set_user_root(test_support::source_dir() / "build" / "skinning");
         _scene = _tree.root()->add_child<Node3D>("scene");
-        auto env = Environment::create();
-        env->background_mode = Environment::BG_COLOR;
-        env->background_color = Color(0, 0, 1);
-        env->ambient_light_source = Environment::AMBIENT_COLOR;
-        env->ambient_light_color = Color(0.3f, 0.3f, 0.3f);
-        _scene->add_child<WorldEnvironment>("env")->set_environment(env);
+        test_support::plain_environment(*_scene, Color(0, 0, 1), Color(0.3f, 0.3f, 0.3f));
         _camera = _scene->add_child<Camera3D>("cam");
         _camera->make_current();
     }

@@ -10,6 +10,7 @@
 #include "engine/3d/mesh_instance_3d.h"
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/gfx/texture.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
@@ -64,6 +65,11 @@ protected:
         return {luz(cx, cy), 0.5f * (luz(cx - 24, cy) + luz(cx + 24, cy))};
     }
 
+    // A 1 x 1 texture of one texel.
+    static TextureRef texel(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+        return Texture::create(Image::create_from_data(1, 1, Image::FORMAT_RGBA8, {r, g, b, a}));
+    }
+
     SceneTree _tree;
     std::shared_ptr<StandardMaterial3D> material;
 };
@@ -92,4 +98,53 @@ TEST_F(StandardMaterialWindowTest, SpecularScalesTheHighlight) {
     const float brillo = draw().centro;
     EXPECT_GT(normal, mate + 0.05f);
     EXPECT_GT(brillo, normal + 0.05f);
+}
+
+TEST_F(StandardMaterialWindowTest, RoughnessAndMetallicTexturesScaleTheirFactorsByOneChannel) {
+    material->roughness = 1.0f;
+    const float rough = draw().centro;
+    // Green (the default channel) says smooth: a sharp highlight at the centre; red says rough.
+    material->roughness_texture = texel(255, 0, 255);
+    const float smooth = draw().centro;
+    EXPECT_GT(smooth, rough + 0.3f);
+    material->roughness_texture_channel = StandardMaterial3D::CHANNEL_RED;
+    EXPECT_NEAR(draw().centro, rough, 0.02f);
+    material->roughness_texture = nullptr;
+
+    material->metallic = 1.0f;
+    const float metal = draw().centro;
+    material->metallic = 0.0f;
+    const float plain = draw().centro;
+    ASSERT_GT(std::abs(metal - plain), 0.05f);
+    // The factor times blue (the default channel).
+    material->metallic = 1.0f;
+    material->metallic_texture = texel(255, 255, 0);
+    EXPECT_NEAR(draw().centro, plain, 0.02f);
+    material->metallic_texture = texel(0, 0, 255);
+    EXPECT_NEAR(draw().centro, metal, 0.02f);
+}
+
+TEST_F(StandardMaterialWindowTest, AlphaHashKeepsAShareOfThePixelsLikeTheAlpha) {
+    material->unshaded = true;
+    material->albedo_color = Color(1, 1, 1);
+    material->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA_HASH);
+    EXPECT_FALSE(material->is_transparent()) << "drawn with the opaque surfaces";
+    // The share of a 20 x 20 patch inside the sphere that shows it (white over black).
+    auto kept = [&](float alpha) {
+        material->albedo_color.a = alpha;
+        _display->renderer()->render_frame(_tree);
+        Image shot = _display->renderer()->capture_frame();
+        _display->present();
+        int n = 0;
+        for (int y = SIZE.y / 2 - 10; y < SIZE.y / 2 + 10; ++y)
+            for (int x = SIZE.x / 2 - 10; x < SIZE.x / 2 + 10; ++x)
+                n += shot.get_pixel(x, y).r > 0.5f;
+        return float(n) / 400.0f;
+    };
+    struct Case {
+        float alpha, share, tolerance;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f, 0.0f}, Case{0.3f, 0.3f, 0.08f}, Case{0.7f, 0.7f, 0.08f},
+                          Case{1.0f, 1.0f, 0.0f}})
+        EXPECT_NEAR(kept(c.alpha), c.share, c.tolerance) << "alpha " << c.alpha;
 }
