@@ -1,6 +1,6 @@
 #pragma once
 // Cuerpo: the one visual node of every actor and object of the world (players, creatures, NPCs,
-// townsfolk, and later chests, loot, gather nodes and waystones). Its owner adds it under itself,
+// townsfolk, chests, loot, gather nodes and waystones). Its owner adds it under itself,
 // calls exactly one preparation, then places it, turns it (the body's forward is -z) and asks
 // for animation states; the body picks clips from the tables and from what its model holds, so
 // the same calls drive a retargeted humanoid, a creature with its own library and a model with
@@ -26,6 +26,8 @@ namespace engine {
 class AnimationPlayer;
 class GeometryInstance3D;
 class Material;
+class OmniLight3D;
+class Rng;
 class Skeleton3D;
 }  // namespace engine
 
@@ -64,6 +66,14 @@ public:
                       std::string_view herramienta = "");
     void preparar_vecino(std::string_view modelo, bool espada = false);
     void preparar_monstruo(std::string_view modelo, double escala = 1.0);
+    // Object bodies: a waystone (lit or dark), a chest of a rarity 0..4 in that rarity's
+    // colour, a gather node of a resource class, a dropped item (its object dictionary).
+    void preparar_piedra(bool encendida);
+    void preparar_cofre(int rareza, engine::Color color_rareza);
+    void preparar_recurso(std::string_view clase_recurso);
+    void preparar_botin(const engine::Dictionary& obj = {});
+    // Opens a chest's lid, swinging it or at once.
+    void abrir_tapa(bool animado);
 
     // Looks.
     void vestir(const engine::Dictionary& equip);
@@ -147,6 +157,26 @@ private:
     std::vector<
         std::pair<engine::Weak<engine::GeometryInstance3D>, std::shared_ptr<engine::Material>>>
         _antes_destello;
+
+    // ---- Object bodies (cuerpo_objetos.cpp) ----
+    // A body that already has a model or a kind refuses another preparation, with a warning.
+    bool _ya_preparado() const;
+    // The chest from `ruta` (the packaged file; tests pass a missing one).
+    void _cofre(std::string_view ruta, int rareza, engine::Color color_rareza);
+    // A gather node from `carpeta`/<stem>.glb, else built from primitives.
+    void _recurso(std::string_view clase_recurso, std::string_view carpeta);
+    void _chatarra(engine::Rng& azar);
+    void _veta(engine::Rng& azar);
+    void _haz_rareza(const engine::Dictionary& obj);
+    void _monedas();
+    // The rift orb of height `alto`, added under the body as its model.
+    void _orbe_grieta(double alto);
+
+    engine::Weak<engine::Node3D> _tapa;
+    engine::Weak<engine::OmniLight3D> _luz_cofre;
+    engine::Weak<engine::OmniLight3D> _luz_interior;
+    bool _abierto = false;  // a chest opens once and never closes
+    friend struct CuerpoObjetosPrueba;
 
     // ---- Animation (cuerpo_animacion.cpp) ----
     std::string _clip(std::string_view base) const;
