@@ -55,7 +55,8 @@ protected:
     void SetUp() override {
         CoreFixture::SetUp();
         ASSERT_TRUE(peer->is_listening());
-        options({"--servidor=" + peer->url()});
+        // Spanish whatever the machine's language: the source texts are the expected ones.
+        options({"--servidor=" + peer->url(), "--idioma=es"});
         start_i18n();
         cargar_modelos_de_desarrollo();
         tree->root()->add_child(std::make_unique<tolvane::Protocol>());
