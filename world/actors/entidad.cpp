@@ -119,6 +119,10 @@ std::optional<int64_t> Entidad::id_valido(const Dictionary& spawn) {
 }
 
 bool Entidad::preparar(const Dictionary& s, std::shared_ptr<const Terreno> suelo) {
+    if (cuerpo) {
+        engine::log_warning("[Entidad] La entidad ya estaba preparada; se ignora.");
+        return false;
+    }
     const std::optional<int64_t> id = id_valido(s);
     if (!id) {
         engine::log_warning(

@@ -64,7 +64,7 @@ public:
     static std::string llano(std::string_view s);
 
     // Builds the entity from its spawn record. False, with a warning and nothing built, when the
-    // record lacks a usable "id" or "pos". Call once, in the tree.
+    // record lacks a usable "id" or "pos", or on a second call. Call once, in the tree.
     bool preparar(const engine::Dictionary& spawn, std::shared_ptr<const Terreno> suelo);
 
     // ---- Samples and drawing (entidad_dibujo.cpp) ----
