@@ -10,6 +10,7 @@ const { jugadores, VECINOS, CRIATURAS_HUMANAS } = require('./lib/personajes');
 const { biblioteca } = require('./lib/animaciones');
 const criaturas = require('./lib/criaturas');
 const { ARMAS } = require('./lib/armas');
+const { PROPS } = require('./lib/props');
 
 // Every generated file, relative to assets/, with the function that makes its bytes.
 function archivos() {
@@ -23,6 +24,7 @@ function archivos() {
   lista.push(['criaturas/pilar_forja.glb', criaturas.pilarForja]);
   lista.push(['criaturas/dron.glb', criaturas.dron]);
   for (const [nombre, hacer] of ARMAS) lista.push([`armas/${nombre}.glb`, hacer]);
+  for (const [nombre, hacer] of PROPS) lista.push([`props/${nombre}.glb`, hacer]);
   return lista;
 }
 

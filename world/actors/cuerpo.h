@@ -26,6 +26,8 @@ namespace engine {
 class AnimationPlayer;
 class GeometryInstance3D;
 class Material;
+class OmniLight3D;
+class Rng;
 class Skeleton3D;
 }  // namespace engine
 
@@ -157,6 +159,23 @@ private:
         _antes_destello;
 
     // ---- Object bodies (cuerpo_objetos.cpp) ----
+    // A body that already has a model or a kind refuses another preparation, with a warning.
+    bool _ya_preparado() const;
+    // The chest from `ruta` (the packaged file; tests pass a missing one).
+    void _cofre(std::string_view ruta, int rareza, engine::Color color_rareza);
+    // A gather node from `carpeta`/<stem>.glb, else built from primitives.
+    void _recurso(std::string_view clase_recurso, std::string_view carpeta);
+    void _chatarra(engine::Rng& azar);
+    void _veta(engine::Rng& azar);
+    void _haz_rareza(const engine::Dictionary& obj);
+    void _monedas();
+    // The rift orb of height `alto`, added under the body as its model.
+    void _orbe_grieta(double alto);
+
+    engine::Weak<engine::Node3D> _tapa;
+    engine::Weak<engine::OmniLight3D> _luz_cofre;
+    engine::Weak<engine::OmniLight3D> _luz_interior;
+    friend struct CuerpoObjetosPrueba;
 
     // ---- Animation (cuerpo_animacion.cpp) ----
     std::string _clip(std::string_view base) const;

@@ -100,12 +100,15 @@ void Cuerpo::preparar_monstruo(std::string_view modelo, double escala) {
     _estatico = fila.estatico;
     _boca_hueso = -1;
 
-    // The rift orb ("orbe_grieta") is built in code by the object bodies; until it is, its key
-    // has no file and stands as a capsule like any other missing model.
-    std::string ruta(CARPETA_CRIATURAS);
-    ruta += modelo;
-    ruta += ".glb";
-    _cargar(ruta, fila.alto * escala);
+    if (modelo == "orbe_grieta") {
+        // Built in code: no file, no fitting, no player, no contact shadow.
+        _orbe_grieta(fila.alto * escala);
+    } else {
+        std::string ruta(CARPETA_CRIATURAS);
+        ruta += modelo;
+        ruta += ".glb";
+        _cargar(ruta, fila.alto * escala);
+    }
 
     _flota = fila.flota;  // the hover height is not scaled with the body
     _clip_ataque = std::string(fila.ataque);
