@@ -87,6 +87,33 @@ TEST_F(EntidadDibujoTest, TurnsTheShortWayAcrossZero) {
     EXPECT_NEAR(std::remainder(rumbo(e) - 5.0 * GRADO, 2.0 * PI), 0.0, 1e-4);
 }
 
+TEST_F(EntidadDibujoTest, WalksOnlyWhenFlaggedMovingAndFastEnough) {
+    struct Caso {
+        const char* que;
+        const char* kind;
+        int64_t flags;
+        double paso;  // metres per 0.1 s frame
+        const char* estado;
+    };
+    const Caso casos[] = {
+        {"moving", "mob", Entidad::F_MOVIENDO, 0.5, "andar"},
+        {"flagged but slower than 0.2 m/s", "mob", Entidad::F_MOVIENDO, 0.01, "reposo"},
+        {"sliding without the flag", "mob", 0, 0.5, "reposo"},
+        {"a player", "player", Entidad::F_MOVIENDO, 0.5, "andar"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        Entidad* e = entidad(aparicion(1, c.kind, {{"model", "lobo"}}));
+        e->muestra(1000, 10.0, 10.0, 0.0, c.flags, 100);
+        e->muestra(1100, 10.0 + c.paso, 10.0, 0.0, c.flags, 100);
+        e->muestra(1200, 10.0 + 2 * c.paso, 10.0, 0.0, c.flags, 100);
+        e->dibujar(1000, 0.1);
+        e->dibujar(1100, 0.1);
+        EXPECT_EQ(e->cuerpo->estado_actual(), c.estado);
+        e->queue_free();
+    }
+}
+
 TEST_F(EntidadDibujoTest, HealthResyncsOnlyPastTheSnapshotsRounding) {
     struct Caso {
         int64_t hp_max, hp, pct, despues;

@@ -10,6 +10,7 @@
 #include "tests/world/actors/entidad_prueba.h"
 #include "world/actors/cuerpo.h"
 #include "world/actors/cuerpo_tablas.h"
+#include "world/scenery/piedra_paso.h"
 
 using engine::Array;
 using engine::Color;
@@ -219,6 +220,26 @@ TEST_F(EntidadTest, AChestSpawnedOpenShowsNoPlate) {
     EXPECT_FALSE(d->placa()->is_visible());
 }
 
+TEST_F(EntidadTest, AWaystoneIsLitWhenTheSessionKnowsItsId) {
+    session->poner_piedras(
+        Dictionary{{"list", Array{Dictionary{{"id", "norte"}, {"known", true}},
+                                  Dictionary{{"id", "sur"}, {"known", false}}}}});
+    struct Caso {
+        const char* clave;
+        bool encendida;
+    };
+    const Caso casos[] = {
+        {"piedra_norte", true}, {"piedra_sur", false}, {"piedra_este", false}, {"norte", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.clave);
+        Entidad* e = entidad(aparicion(1, "npc", {{"role", "piedra"}, {"key", c.clave}}));
+        EXPECT_EQ(e->clave, c.clave);
+        auto* p = dynamic_cast<tolvane::PiedraPaso*>(e->cuerpo->piedra);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->encendida(), c.encendida);
+    }
+}
+
 TEST_F(EntidadTest, TheTableDropsSpawnsItCannotPlaceAndReplacesARepeatedId) {
     TablaEntidades tabla;
     tabla.propio = 7;
@@ -268,6 +289,10 @@ TEST_F(EntidadTest, TheTableDropsSpawnsItCannotPlaceAndReplacesARepeatedId) {
     ASSERT_EQ(escena->get_child_count(), 1);
     EXPECT_EQ(escena->get_child(0), segunda);
     EXPECT_EQ(segunda->nombre, "Eva");
+    // One body per entity: a second preparation is refused.
+    EXPECT_FALSE(segunda->preparar(aparicion(3, "npc", {{"name", "Ana"}}), suelo));
+    EXPECT_EQ(segunda->nombre, "Eva");
+    EXPECT_EQ(segunda->get_child_count(), 3);  // body, plate, quest mark
 
     tabla.quitar(3);
     EXPECT_EQ(tabla.buscar(3), nullptr);
