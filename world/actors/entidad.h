@@ -126,6 +126,7 @@ private:
         F_MUESTRA = 1u << 4,
         F_DIBUJO = 1u << 5,
         F_SALTO = 1u << 6,
+        F_PORCENTAJE = 1u << 7,
     };
 
     // entidad.cpp

@@ -29,7 +29,7 @@ void Entidad::muestra(double t, double x, double z, double yaw, int64_t flags, i
     if (_muestras.size() > MAX_MUESTRAS) _muestras.pop_front();
 
     if (hp_pct < 0 || hp_pct > 100) {
-        _avisar(F_VIDA, "[Entidad] Porcentaje de vida fuera de rango; se ajusta.");
+        _avisar(F_PORCENTAJE, "[Entidad] Porcentaje de vida fuera de rango; se ajusta.");
         hp_pct = std::clamp<int64_t>(hp_pct, 0, 100);
     }
     // The snapshot's percentage is coarse: only a gap wider than its rounding corrects the
