@@ -137,8 +137,9 @@ TEST_F(CuerpoObjetosTest, ChestModelHasItsLidInteriorAndHiddenWarmLight) {
     for (engine::GeometryInstance3D* g : prueba::mallas(c->modelo()))
         if (auto* m = g->as<MeshInstance3D>(); m && m->get_mesh() && m != hueco)
             for (int i = 0; i < m->get_mesh()->get_surface_count(); ++i)
-                if (auto* s = dynamic_cast<StandardMaterial3D*>(m->get_active_material(i).get()))
+                if (auto* s = dynamic_cast<StandardMaterial3D*>(m->get_active_material(i).get())) {
                     EXPECT_EQ(s->cull_mode, engine::Material::CULL_DISABLED) << m->get_name();
+                }
 }
 
 TEST_F(CuerpoObjetosTest, OpeningSwapsTheLightsAndTurnsTheLid) {
@@ -204,7 +205,9 @@ TEST_F(CuerpoObjetosTest, LootBeamByRarity) {
         EXPECT_NEAR(estandar(caja)->emission_energy, k.brillo, 1e-5f);
         auto* l = c->get_node_or_null<OmniLight3D>("LuzBotin");
         ASSERT_EQ(l != nullptr, k.luz);
-        if (l) EXPECT_FLOAT_EQ(l->range, 3.5f);
+        if (l) {
+            EXPECT_FLOAT_EQ(l->range, 3.5f);
+        }
     }
 }
 
@@ -247,10 +250,11 @@ TEST_F(CuerpoObjetosTest, GatherNodesFromFilesAndVeinsForOtherTypes) {
         SCOPED_TRACE(k.clase);
         Cuerpo* c = cuerpo([&](Cuerpo& x) { x.preparar_recurso(k.clase); });
         EXPECT_EQ(c->modelo() != nullptr, k.modelo);
-        if (k.modelo)
+        if (k.modelo) {
             EXPECT_NEAR(
                 tolvane::CuerpoModelos::_caja(c->modelo()).size.y * c->modelo()->get_scale().y,
                 1.0f, 1e-3f);
+        }
     }
     // Without its file, iron is a vein: three rocks, seven glowing crystals, a warm light.
     Cuerpo* v = cuerpo([](Cuerpo& x) { P::recurso(x, "hierro", SIN_ARCHIVOS); });
