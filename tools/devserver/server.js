@@ -196,6 +196,7 @@ function startServer(userOptions = {}) {
       epoch: 0,
       jugador: null, // lib/jugador.js, while a character is in the world
       vista: null, // lib/vista.js, what the character sees of the zone's entities
+      alSalir: null, // takes the character out of the others' views
       send: (event, data) => send(ws, event, data),
       descartar: null,
       anotar: (line) => print(`[devserver] #${ctx.id} ${line}`),
@@ -209,6 +210,8 @@ function startServer(userOptions = {}) {
         ctx.character = null;
         ctx.jugador = null;
         ctx.vista = null;
+        ctx.alSalir?.();
+        ctx.alSalir = null;
       },
     };
     const descartes = registroDescartes(warn);

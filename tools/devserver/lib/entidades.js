@@ -335,6 +335,36 @@ class JugadorServidor extends Entidad {
   }
 }
 
+// A connected player as the others see it: its position is the server's own for that player
+// (lib/jugador.js), read every tick.
+class JugadorConectado extends Entidad {
+  constructor(jugador, character) {
+    super(jugador.eid, 'player', jugador.x, jugador.z, {
+      name: character.name,
+      level: character.level,
+      hp: 100,
+      campos: {
+        class: character.class,
+        look: { genero: character.look?.genero ?? 0 },
+        equip: structuredClone(character.equip ?? {}),
+        guild: '',
+        title: '',
+        admin: false,
+        pvp: false,
+      },
+    });
+    this.jugador = jugador;
+  }
+
+  tick() {
+    const { x, z } = this.jugador;
+    this.moviendo = x !== this.x || z !== this.z;
+    if (this.moviendo) this.yaw = movimiento.rumbo(x - this.x, z - this.z, this.yaw);
+    this.x = x;
+    this.z = z;
+  }
+}
+
 class Mundo {
   // zona: a zone of lib/zone.js; suelo: its Terreno.
   constructor(zona, suelo, semilla = 1) {
@@ -381,15 +411,28 @@ class Mundo {
 
   // One world tick; events about entities wait in `eventos` as [id, event, data].
   tick() {
-    const emitir = (id, event, data) => this.eventos.push([id, event, data]);
+    const emitir = (id, event, data) => this.emitir(id, event, data);
     for (const e of this.entidades.values()) e.tick(this.suelo, emitir);
   }
 
   tomarEventos() {
     return this.eventos.splice(0);
   }
+
+  // A connected player joins the others' views; `emitir` passes its own events (casts) on to them.
+  entrar(jugador, character) {
+    this.entidades.set(jugador.eid, new JugadorConectado(jugador, character));
+  }
+
+  salir(eid) {
+    if (this.entidades.get(eid) instanceof JugadorConectado) this.entidades.delete(eid);
+  }
+
+  emitir(id, event, data) {
+    this.eventos.push([id, event, data]);
+  }
 }
 
 module.exports = {
-  Mundo, Entidad, CRIATURAS, NPCS, RECURSOS, POBLACION, EID_BASE, F_MOVIENDO, F_MUERTO, generador, caminableCerca,
+  Mundo, Entidad, JugadorConectado, CRIATURAS, NPCS, RECURSOS, POBLACION, EID_BASE, F_MOVIENDO, F_MUERTO, generador, caminableCerca,
 };

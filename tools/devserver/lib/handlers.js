@@ -278,9 +278,14 @@ const handlers = {
     ctx.send('inventory', { bar, items: [] });
     const options = ctx.server.options;
     if (!options.noEntities) {
-      ctx.vista = new Vista({ mundo: mundoOf(ctx, zona), send: ctx.send, fallos: options.snapshotFaults,
-        t0: ctx.server.ahora() });
+      const mundo = mundoOf(ctx, zona);
+      const eid = ctx.jugador.eid;
+      ctx.vista = new Vista({ mundo, send: ctx.send, fallos: options.snapshotFaults, t0: ctx.server.ahora(),
+        propio: eid });
       ctx.vista.repasar(ctx.jugador.x, ctx.jugador.z);
+      mundo.entrar(ctx.jugador, character);
+      ctx.jugador.difundir = (event, data) => mundo.emitir(eid, event, data);
+      ctx.alSalir = () => mundo.salir(eid);
     }
   }),
 

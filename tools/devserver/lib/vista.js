@@ -11,8 +11,10 @@ const OLVIDO = 48;
 class Vista {
   // mundo: lib/entidades.js Mundo; send(event, data); fallos: the list of --snapshot-faults;
   // t0: the server time (ms) at which the connection entered, that stalls count from.
-  constructor({ mundo, send, fallos = [], t0 = 0 }) {
+  // propio: the viewer's own entity id, never spawned to it nor in its rows.
+  constructor({ mundo, send, fallos = [], t0 = 0, propio = 0 }) {
     this.mundo = mundo;
+    this.propio = propio;
     this.send = send;
     this.fallos = fallos;
     this.t0 = t0;
@@ -32,7 +34,7 @@ class Vista {
       this.send('entity_despawn', { id });
     }
     for (const e of this.mundo.entidades.values()) {
-      if (this.vistos.has(e.id) || Math.hypot(e.x - x, e.z - z) > ALCANCE) continue;
+      if (e.id === this.propio || this.vistos.has(e.id) || Math.hypot(e.x - x, e.z - z) > ALCANCE) continue;
       this.vistos.add(e.id);
       this.send('entity_spawn', e.registro(suelo));
     }

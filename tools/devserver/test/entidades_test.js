@@ -14,22 +14,38 @@ const zone = require('../lib/zone');
 
 const BOSQUE = Terreno.cargar(zone.BOSQUE.terrain, zone.BOSQUE.size);
 
-// Enters `zona` with entities on and returns the client, the zone record and the messages that
-// follow until `hasta` returns true for one.
-async function enter(t, options, hasta) {
-  const server = await startTestServer({ noEntities: false, ...options });
-  t.after(() => server.stop());
-  const { client } = await registered(server.url, 'mirona');
-  t.after(() => client.close());
-  const list = (await client.ask('char_create', { name: 'Mirona', class: 'guardian' })).data;
-  client.send('char_enter', { id: list.chars[0].id });
-  const record = await client.expect('enter_zone');
+// Messages until `hasta` returns true for one (given it and every one so far).
+async function until(client, hasta) {
   const got = [];
   for (;;) {
     const msg = await client.next();
     got.push(msg);
-    if (hasta(msg, got)) return { server, client, record, got };
+    if (hasta(msg, got)) return got;
   }
+}
+
+// Puts a new character of `name` in the world of `server`: the client and its zone record.
+async function place(t, server, name) {
+  const { client } = await registered(server.url, name.toLowerCase());
+  t.after(() => client.close());
+  const list = (await client.ask('char_create', { name, class: 'guardian' })).data;
+  client.send('char_enter', { id: list.chars[0].id });
+  return { client, record: await client.expect('enter_zone') };
+}
+
+// A server with entities on and one character in it, with the messages after enter_zone up to
+// the one `hasta` accepts.
+async function enter(t, options, hasta) {
+  const server = await startTestServer({ noEntities: false, ...options });
+  t.after(() => server.stop());
+  const { client, record } = await place(t, server, 'Mirona');
+  return { server, client, record, got: await until(client, hasta) };
+}
+
+// The row of one entity in a snapshot, without its id; empty when it is not there.
+function rowOf(snap, id) {
+  for (let i = 0; i < snap.e.length; i += 6) if (snap.e[i] === id) return snap.e.slice(i + 1, i + 6);
+  return [];
 }
 
 const snapshots = (got) => got.filter((m) => m.event === 'snapshot').map((m) => m.data);
@@ -177,6 +193,34 @@ test('the switch reaches the wire: dup@2 sends every second snapshot twice', asy
   const repeats = times.filter((v, i) => i > 0 && v === times[i - 1]).length;
   assert.ok(repeats >= 2, `${times}`);
   assert.ok(times.every((v, i) => i === 0 || v >= times[i - 1]), `${times}`);
+});
+
+test('connected players see each other walk and cast, and see the other leave', async (t) => {
+  const server = await startTestServer({ noEntities: false, zone: 'bosque' });
+  t.after(() => server.stop());
+  const a = await place(t, server, 'Ana');
+  await until(a.client, (m) => m.event === 'snapshot');
+  const b = await place(t, server, 'Bruno');
+  const eid = a.record.eid;
+  const seen = await until(b.client, (m) => m.event === 'entity_spawn' && m.data.id === eid);
+  assert.ok(!seen.some((m) => m.event === 'entity_spawn' && m.data.id === b.record.eid), 'never oneself');
+  const spawn = seen.at(-1).data;
+  assert.deepEqual([spawn.kind, spawn.name, spawn.class, spawn.equip], ['player', 'Ana', 'guardian',
+    { arma: ['espada', 0] }]);
+
+  // Ana walks +x: Bruno's rows for her follow the server's position of her, flagged moving.
+  for (let seq = 1; seq <= 30; seq++) a.client.send('input', { seq, ep: a.record.epoch, mv: [1, 0], dt: 1 / 60 });
+  const rows = snapshots(await until(b.client, (m) => m.event === 'snapshot' && rowOf(m.data, eid)[0] >= 300))
+    .map((snap) => rowOf(snap, eid));
+  assert.deepEqual(rows.at(-1).slice(0, 3), [Math.round(a.record.pos[0] * 100) + 300, 0, 270]); // 30 steps of 0.1 m
+  assert.ok(rows.some(([x, , , flags]) => x > 0 && x < 300 && flags & F_MOVIENDO), `${rows.join(' ')}`);
+
+  a.client.send('cast', { slot: 'lmb', target: 0, point: [10, 0] });
+  const fx = (await until(b.client, (m) => m.event === 'cast_fx' && m.data.by === eid)).at(-1).data;
+  assert.equal(fx.skill, 'espadazo');
+
+  a.client.send('char_leave', {});
+  await until(b.client, (m) => m.event === 'entity_despawn' && m.data.id === eid);
 });
 
 test('creatures wander on walkable ground, the static pillar stays, server players jump and re-arm', () => {
