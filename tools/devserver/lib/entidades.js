@@ -44,6 +44,9 @@ const RECURSOS = Object.freeze({
 });
 
 const COFRE = { name: 'Cofre' };
+// Every so often a server player opens a chest, which is put back closed later.
+const COFRE_CADA = 20 * 60; // ticks
+const COFRE_REPONER = 30 * 60;
 const MONEDAS = { name: 'Oro' };
 
 // Weapons the server's players cycle through: [visual, rarity].
@@ -109,7 +112,8 @@ const POBLACION = Object.freeze({
     jugadores: [
       { quien: 'Alda', class: 'tirador', genero: 1, level: 11, title: 'Veterano', pvp: true,
         ruta: [[-12, -20], [12, -20], [12, 12], [-12, 12]] },
-      { quien: 'Rurik', class: 'guardian', genero: 0, level: 10, guild: 'LOBOS', ruta: [[20, 0], [30, 14], [20, 28]] },
+      { quien: 'Rurik', class: 'guardian', genero: 0, level: 10, guild: 'LOBOS', guilds: ['LOBOS', 'FORJA'],
+        ruta: [[20, 0], [30, 14], [20, 28]] },
       { quien: 'Nerea', class: 'arcanista', genero: 1, level: 12, admin: true, ruta: [[-20, 16], [-30, 0], [-16, -4]] },
     ],
   },
@@ -206,6 +210,7 @@ function pasoHacia(e, suelo, tx, tz, velocidad) {
 // Creatures wander around their home: a pause, then a walk to a walkable point nearby.
 const RADIO_PASEO = 8;
 const ATASCO_TICKS = 30;
+const REVIVE_TICKS = 8 * 60;
 
 class Criatura extends Entidad {
   constructor(id, x, z, clave, aleatorio) {
@@ -225,9 +230,31 @@ class Criatura extends Entidad {
     this.yaw = aleatorio() * 2 * Math.PI - Math.PI;
   }
 
-  tick(suelo) {
+  // Takes a hit of `amount` from `by`; true when it kills.
+  herir(amount, by, mundo) {
+    this.hp = Math.max(0, this.hp - amount);
+    mundo.emitir(this.id, 'damage', { id: this.id, hp: this.hp, amount, crit: false, by });
+    if (this.hp > 0) return false;
+    this.muerto = true;
     this.moviendo = false;
-    if (this.velocidad <= 0 || this.muerto) return;
+    this.destino = null;
+    this.revive = REVIVE_TICKS;
+    mundo.emitir(this.id, 'death', { id: this.id });
+    return true;
+  }
+
+  tick({ suelo, emitir }) {
+    this.moviendo = false;
+    if (this.muerto) {
+      if (--this.revive > 0) return;
+      // Back at home, whole.
+      [this.x, this.z] = this.casa;
+      this.muerto = false;
+      this.hp = this.hpMax;
+      emitir(this.id, 'respawn', { id: this.id, hp: this.hp, hp_max: this.hpMax });
+      return;
+    }
+    if (this.velocidad <= 0) return;
     if (this.destino === null) {
       if (this.espera-- > 0) return;
       const a = this.aleatorio() * 2 * Math.PI;
@@ -252,6 +279,10 @@ class Criatura extends Entidad {
 const VELOCIDAD_JUGADOR = 4;
 const SALTO_CADA = 9 * 60; // ticks
 const ARMA_CADA = 12 * 60;
+const ATAQUE_CADA = 4 * 60;
+const ATAQUE_ALCANCE = 14;
+// Hits that kill a creature.
+const GOLPES = 3;
 
 class JugadorServidor extends Entidad {
   constructor(id, p, suelo, enCiudad, desfase) {
@@ -288,16 +319,21 @@ class JugadorServidor extends Entidad {
     };
   }
 
-  tick(suelo, emitir) {
+  tick(mundo) {
+    const { suelo, emitir } = mundo;
     this.reloj++;
     const [tx, tz] = this.ruta[this.siguiente];
     if (this.saltaCiudad && this.salto && this.reloj % SALTO_CADA === 0) {
       if (this._saltar(suelo, tx, tz, emitir)) return;
     }
+    if (this.saltaCiudad && this.reloj % ATAQUE_CADA === 0) this._atacar(mundo);
     if (this.reloj % ARMA_CADA === 0) {
       this.arma = (this.arma + 1) % this.armas.length;
+      // A guild member shows another tag on every change, to exercise the plate.
+      if (this.p.guilds) this.p.guild = this.p.guilds[(this.reloj / ARMA_CADA) % this.p.guilds.length];
       this._campos();
-      emitir(this.id, 'appearance', { id: this.id, equip: { arma: [...this.armas[this.arma]] }, hp_max: this.hpMax });
+      emitir(this.id, 'appearance', { id: this.id, equip: { arma: [...this.armas[this.arma]] }, hp_max: this.hpMax,
+        title: this.p.title ?? '', guild: this.p.guild ?? '' });
     }
     const movido = pasoHacia(this, suelo, tx, tz, VELOCIDAD_JUGADOR);
     this.moviendo = movido;
@@ -306,6 +342,26 @@ class JugadorServidor extends Entidad {
       this.siguiente = (this.siguiente + 1) % this.ruta.length;
       this.atasco = 0;
     }
+  }
+
+  // The class's basic attack on the nearest living creature in reach; a kill is worth a level.
+  _atacar(mundo) {
+    let presa = null;
+    let mejor = ATAQUE_ALCANCE;
+    for (const e of mundo.entidades.values()) {
+      if (!(e instanceof Criatura) || e.muerto) continue;
+      const d = Math.hypot(e.x - this.x, e.z - this.z);
+      if (d <= mejor) [presa, mejor] = [e, d];
+    }
+    if (!presa) return;
+    const clave = content.BASIC[this.p.class] ?? '';
+    const h = content.skillsOf(this.p.class)[clave] ?? {};
+    this.yaw = movimiento.rumbo(presa.x - this.x, presa.z - this.z, this.yaw);
+    mundo.emitir(this.id, 'cast_fx', { by: this.id, skill: clave, shape: h.forma ?? '', yaw: real(this.yaw),
+      point: [real(presa.x), real(presa.z)], hits: [presa.id] });
+    if (!presa.herir(Math.ceil(presa.hpMax / GOLPES), this.id, mundo)) return;
+    this.base.level++;
+    mundo.emitir(this.id, 'level_up', { id: this.id, level: this.base.level, point: false, skills: [] });
   }
 
   // A jump toward the next waypoint, announced as the client's own jumps are (cast_fx "salto");
@@ -372,6 +428,9 @@ class Mundo {
     this.suelo = suelo;
     this.entidades = new Map();
     this.eventos = [];
+    this.ticks = 0;
+    this.reponer = new Map(); // opened chest id -> tick at which a closed one takes its place
+    this.emitir = this.emitir.bind(this);
     const aleatorio = generador(semilla);
     const pob = POBLACION[zona.zone] ?? {};
     let id = EID_BASE;
@@ -405,14 +464,43 @@ class Mundo {
       poner(new Entidad(++id, 'loot', x, z, { name, hp: 1, campos }));
     }
     (pob.jugadores ?? []).forEach((p, n) => {
-      poner(new JugadorServidor(++id, p, suelo, zona.kind === 'ciudad', n * 150));
+      poner(new JugadorServidor(++id, structuredClone(p), suelo, zona.kind === 'ciudad', n * 150));
     });
+    this.ultimoId = id;
   }
 
   // One world tick; events about entities wait in `eventos` as [id, event, data].
   tick() {
-    const emitir = (id, event, data) => this.emitir(id, event, data);
-    for (const e of this.entidades.values()) e.tick(this.suelo, emitir);
+    this.ticks++;
+    for (const e of [...this.entidades.values()]) e.tick(this);
+    if (this.ticks % COFRE_CADA === 0) this._abrirCofre();
+    for (const [id, cuando] of this.reponer) {
+      if (cuando > this.ticks) continue;
+      this.reponer.delete(id);
+      this._reponerCofre(id);
+    }
+  }
+
+  // A server player opens the first closed chest (the nearest player is the opener); it is put
+  // back closed, under a new id, a while later.
+  _abrirCofre() {
+    const cofre = [...this.entidades.values()].find((e) => e.kind === 'chest' && !e.base.campos.opened);
+    const jugadores = [...this.entidades.values()].filter((e) => e instanceof JugadorServidor);
+    if (!cofre || jugadores.length === 0) return;
+    const d = (e) => Math.hypot(e.x - cofre.x, e.z - cofre.z);
+    const quien = jugadores.reduce((a, b) => (d(b) < d(a) ? b : a));
+    cofre.base.campos.opened = true;
+    this.emitir(cofre.id, 'chest', { id: cofre.id, state: 'opened', by: quien.id });
+    this.reponer.set(cofre.id, this.ticks + COFRE_REPONER);
+  }
+
+  _reponerCofre(id) {
+    const viejo = this.entidades.get(id);
+    if (!viejo) return;
+    this.entidades.delete(id);
+    const campos = { ...viejo.base.campos, opened: false };
+    const nuevo = new Entidad(++this.ultimoId, 'chest', viejo.x, viejo.z, { ...viejo.base, campos });
+    this.entidades.set(nuevo.id, nuevo);
   }
 
   tomarEventos() {
@@ -434,5 +522,6 @@ class Mundo {
 }
 
 module.exports = {
-  Mundo, Entidad, JugadorConectado, CRIATURAS, NPCS, RECURSOS, POBLACION, EID_BASE, F_MOVIENDO, F_MUERTO, generador, caminableCerca,
+  Mundo, Entidad, JugadorConectado, CRIATURAS, NPCS, RECURSOS, POBLACION, EID_BASE, F_MOVIENDO, F_MUERTO, GOLPES,
+  generador, caminableCerca,
 };

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { startTestServer, registered } = require('../testing/harness');
-const { Mundo, Entidad, F_MOVIENDO } = require('../lib/entidades');
+const { Mundo, Entidad, F_MOVIENDO, GOLPES } = require('../lib/entidades');
 const { Vista, ALCANCE, OLVIDO } = require('../lib/vista');
 const { Terreno } = require('../lib/terreno');
 const { parseArgs } = require('../lib/options');
@@ -223,41 +223,79 @@ test('connected players see each other walk and cast, and see the other leave', 
   await until(b.client, (m) => m.event === 'entity_despawn' && m.data.id === eid);
 });
 
-test('creatures wander on walkable ground, the static pillar stays, server players jump and re-arm', () => {
+// The open field stepped for `seconds` of ticks: the world and every event, as [id, event, data].
+function run(seconds, check = () => {}) {
   const mundo = new Mundo(zone.BOSQUE, BOSQUE, 2);
-  const start = new Map([...mundo.entidades.values()].map((e) => [e.id, [e.x, e.z]]));
   const events = [];
-  const moved = new Set();
-  for (let n = 0; n < 30 * 60; n++) {
+  for (let n = 0; n < seconds * 60; n++) {
     mundo.tick();
     events.push(...mundo.tomarEventos());
-    for (const e of mundo.entidades.values()) {
+    check(mundo, n);
+  }
+  return { mundo, events };
+}
+
+const value = (v) => (typeof v === 'object' ? v.value : v);
+
+test('creatures wander on walkable ground, the static pillar stays, server players jump and re-arm', () => {
+  const moved = new Set();
+  const { mundo, events } = run(30, (m, n) => {
+    for (const e of m.entidades.values()) {
       if (e.kind !== 'mob' && e.kind !== 'player') continue;
       assert.ok(BOSQUE.caminable(e.x, e.z), `${e.base.name} ${e.id} on walkable ground at tick ${n}`);
       if (e.moviendo) moved.add(e.id);
     }
-  }
+  });
   for (const e of mundo.entidades.values()) {
-    const still = e.x === start.get(e.id)[0] && e.z === start.get(e.id)[1];
     const fixed = (e.kind !== 'mob' && e.kind !== 'player') || e.base.campos.model === 'pilar_forja';
-    assert.equal(still, fixed, `${e.kind} ${e.base.name} ${e.id}`);
-    assert.equal(moved.has(e.id), !fixed, `${e.kind} ${e.id} flagged moving`);
+    assert.equal(moved.has(e.id), !fixed, `${e.kind} ${e.base.name} ${e.id} moves`);
   }
   const players = [...mundo.entidades.values()].filter((e) => e.kind === 'player').map((e) => e.id);
   for (const id of players) {
-    const jumps = events.filter(([by, ev]) => by === id && ev === 'cast_fx').map(([, , d]) => d);
+    const mine = (name) => events.filter(([by, ev]) => by === id && ev === name).map(([, , d]) => d);
+    const jumps = mine('cast_fx').filter((d) => d.shape === 'salto');
     assert.ok(jumps.length >= 2, `player ${id} jumps`);
     for (const j of jumps) {
-      assert.equal(j.shape, 'salto');
-      const [from, to] = [j.from.map((v) => v.value), j.point.map((v) => v.value)];
+      const [from, to] = [j.from.map(value), j.point.map(value)];
       assert.ok(BOSQUE.caminable(...to) && Math.hypot(to[0] - from[0], to[1] - from[1]) >= 1);
     }
-    const looks = events.filter(([by, ev]) => by === id && ev === 'appearance').map(([, , d]) => d.equip.arma);
-    assert.ok(looks.length >= 2 && JSON.stringify(looks[0]) !== JSON.stringify(looks[1]), `player ${id} re-arms`);
+    const looks = mine('appearance');
+    assert.ok(looks.length >= 2 && JSON.stringify(looks[0].equip) !== JSON.stringify(looks[1].equip), `${id} re-arms`);
   }
   // The same seed gives the same world.
-  const again = new Mundo(zone.BOSQUE, BOSQUE, 2);
-  for (let n = 0; n < 30 * 60; n++) again.tick();
   const rows = (m) => [...m.entidades.values()].map((e) => e.fila());
-  assert.deepEqual(rows(again), rows(mundo));
+  assert.deepEqual(rows(run(30).mundo), rows(mundo));
+});
+
+test('server players hit creatures to death and level up; creatures come back; chests open and return', () => {
+  const { mundo, events } = run(80);
+  const of = (name) => events.filter(([, ev]) => ev === name).map(([id, , d]) => [id, d]);
+  const deaths = of('death');
+  assert.ok(deaths.length >= 1);
+  for (const [id] of deaths) {
+    const hits = of('damage').filter(([d]) => d === id).map(([, d]) => d);
+    const max = mundo.entidades.get(id).hpMax;
+    // The hits before the first death take the health down in equal steps to 0.
+    const first = hits.slice(0, GOLPES).map((d) => d.hp);
+    const steps = Array.from({ length: GOLPES }, (_, k) => Math.max(0, max - (k + 1) * Math.ceil(max / GOLPES)));
+    assert.deepEqual(first, steps);
+    const by = hits[GOLPES - 1].by;
+    assert.ok(of('level_up').some(([who, d]) => who === by && d.id === by && d.level > 1), `${by} levels up`);
+  }
+  const [dead] = deaths[0];
+  const back = of('respawn').find(([id]) => id === dead);
+  assert.ok(back, 'the creature comes back');
+  assert.deepEqual([back[1].hp, back[1].hp_max], [mundo.entidades.get(dead).hpMax, mundo.entidades.get(dead).hpMax]);
+
+  const opened = of('chest');
+  assert.ok(opened.length >= 2);
+  const bots = new Set([...mundo.entidades.values()].filter((e) => e.kind === 'player').map((e) => e.id));
+  for (const [id, d] of opened) assert.ok(d.id === id && d.state === 'opened' && bots.has(d.by));
+  // The first one opened has been put back closed under a new id, at the same place.
+  const [gone] = opened[0];
+  assert.equal(mundo.entidades.has(gone), false);
+  const chests = [...mundo.entidades.values()].filter((e) => e.kind === 'chest');
+  assert.ok(chests.some((c) => c.id > gone && !c.base.campos.opened && c.base.campos.rarity === 0));
+  const tags = new Set(of('appearance').map(([, d]) => d.guild).filter((g) => g !== ''));
+  assert.ok(tags.size >= 2, 'a guild tag changes');
 });
