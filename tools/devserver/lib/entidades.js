@@ -422,8 +422,10 @@ class JugadorConectado extends Entidad {
 }
 
 class Mundo {
-  // zona: a zone of lib/zone.js; suelo: its Terreno.
-  constructor(zona, suelo, semilla = 1) {
+  // zona: a zone of lib/zone.js; suelo: its Terreno; poblacion: what stands where, as in
+  // POBLACION (the zone's own by default). An entry of an unknown kind, role or type, or without
+  // a finite place, is left out with a warning.
+  constructor(zona, suelo, { semilla = 1, poblacion = POBLACION[zona.zone] ?? {}, warn = () => {} } = {}) {
     this.zona = zona;
     this.suelo = suelo;
     this.entidades = new Map();
@@ -432,38 +434,47 @@ class Mundo {
     this.reponer = new Map(); // opened chest id -> tick at which a closed one takes its place
     this.emitir = this.emitir.bind(this);
     const aleatorio = generador(semilla);
-    const pob = POBLACION[zona.zone] ?? {};
     let id = EID_BASE;
     const poner = (e) => this.entidades.set(e.id, e);
     const lugar = ([x, z]) => caminableCerca(suelo, x, z);
+    // The entries of one list that can be placed and whose `clave` is in `tabla` (when given).
+    const validas = (lista, que, clave, tabla) =>
+      (lista ?? []).filter((e) => {
+        const at = que === 'player' ? e.ruta?.[0] : e.at;
+        const bien = Array.isArray(at) && at.length === 2 && at.every(Number.isFinite) &&
+          (tabla === undefined || Object.hasOwn(tabla, e[clave]));
+        if (!bien) warn(`zone ${zona.zone}: ${que} ${JSON.stringify(e[clave] ?? at ?? null)} left out`);
+        return bien;
+      });
+    const pob = poblacion;
 
-    for (const c of pob.criaturas ?? []) {
+    for (const c of validas(pob.criaturas, 'creature', 'kind', CRIATURAS)) {
       const [x, z] = lugar(c.at);
       poner(new Criatura(++id, x, z, c.kind, generador(Math.floor(aleatorio() * 2 ** 32))));
     }
-    for (const n of pob.npcs ?? []) {
+    for (const n of validas(pob.npcs, 'npc', 'role', NPCS)) {
       const r = NPCS[n.role];
       const campos = { role: n.role, key: n.key, model: r.model, anim: 'reposo' };
       const [x, z] = lugar(n.at);
       poner(new Entidad(++id, 'npc', x, z, { name: r.name, level: 1, hp: 1, campos }));
     }
-    for (const n of pob.recursos ?? []) {
+    for (const n of validas(pob.recursos, 'node', 'type', RECURSOS)) {
       const [x, z] = lugar(n.at);
       poner(new Entidad(++id, 'node', x, z, { name: RECURSOS[n.type].name, hp: 1, campos: { type: n.type } }));
     }
-    for (const c of pob.cofres ?? []) {
+    for (const c of validas(pob.cofres, 'chest', 'rarity', [0, 1, 2, 3, 4])) {
       const [x, z] = lugar(c.at);
       const campos = { rarity: c.rarity, opened: c.opened ?? false };
       poner(new Entidad(++id, 'chest', x, z, { name: COFRE.name, hp: 1, campos }));
     }
     const bases = content.catalog().bases;
-    for (const b of pob.botin ?? []) {
+    for (const b of validas(pob.botin, 'loot', 'item')) {
       const [x, z] = lugar(b.at);
       const name = b.item ? bases[b.item.base]?.nombre ?? '' : MONEDAS.name;
       const campos = b.item ? { item: { ...b.item } } : {};
       poner(new Entidad(++id, 'loot', x, z, { name, hp: 1, campos }));
     }
-    (pob.jugadores ?? []).forEach((p, n) => {
+    validas(pob.jugadores, 'player', 'class', content.STARTER).forEach((p, n) => {
       poner(new JugadorServidor(++id, structuredClone(p), suelo, zona.kind === 'ciudad', n * 150));
     });
     this.ultimoId = id;

@@ -27,7 +27,9 @@ function groundOf(ctx, zona) {
 function mundoOf(ctx, zona) {
   const mundos = ctx.server.mundos;
   if (!mundos.has(zona.zone)) {
-    mundos.set(zona.zone, new Mundo(zona, groundOf(ctx, zona), Object.keys(zone.ZONES).indexOf(zona.zone) + 1));
+    const warn = (msg) => (ctx.server.options.print ?? console.log)(`[devserver] warning: ${msg}`);
+    const semilla = Object.keys(zone.ZONES).indexOf(zona.zone) + 1;
+    mundos.set(zona.zone, new Mundo(zona, groundOf(ctx, zona), { semilla, warn }));
   }
   return mundos.get(zona.zone);
 }

@@ -225,7 +225,7 @@ test('connected players see each other walk and cast, and see the other leave', 
 
 // The open field stepped for `seconds` of ticks: the world and every event, as [id, event, data].
 function run(seconds, check = () => {}) {
-  const mundo = new Mundo(zone.BOSQUE, BOSQUE, 2);
+  const mundo = new Mundo(zone.BOSQUE, BOSQUE, { semilla: 2 });
   const events = [];
   for (let n = 0; n < seconds * 60; n++) {
     mundo.tick();
@@ -298,4 +298,26 @@ test('server players hit creatures to death and level up; creatures come back; c
   assert.ok(chests.some((c) => c.id > gone && !c.base.campos.opened && c.base.campos.rarity === 0));
   const tags = new Set(of('appearance').map(([, d]) => d.guild).filter((g) => g !== ''));
   assert.ok(tags.size >= 2, 'a guild tag changes');
+});
+
+test('population entries of unknown kinds or without a place are left out with a warning', () => {
+  const at = [0, 0];
+  const cases = [
+    [{ criaturas: [{ kind: 'dragon', at }] }, /creature "dragon"/],
+    [{ npcs: [{ role: 'bardo', key: 'x', at }] }, /npc "bardo"/],
+    [{ recursos: [{ type: 'oro', at }] }, /node "oro"/],
+    [{ cofres: [{ rarity: 7, at }] }, /chest 7/],
+    [{ criaturas: [{ kind: 'lobo', at: [NaN, 0] }] }, /creature "lobo"/],
+    [{ botin: [{ at: [0, Infinity] }] }, /loot \[0,null\]/],
+    [{ jugadores: [{ quien: 'X', class: 'bardo', ruta: [at] }] }, /player "bardo"/],
+    [{ jugadores: [{ quien: 'X', class: 'guardian', ruta: [] }] }, /player "guardian"/],
+  ];
+  for (const [poblacion, re] of cases) {
+    const warnings = [];
+    const mundo = new Mundo(zone.BOSQUE, BOSQUE, { poblacion, warn: (w) => warnings.push(w) });
+    assert.equal(mundo.entidades.size, 0, JSON.stringify(poblacion));
+    assert.equal(warnings.length, 1, JSON.stringify(poblacion));
+    assert.match(warnings[0], re);
+    mundo.tick(); // and an empty world still ticks
+  }
 });
