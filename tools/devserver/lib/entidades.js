@@ -283,6 +283,8 @@ const ATAQUE_CADA = 4 * 60;
 const ATAQUE_ALCANCE = 14;
 // Hits that kill a creature.
 const GOLPES = 3;
+// Kills stop raising a level here, so a long session keeps sensible plates.
+const NIVEL_MAX = 30;
 
 class JugadorServidor extends Entidad {
   constructor(id, p, suelo, enCiudad, desfase) {
@@ -344,7 +346,8 @@ class JugadorServidor extends Entidad {
     }
   }
 
-  // The class's basic attack on the nearest living creature in reach; a kill is worth a level.
+  // The class's basic attack on the nearest living creature within ATAQUE_ALCANCE, whatever the
+  // skill's own reach; a kill is worth a level, up to NIVEL_MAX.
   _atacar(mundo) {
     let presa = null;
     let mejor = ATAQUE_ALCANCE;
@@ -359,7 +362,7 @@ class JugadorServidor extends Entidad {
     this.yaw = movimiento.rumbo(presa.x - this.x, presa.z - this.z, this.yaw);
     mundo.emitir(this.id, 'cast_fx', { by: this.id, skill: clave, shape: h.forma ?? '', yaw: real(this.yaw),
       point: [real(presa.x), real(presa.z)], hits: [presa.id] });
-    if (!presa.herir(Math.ceil(presa.hpMax / GOLPES), this.id, mundo)) return;
+    if (!presa.herir(Math.ceil(presa.hpMax / GOLPES), this.id, mundo) || this.base.level >= NIVEL_MAX) return;
     this.base.level++;
     mundo.emitir(this.id, 'level_up', { id: this.id, level: this.base.level, point: false, skills: [] });
   }
