@@ -11,7 +11,7 @@ const movimiento = require('./movimiento');
 const content = require('./content');
 const { real } = require('./codec');
 
-const TICK_S = 1 / 60;
+const TICK_S = 1 / 60; // the world tick of server.js
 // Entity ids of the zone's own entities; players' own ids start at zone.PLAYER_EID_BASE.
 const EID_BASE = 1000;
 
