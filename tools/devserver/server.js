@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 'use strict';
 // Development game server: speaks the client's event protocol over WebSocket on 127.0.0.1:27010
-// (accounts, characters, one hub zone), with switches that make it misbehave on purpose for the
-// client's connection tests. Run with --help for the switches.
+// (accounts, characters, a hub town and an open field with their entities), with switches that
+// make it misbehave on purpose for the client's connection tests. Run with --help for the switches.
 
 const { WebSocketServer, WebSocket } = require('ws');
 
@@ -50,7 +50,8 @@ function clip(line) {
 }
 
 // Starts listening; resolves to { port, host, close(), closed } once the socket is bound.
-// options: those of lib/options.js plus print (one log line), authFailLimit, idleTimeoutMs, tickHz.
+// options: those of lib/options.js plus print (one log line), authFailLimit, idleTimeoutMs, tickHz
+// (world ticks a second; snapshots are taken on ticks, at most one a tick).
 function startServer(userOptions = {}) {
   const options = { authFailLimit: 10, idleTimeoutMs: IDLE_TIMEOUT_MS, tickHz: TICK_HZ, ...DEFAULTS, ...userOptions };
   const print = options.print ?? ((line) => console.log(line));
@@ -62,6 +63,11 @@ function startServer(userOptions = {}) {
     inWorld: new Map(), // character id -> connection
     authFailures: new Map(), // remote address -> times of failed sign-ins
     connections: new Set(),
+    mundos: new Map(), // zone key -> lib/entidades.js Mundo, made when a character first enters it
+    ticks: 0, // world ticks since start
+    // The server clock of snapshots: milliseconds of world ticks, so it never runs backwards and
+    // moves exactly as far as the entities did.
+    ahora: () => Math.round((server.ticks * 1000) / options.tickHz),
   };
   let nextId = 1;
 
@@ -121,14 +127,35 @@ function startServer(userOptions = {}) {
     }
   }
 
-  // One tick of every player in the world; a fault in one player's state leaves the others moving.
+  // One tick of the zones' own entities and of every player in the world, then what each player
+  // sees of the entities; a fault in one player's state leaves the others moving.
   function tickWorld() {
+    server.ticks++;
+    const eventos = new Map();
+    for (const mundo of server.mundos.values()) {
+      try {
+        mundo.tick();
+      } catch (err) {
+        warn(`tick of zone ${mundo.zona.zone} failed: ${err.stack ?? err}`);
+      }
+      eventos.set(mundo, mundo.tomarEventos());
+    }
+    const tocaSnapshot = Math.floor((server.ticks * options.snapshotHz) / options.tickHz) >
+      Math.floor(((server.ticks - 1) * options.snapshotHz) / options.tickHz);
     for (const ctx of server.inWorld.values()) {
       try {
         ctx.jugador?.tick();
+        const vista = ctx.jugador ? ctx.vista : null;
+        if (!vista) continue;
+        for (const [id, event, data] of eventos.get(vista.mundo) ?? []) vista.evento(id, event, data);
+        if (tocaSnapshot) {
+          vista.repasar(ctx.jugador.x, ctx.jugador.z);
+          vista.snapshot(server.ahora());
+        }
       } catch (err) {
         warn(`tick of connection #${ctx.id} failed: ${err.stack ?? err}`);
         ctx.jugador = null;
+        ctx.vista = null;
       }
     }
   }
@@ -168,6 +195,8 @@ function startServer(userOptions = {}) {
       character: null,
       epoch: 0,
       jugador: null, // lib/jugador.js, while a character is in the world
+      vista: null, // lib/vista.js, what the character sees of the zone's entities
+      alSalir: null, // takes the character out of the others' views
       send: (event, data) => send(ws, event, data),
       descartar: null,
       anotar: (line) => print(`[devserver] #${ctx.id} ${line}`),
@@ -180,6 +209,9 @@ function startServer(userOptions = {}) {
         if (ctx.character && server.inWorld.get(ctx.character.id) === ctx) server.inWorld.delete(ctx.character.id);
         ctx.character = null;
         ctx.jugador = null;
+        ctx.vista = null;
+        ctx.alSalir?.();
+        ctx.alSalir = null;
       },
     };
     const descartes = registroDescartes(warn);

@@ -12,6 +12,8 @@ const zone = require('./zone');
 const movimiento = require('./movimiento');
 const { Terreno } = require('./terreno');
 const { Jugador } = require('./jugador');
+const { Mundo } = require('./entidades');
+const { Vista } = require('./vista');
 
 // Each zone's ground, read once: the walk cells the client predicts on.
 const grounds = new Map();
@@ -19,6 +21,17 @@ function groundOf(ctx, zona) {
   const warn = (msg) => (ctx.server.options.print ?? console.log)(`[devserver] warning: ${msg}`);
   if (!grounds.has(zona.zone)) grounds.set(zona.zone, Terreno.cargar(zona.terrain, zona.size, warn));
   return grounds.get(zona.zone);
+}
+
+// Each zone's entities, one per server, made when a character first enters the zone.
+function mundoOf(ctx, zona) {
+  const mundos = ctx.server.mundos;
+  if (!mundos.has(zona.zone)) {
+    const warn = (msg) => (ctx.server.options.print ?? console.log)(`[devserver] warning: ${msg}`);
+    const semilla = Object.keys(zone.ZONES).indexOf(zona.zone) + 1;
+    mundos.set(zona.zone, new Mundo(zona, groundOf(ctx, zona), { semilla, warn }));
+  }
+  return mundos.get(zona.zone);
 }
 
 function zoneOf(ctx) {
@@ -265,6 +278,17 @@ const handlers = {
     ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona));
     // The action bar comes with the bag, as on every later change of either.
     ctx.send('inventory', { bar, items: [] });
+    const options = ctx.server.options;
+    if (!options.noEntities) {
+      const mundo = mundoOf(ctx, zona);
+      const eid = ctx.jugador.eid;
+      ctx.vista = new Vista({ mundo, send: ctx.send, fallos: options.snapshotFaults, t0: ctx.server.ahora(),
+        propio: eid });
+      ctx.vista.repasar(ctx.jugador.x, ctx.jugador.z);
+      mundo.entrar(ctx.jugador, character);
+      ctx.jugador.difundir = (event, data) => mundo.emitir(eid, event, data);
+      ctx.alSalir = () => mundo.salir(eid);
+    }
   }),
 
   // One fixed tick of the player's movement, queued for the server's tick (lib/jugador.js), which

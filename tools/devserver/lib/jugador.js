@@ -45,7 +45,8 @@ class Jugador {
   // zona: a zone of lib/zone.js; suelo: its Terreno; skills and bar: the records the client got;
   // inyecciones: [{tipo, t, valor}] of --inject; send(event, data); descartar(clave, texto) logs a
   // dropped message; anotar(texto) logs an event worth seeing.
-  constructor({ eid, epoch, zona, suelo, skills, bar, inyecciones = [], send, descartar, anotar }) {
+  // difundir(event, data), when given, passes accepted casts on to the players around.
+  constructor({ eid, epoch, zona, suelo, skills, bar, inyecciones = [], send, descartar, anotar, difundir }) {
     this.eid = eid;
     this.epoch = epoch;
     this.zona = zona;
@@ -55,6 +56,7 @@ class Jugador {
     this.send = send;
     this.descartar = descartar ?? (() => {});
     this.anotar = anotar ?? (() => {});
+    this.difundir = difundir ?? (() => {});
     this.x = zona.spawn[0];
     this.z = zona.spawn[2];
     this.seq = 0; // last applied input
@@ -197,6 +199,7 @@ class Jugador {
     fx.point = [real(px), real(pz)];
     fx.hits = [];
     this.send('cast_fx', fx);
+    this.difundir('cast_fx', fx);
   }
 }
 

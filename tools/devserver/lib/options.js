@@ -17,6 +17,9 @@ const DEFAULTS = Object.freeze({
   log: false,
   zone: 'ciudad',
   inject: Object.freeze([]), // [{tipo, t, valor}], see parseInject
+  noEntities: false,
+  snapshotHz: 30,
+  snapshotFaults: Object.freeze([]), // [{tipo, n | t, valor}], see parseFaults
   help: false,
 });
 
@@ -24,6 +27,10 @@ const ZONES = Object.keys(require('./zone').ZONES);
 
 // What --inject can do to a player, and whether it needs a value (a multiplier, seconds, metres).
 const INJECTIONS = Object.freeze({ speed: 'mult', root: 'seconds', correct: 'metres', teleport: null });
+
+// Faults --snapshot-faults can put in each connection's snapshot stream: every Nth snapshot
+// sent late (by MS of server time), twice, or after the next one; or none for a while.
+const FAULTS = Object.freeze({ late: 'ms', dup: null, swap: null, stall: 'seconds' });
 
 const USAGE = `usage: node server.js [options]
   --port N           port to listen on (27010; 0 picks a free one)
@@ -40,11 +47,18 @@ const USAGE = `usage: node server.js [options]
   --inject LIST      at chosen times of each player's inputs, comma-separated:
                      speed@S=MULT, root@S=SECONDS, correct@S=METRES, teleport@S
                      (S: seconds of inputs since entering, input number S x 60)
+  --no-entities      no creatures, NPCs, nodes, chests, loot or other players, no snapshots
+  --snapshot-hz N    snapshots a second (30; 1 to 60)
+  --snapshot-faults LIST
+                     faults of each connection's snapshots, comma-separated: late@N=MS,
+                     dup@N, swap@N (every Nth snapshot MS ms late, twice, after the next one),
+                     stall@S=SECONDS (none from S seconds after entering, for SECONDS)
   --help             this text`;
 
 // Switches that take a value; the value may follow as the next word or after "=".
-const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after', 'zone', 'inject']);
-const FLAGS = new Set(['malformed', 'down', 'log', 'help']);
+const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after', 'zone', 'inject',
+  'snapshot-hz', 'snapshot-faults']);
+const FLAGS = new Set(['malformed', 'down', 'log', 'help', 'no-entities']);
 
 function parseInteger(text, min, max) {
   if (typeof text !== 'string' || !/^-?\d+$/.test(text.trim())) return null;
@@ -110,6 +124,33 @@ function parseInject(text) {
   return list;
 }
 
+// "late@3=200,dup@5,stall@2=1.5" -> [{tipo: 'late', n: 3, valor: 200}, {tipo: 'dup', n: 5},
+// {tipo: 'stall', t: 2, valor: 1.5}]; null when any entry is wrong.
+function parseFaults(text) {
+  if (typeof text !== 'string' || text.trim() === '') return null;
+  const list = [];
+  for (const entry of text.split(',')) {
+    const m = /^\s*([a-z]+)@([0-9]+(?:\.[0-9]+)?)(?:=([0-9]+(?:\.[0-9]+)?))?\s*$/.exec(entry);
+    if (!m || !Object.hasOwn(FAULTS, m[1])) return null;
+    const [, tipo, a, valor] = m;
+    const needs = FAULTS[tipo];
+    if ((needs === null) !== (valor === undefined)) return null;
+    const item = { tipo };
+    if (tipo === 'stall') {
+      item.t = Number(a);
+    } else {
+      item.n = Number(a);
+      if (!Number.isSafeInteger(item.n) || item.n < 1) return null;
+    }
+    if (needs !== null) {
+      item.valor = Number(valor);
+      if (!(item.valor > 0) || (needs === 'ms' && !Number.isSafeInteger(item.valor))) return null;
+    }
+    list.push(item);
+  }
+  return list;
+}
+
 function camel(name) {
   return name === 'data' ? 'dataDir' : name.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
 }
@@ -137,6 +178,18 @@ function applyValue(options, warnings, name, value) {
       options.inject = list;
       return;
     }
+    case 'snapshot-faults': {
+      const list = parseFaults(value);
+      if (list === null) return bad();
+      options.snapshotFaults = list;
+      return;
+    }
+    case 'snapshot-hz': {
+      const n = parseInteger(value, 1, 60);
+      if (n === null) return bad();
+      options.snapshotHz = n;
+      return;
+    }
     case 'port': {
       const n = parseInteger(value, 0, 65535);
       if (n === null) return bad();
@@ -159,4 +212,4 @@ function applyValue(options, warnings, name, value) {
   }
 }
 
-module.exports = { DEFAULTS, USAGE, ZONES, parseArgs, parseInject };
+module.exports = { DEFAULTS, USAGE, ZONES, parseArgs, parseInject, parseFaults };

@@ -26,6 +26,13 @@ test('switches parse, with a value as the next word or after "="', () => {
       { tipo: 'teleport', t: 8 },
       { tipo: 'speed', t: 9, valor: 0 },
     ] }],
+    [['--no-entities', '--snapshot-hz', '10'], { noEntities: true, snapshotHz: 10 }],
+    [['--snapshot-faults', 'late@3=200,dup@5, swap@4,stall@2.5=1.5'], { snapshotFaults: [
+      { tipo: 'late', n: 3, valor: 200 },
+      { tipo: 'dup', n: 5 },
+      { tipo: 'swap', n: 4 },
+      { tipo: 'stall', t: 2.5, valor: 1.5 },
+    ] }],
   ];
   for (const [argv, expected] of cases) {
     const { options, warnings } = parseArgs(argv);
@@ -53,6 +60,15 @@ test('bad switches keep the defaults and say why', () => {
     ['--inject', 'root@1=0'],
     ['--inject', 'correct@-1=2'],
     ['--inject', 'speed@1=0.5,fly@2=1'], // one wrong entry drops the whole list
+    ['--snapshot-hz', '0'],
+    ['--snapshot-hz', '61'], // above the world's tick
+    ['--snapshot-faults', 'dup@0'],
+    ['--snapshot-faults', 'swap@1.5'], // every Nth: a whole N
+    ['--snapshot-faults', 'late@2'], // a delay needs its milliseconds
+    ['--snapshot-faults', 'late@2=2.5'],
+    ['--snapshot-faults', 'dup@2=1'],
+    ['--snapshot-faults', 'stall@1=0'],
+    ['--snapshot-faults', 'dup@2,jitter@3'],
   ];
   for (const argv of cases) {
     const { options, warnings } = parseArgs(argv);

@@ -29,11 +29,13 @@ function tempDir() {
   return dir;
 }
 
-// In-process server; its log lines are kept in `lines`. Call stop() when done.
+// In-process server; its log lines are kept in `lines`. Call stop() when done. The zones are
+// empty of entities unless a test asks for them (noEntities: false), so that a test reading
+// replies in order does not meet a snapshot between them.
 async function startTestServer(options = {}) {
   const dataDir = options.dataDir ?? tempDir();
   const lines = [];
-  const handle = await startServer({ port: 0, dataDir, print: (l) => lines.push(l), ...options });
+  const handle = await startServer({ port: 0, dataDir, print: (l) => lines.push(l), noEntities: true, ...options });
   return {
     ...handle,
     dataDir,
