@@ -61,8 +61,10 @@ public:
     // Every connection whose owner is obj.
     void disconnect_all(const Object* owner) {
         if (!owner) return;
+        // Mark first, compact once: compacting inside the loop would pull the list from under it.
         for (auto& c : _conns)
-            if (!c->removed && c->cb.owner() == owner->get_instance_id()) remove(c);
+            if (c->cb.owner() == owner->get_instance_id()) mark_removed(*c);
+        if (_depth == 0 && _dirty) compact();
     }
     void clear() {
         for (auto& c : _conns) mark_removed(*c);

@@ -48,6 +48,22 @@ TEST(Signal, CallsInOrderAndFindsMembersAgain) {
     EXPECT_EQ(b.got, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(Signal, DisconnectAllTakesEveryConnectionOfTheOwnerAmongOthers) {
+    // The owner's connections sit before, between and after another owner's.
+    Signal<int> s;
+    Listener a, b;
+    s.connect(&a, &Listener::on_value);
+    s.connect(&a, &Listener::on_other);
+    s.connect(&b, &Listener::on_value);
+    s.connect(&a, [&a](int v) { a.got.push_back(v * 10); });
+    s.connect(&b, &Listener::on_other);
+    s.disconnect_all(&a);
+    s.emit(1);
+    EXPECT_TRUE(a.got.empty());
+    EXPECT_EQ(b.got, (std::vector<int>{1, -1}));
+    EXPECT_EQ(s.connection_count(), 2u);
+}
+
 TEST(Signal, DeadOwnersAreSkippedAndDropped) {
     Signal<int> s;
     int calls = 0;
