@@ -68,6 +68,12 @@ struct Ritmo {
     double mult;
 };
 
+// What the server does to the player's point after input `seq`, besides stepping it.
+struct Suceso {
+    int64_t seq;
+    std::function<Punto(Punto)> mover;
+};
+
 class JugadorDevServerTest : public CoreFixture {
 protected:
     void SetUp() override {
@@ -182,10 +188,10 @@ protected:
     }
 
     // Where the server must stand after each input, by the player's own step from the spawn:
-    // each pace applies to the inputs after its stamp; a push moves the point after its input,
-    // and a jump puts it on the landing after the input it was cast behind.
+    // each pace applies to the inputs after its stamp; a push or a teleport moves the point after
+    // its input, and a jump puts it on the landing after the input it was cast behind.
     std::map<int64_t, Punto> modelo(const std::vector<Ritmo>& ritmos_esperados,
-                                    std::optional<std::pair<int64_t, double>> empuje = {},
+                                    const std::vector<Suceso>& sucesos = {},
                                     std::optional<std::pair<int64_t, Punto>> salto = {}) const {
         std::map<int64_t, Punto> out;
         Punto p = inicio;
@@ -195,7 +201,8 @@ protected:
             while (r < ritmos_esperados.size() && ritmos_esperados[r].seq < n)
                 m = ritmos_esperados[r++].mult;
             p = Movimiento::aplicar(p.x, p.y, mv.x, mv.y, TICK, j->velocidad * m, *suelo);
-            if (empuje && empuje->first == n) p.x += empuje->second;
+            for (const Suceso& s : sucesos)
+                if (s.seq == n) p = s.mover(p);
             // The jump's own input may be acknowledged before the cast or after it.
             if (salto && salto->first == n) {
                 p = salto->second;
@@ -266,32 +273,41 @@ TEST_F(JugadorDevServerTest, AScriptedWalkIsAcknowledgedWhereItWasPredicted) {
     EXPECT_FALSE(logs.contains("[JugadorLocal]"));
 }
 
-TEST_F(JugadorDevServerTest, TheServersPaceRootAndPushReplayAsTheyFall) {
+TEST_F(JugadorDevServerTest, TheServersPaceRootPushAndTeleportReplayAsTheyFall) {
     struct Caso {
         const char* inject;
         std::vector<Ritmo> ritmos;
-        std::optional<std::pair<int64_t, double>> empuje;
-        int correcciones;
+        std::vector<Suceso> sucesos;
+        int min, max;  // corrections the injection causes
+        double mayor;  // the largest of them, metres
     };
+    const Punto spawn = {0.0, 0.0};
     // Stamps are input numbers: S seconds of inputs is input S x 60. A root of 0.5 s stops 30
-    // inputs and gives back the pace that was set before it.
+    // inputs and gives back the pace that was set before it. A push shows in the next
+    // acknowledgement as one correction of its length; a plain teleport drops the inputs sent
+    // before it came, which the server still applies from the spawn: at most one correction,
+    // of the few inputs in flight.
     const Caso casos[] = {
-        {"speed@1=0.5,root@2=0.5", {{60, 0.5}, {120, 0.0}, {150, 0.5}}, {}, 0},
-        {"root@1=0.25,speed@3=1.5", {{60, 0.0}, {75, 1.0}, {180, 1.5}}, {}, 0},
-        {"correct@2=0.25", {}, std::pair<int64_t, double>{120, 0.25}, 1},
+        {"speed@1=0.5,root@2=0.5", {{60, 0.5}, {120, 0.0}, {150, 0.5}}, {}, 0, 0, 0.0},
+        {"root@1=0.25,speed@3=1.5", {{60, 0.0}, {75, 1.0}, {180, 1.5}}, {}, 0, 0, 0.0},
+        {"correct@2=0.25", {}, {{120, [](Punto p) { return p + Punto(0.25, 0.0); }}}, 1, 1, 0.25},
+        {"teleport@2", {}, {{120, [&](Punto) { return spawn; }}}, 0, 1, 1.0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.inject);
         entrar({"--inject", c.inject});
         ASSERT_NE(j, nullptr);
+        ASSERT_EQ(inicio, spawn);
         andar(GUION);
         esperar_acks();
-        const auto esperado = modelo(c.ritmos, c.empuje);
+        const auto esperado = modelo(c.ritmos, c.sucesos);
         EXPECT_EQ(desacuerdos(esperado), std::vector<std::string>{});
         EXPECT_EQ(Punto(j->sx, j->sz), esperado.rbegin()->second);
-        EXPECT_EQ(correcciones, c.correcciones) << "largest " << mayor << " m";
-        if (c.empuje) {
-            EXPECT_NEAR(mayor, c.empuje->second, 0.001);
+        EXPECT_GE(correcciones, c.min);
+        EXPECT_LE(correcciones, c.max) << "largest " << mayor << " m";
+        EXPECT_LE(mayor, c.mayor + 0.001);
+        if (c.min > 0) {
+            EXPECT_NEAR(mayor, c.mayor, 0.001);
         }
 
         ASSERT_EQ(ritmos.size(), c.ritmos.size());
