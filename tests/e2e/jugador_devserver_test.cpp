@@ -105,6 +105,11 @@ protected:
             const Array pos = rec::list(d, "pos");
             acks[rec::integer(d, "seq", -1)] = {pos[0].to_float(), pos[2].to_float()};
         });
+        // Before the player's own handlers: a node that leaves the tree while another owner's
+        // handler of the same event follows its own would trip GameClient::off_all.
+        client->on(Protocol::TELEPORT, testigo, [this](const Dictionary& d) {
+            if (j) en_vuelo.push_back(j->secuencia() - rec::integer(d, "seq", 0));
+        });
         client->observe(
             GameClient::Observer(testigo, [this](const std::string& e, const Dictionary& d) {
                 eventos.push_back(e);
@@ -240,6 +245,8 @@ protected:
     std::map<int64_t, Punto> predicho;
     std::vector<std::string> eventos;
     std::vector<Dictionary> efectos;
+    // Inputs sent after the one each teleport follows, when it came.
+    std::vector<int64_t> en_vuelo;
     int correcciones = 0;
     double mayor = 0.0;
     std::vector<std::tuple<double, int64_t, double>> ritmos;
@@ -273,7 +280,7 @@ TEST_F(JugadorDevServerTest, AScriptedWalkIsAcknowledgedWhereItWasPredicted) {
     EXPECT_FALSE(logs.contains("[JugadorLocal]"));
 }
 
-TEST_F(JugadorDevServerTest, TheServersPaceRootPushAndTeleportReplayAsTheyFall) {
+TEST_F(JugadorDevServerTest, TheServersPaceRootAndPushReplayAsTheyFall) {
     struct Caso {
         const char* inject;
         std::vector<Ritmo> ritmos;
@@ -284,14 +291,11 @@ TEST_F(JugadorDevServerTest, TheServersPaceRootPushAndTeleportReplayAsTheyFall) 
     const Punto spawn = {0.0, 0.0};
     // Stamps are input numbers: S seconds of inputs is input S x 60. A root of 0.5 s stops 30
     // inputs and gives back the pace that was set before it. A push shows in the next
-    // acknowledgement as one correction of its length; a plain teleport drops the inputs sent
-    // before it came, which the server still applies from the spawn: at most one correction,
-    // of the few inputs in flight.
+    // acknowledgement as one correction of its length.
     const Caso casos[] = {
         {"speed@1=0.5,root@2=0.5", {{60, 0.5}, {120, 0.0}, {150, 0.5}}, {}, 0, 0, 0.0},
         {"root@1=0.25,speed@3=1.5", {{60, 0.0}, {75, 1.0}, {180, 1.5}}, {}, 0, 0, 0.0},
         {"correct@2=0.25", {}, {{120, [](Punto p) { return p + Punto(0.25, 0.0); }}}, 1, 1, 0.25},
-        {"teleport@2", {}, {{120, [&](Punto) { return spawn; }}}, 0, 1, 1.0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.inject);
@@ -337,6 +341,25 @@ TEST_F(JugadorDevServerTest, TheServersPaceRootPushAndTeleportReplayAsTheyFall) 
         correcciones = 0;
         mayor = 0.0;
     }
+}
+
+// A plain teleport drops the inputs sent since the input it follows; the server applies them
+// from the spawn all the same, so the corrections that follow add up to those inputs' steps.
+TEST_F(JugadorDevServerTest, APlainTeleportCostsOnlyTheInputsInFlight) {
+    entrar({"--inject", "teleport@2"});
+    ASSERT_NE(j, nullptr);
+    double suma = 0.0;
+    j->corregido.connect(testigo, [&](double e) { suma += e; });
+    andar(GUION);
+    esperar_acks();
+
+    // Input 120 is on the diagonal, which goes on from the spawn over open ground.
+    const auto esperado = modelo({}, {{120, [&](Punto) { return inicio; }}});
+    EXPECT_EQ(desacuerdos(esperado), std::vector<std::string>{});
+    EXPECT_EQ(Punto(j->sx, j->sz), esperado.rbegin()->second);
+    ASSERT_EQ(en_vuelo.size(), 1u);
+    EXPECT_LE(correcciones, en_vuelo[0]);
+    EXPECT_NEAR(suma, 0.1 * double(en_vuelo[0]), 1e-6);
 }
 
 TEST_F(JugadorDevServerTest, AJumpLandsWhereTheClientPutItAndTheWalkGoesOnFromThere) {
