@@ -265,9 +265,11 @@ void JugadorLocal::al_speed(const Dictionary& d) {
     enredo = cargas;
     _cambios.push_back({seq, mult});
     cambio_ritmo.emit(mult, cargas, raiz);
-    // During a jump the simulated point is the landing, which no pending input holds: a replay
-    // from the last acknowledgement would take the player back to the take-off.
-    if (!_hay_ack || _seq_salto > 0) return;
+    // Until an acknowledgement past the jump's input has come, the simulated point is the
+    // landing, which neither it nor a pending input holds: a replay would take the player back
+    // to the take-off. A server that agrees with the landing sends no teleport, so later
+    // acknowledgements carry it.
+    if (!_hay_ack || (_seq_salto > 0 && _seq_ack <= _seq_salto)) return;
     const Punto antes{sx, sz};
     sx = _ultimo_ack.x;
     sz = _ultimo_ack.y;

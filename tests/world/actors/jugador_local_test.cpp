@@ -288,6 +288,29 @@ TEST_F(JugadorLocalTest, AJumpLandsAtOnceAndItsAcknowledgementsOnlyTrim) {
     EXPECT_NEAR(j->sx, 25.0, 1e-9);
 }
 
+// A server that agrees with the landing sends no teleport: the acknowledgements past the jump
+// carry it, and a speed change replays from them as from any other.
+TEST_F(JugadorLocalTest, AfterAnAcknowledgementPastAJumpASpeedChangeReplaysAgain) {
+    JugadorLocal* j = jugador();
+    int corregidos = 0;
+    j->corregido.connect(nullptr, [&](double) { ++corregidos; });
+    ticks(4);
+    j->al_move_ack(ack(4, 20.0, 20.0));
+    j->lanzar("5", {26.0, 20.0});
+    ASSERT_EQ(j->secuencia_salto(), 4);
+    ticks(45);  // past the movement lock
+    j->mando_tactil = {1.0f, 0.0f};
+    ticks(10);
+    ASSERT_EQ(j->secuencia(), 59);
+    j->al_move_ack(ack(49, 26.0, 20.0));
+    EXPECT_NEAR(j->sx, 27.0, 1e-5);
+    // Inputs 50 to 59 at half pace.
+    j->al_speed(Dictionary{{"mult", 0.5}, {"seq", 49}});
+    EXPECT_NEAR(j->sx, 26.5, 1e-5);
+    j->al_move_ack(ack(59, j->sx, 20.0));
+    EXPECT_EQ(corregidos, 0);
+}
+
 TEST_F(JugadorLocalTest, JumpsRefusedLocallySayWhyAndSendNothing) {
     // One free cell walled in on every side: no landing 1 m away or more.
     std::vector<std::string> celda(11, std::string(11, '#'));
