@@ -81,7 +81,8 @@ std::vector<int> triangulate_polygon(std::span<const Vector2> outline) {
         area += a.x * b.y - b.x * a.y;
     }
     if (std::abs(area) <= eps) return {};
-    // Clipped counter-clockwise in (x, z); written the other way round, which faces +y.
+    // Clipped counter-clockwise in (x, z), which is clockwise seen from above: the engine's
+    // winding for a face that looks up.
     if (area < 0.0) std::reverse(idx.begin(), idx.end());
     std::vector<int> out;
     out.reserve((n - 2) * 3);
@@ -100,7 +101,7 @@ std::vector<int> triangulate_polygon(std::span<const Vector2> outline) {
         }
         if (ear || std::abs(turn) <= eps) {
             // A corner on a straight line adds no triangle; it is dropped all the same.
-            if (ear) out.insert(out.end(), {idx[ip], idx[in], idx[i]});
+            if (ear) out.insert(out.end(), {idx[ip], idx[i], idx[in]});
             idx.erase(idx.begin() + std::ptrdiff_t(i));
             if (i >= idx.size()) i = 0;
             misses = 0;
@@ -111,7 +112,7 @@ std::vector<int> triangulate_polygon(std::span<const Vector2> outline) {
         i = (i + 1) % m;
     }
     const glm::dvec2 &a = pt[size_t(idx[0])], &b = pt[size_t(idx[1])], &c = pt[size_t(idx[2])];
-    if (cross(a, b, c) > eps) out.insert(out.end(), {idx[0], idx[2], idx[1]});
+    if (cross(a, b, c) > eps) out.insert(out.end(), {idx[0], idx[1], idx[2]});
     return out;
 }
 

@@ -87,9 +87,10 @@ protected:
     }
 
     // Starts the server with `switches`, signs in, makes a guardian and enters the field; the
-    // player stands on the zone's terrain with the bar the server sent.
+    // player stands on the zone's terrain with the bar the server sent. No other entities: the
+    // acks and effects counted here are the player's alone.
     void entrar(const std::vector<std::string>& switches) {
-        std::vector<std::string> todos = {"--zone", "bosque"};
+        std::vector<std::string> todos = {"--zone", "bosque", "--no-entities"};
         todos.insert(todos.end(), switches.begin(), switches.end());
         server = std::make_unique<test_support::DevServer>(todos);
         ASSERT_NE(server->port(), 0);

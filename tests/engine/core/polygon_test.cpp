@@ -63,11 +63,12 @@ TEST(Polygon, TrianglesCoverTheOutlineFacingUpOrAreNone) {
         double area = 0.0;
         for (size_t k = 0; k < t.size(); k += 3) {
             for (int j = 0; j < 3; ++j) ASSERT_LT(size_t(t[k + size_t(j)]), c.outline.size());
-            // Laid at (x, 0, z): the front face's normal (b - a) x (c - a) points up.
+            // Laid at (x, 0, z): the front face's normal, for the engine's clockwise winding
+            // (what Mesh::generate_normals computes), points up.
             const Vector2 a = c.outline[size_t(t[k])], b = c.outline[size_t(t[k + 1])],
                           d = c.outline[size_t(t[k + 2])];
             const glm::vec3 n =
-                glm::cross(glm::vec3(b.x - a.x, 0, b.y - a.y), glm::vec3(d.x - a.x, 0, d.y - a.y));
+                glm::cross(glm::vec3(d.x - a.x, 0, d.y - a.y), glm::vec3(b.x - a.x, 0, b.y - a.y));
             EXPECT_GT(n.y, 0.0f) << "triangle " << k / 3;
             area += n.y * 0.5;
         }
@@ -86,7 +87,7 @@ TEST(Polygon, AStraightEdgePointAddsNoSliverAndBadNumbersWarn) {
     for (size_t k = 0; k < t.size(); k += 3) {
         const Vector2 a = square[size_t(t[k])], b = square[size_t(t[k + 1])],
                       d = square[size_t(t[k + 2])];
-        const float twice = (d.x - a.x) * (b.y - a.y) - (b.x - a.x) * (d.y - a.y);
+        const float twice = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
         EXPECT_GT(twice, 1e-6f) << "no triangle without area";
         area += twice * 0.5;
     }
