@@ -271,6 +271,11 @@ void Agua::alerta(double dura) {
     tw->tween_property<float>(nullptr, poner, 1.0f, 0.0f, 1.5);
 }
 
+void Agua::laminas(engine::Node3D& padre, const Dictionary& mapa) {
+    if (mapa.has("hielo")) hielo(padre, mapa.get("hielo", Variant()));
+    if (mapa.has("lava_lamina")) lamina(padre, mapa.get("lava_lamina", Variant()), mapa);
+}
+
 const std::shared_ptr<ShaderMaterial>& Agua::ultimo() {
     return ultimo_material();
 }

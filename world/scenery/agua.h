@@ -48,6 +48,10 @@ public:
     // outline gives no triangles.
     static engine::MeshInstance3D* hielo(engine::Node3D& padre, const engine::Variant& d);
 
+    // What the zone map loader lays of this library, in its order: the `hielo` sheet, then the
+    // `lava_lamina` sheet (for the development view, before the map loader exists).
+    static void laminas(engine::Node3D& padre, const engine::Dictionary& mapa);
+
     // The one water shader, with its parameters' defaults; built on first use.
     static const engine::ShaderRef& shader();
     static const char* const CODIGO;
