@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <filesystem>
 #include <memory>
 
+#include "engine/3d/render_list.h"
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
 #include "engine/platform/sdl_display.h"
@@ -25,7 +25,7 @@ namespace {
 struct Ventana {
     std::unique_ptr<SdlDisplay> display;
     Ventana() {
-        Paths::set_res_root(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets");
+        Paths::set_res_root(TOLVANE_ASSETS_DIR);
         Render3D::install();
         SdlDisplay::Options o;
         o.title = "scenery bench";
@@ -53,9 +53,12 @@ void fotogramas(benchmark::State& state, SceneTree& tree) {
         r->render_frame(tree);
         glFinish();
     }
-    Render3D::Stats s = Render3D::last_frame_stats();
-    state.counters["draw_calls"] = double(s.draw_calls);
-    state.counters["triangles"] = double(s.triangles);
+    // What the frame draws, as the renderer's list holds it (each listed surface is a call or
+    // part of an instanced one).
+    RenderList list;
+    list.build(tree.root(), {1280.0f, 720.0f});
+    state.counters["surfaces"] = double(list.opaque.size() + list.transparent.size());
+    state.counters["transparent"] = double(list.transparent.size());
 }
 
 // The game's camera over the field zone's larger lake shore, where water fills much of the view.
