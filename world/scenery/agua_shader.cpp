@@ -6,7 +6,6 @@ namespace tolvane {
 
 namespace {
 
-using efectos_glsl::RUIDO;
 using efectos_glsl::unir;
 
 constexpr auto TEXTO = unir(R"GLSL(
@@ -27,7 +26,25 @@ uniform float espuma_prof;
 uniform float lava;
 uniform float alerta;
 )GLSL",
-                            RUIDO, R"GLSL(
+                            R"GLSL(
+// Value noise on the integer lattice; the corner hash is arithmetic, not a sine: a software
+// rasteriser pays a sine as a long polynomial, and this runs many times a pixel.
+float hash_agua(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float ruido(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float a = hash_agua(i);
+    float b = hash_agua(i + vec2(1.0, 0.0));
+    float c = hash_agua(i + vec2(0.0, 1.0));
+    float d = hash_agua(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
 // Three travelling sine trains (directions normalised by hand: GLSL ES folds no normalize()).
 // Returns the height; `pendiente` gets its exact x and z slope.
 float olas(vec2 p, float t, out vec2 pendiente) {
@@ -109,7 +126,8 @@ void fragment() {
         espuma = max(espuma, smoothstep(0.55, 0.8, m) * 0.9 * alerta);
     }
     col = mix(col, espuma_col, espuma);
-    vec3 luz = col * brillo * (1.0 + 0.3 * sin(dot(p, vec2(0.11, 0.07)) + t * 0.7));
+    vec3 luz = vec3(0.0);
+    if (brillo > 0.0) luz = col * brillo * (1.0 + 0.3 * sin(dot(p, vec2(0.11, 0.07)) + t * 0.7));
 
     // Corruption pools: the strongest wins; a later one only when strictly stronger.
     float fuerza = 0.0;
@@ -141,7 +159,9 @@ void fragment() {
     ROUGHNESS = mix(0.3, 0.7, espuma);
     SPECULAR = 0.12;
     float a = mix(opaco_min, 0.95, clamp(prof / 2.0, 0.0, 1.0));
-    float fresnel = 0.2 * pow(1.0 - clamp(dot(NORMAL, VIEW), 0.0, 1.0), 5.0);
+    float g = 1.0 - clamp(dot(NORMAL, VIEW), 0.0, 1.0);
+    float g2 = g * g;
+    float fresnel = 0.2 * g2 * g2 * g;
     ALPHA = min(1.0, a + fresnel + 0.8 * espuma) * ver;
 }
 )GLSL");
