@@ -225,6 +225,8 @@ engine::MeshInstance3D* Agua::montar(engine::Node3D& padre, const Terreno& t,
     nodo->set_mesh(engine::PrimitiveMeshes::mesh(std::move(plano), nullptr, "agua"));
     nodo->set_material_override(m);
     nodo->set_cast_shadows(false);
+    // The waves lift vertices out of the flat box: 0.165 m, four times that in a tide.
+    nodo->set_extra_cull_margin(1.0f);
     nodo->set_position(Vector3(float((x0 + x1) / 2), float(nivel), float((z0 + z1) / 2)));
     ultimo_material() = m;
     return static_cast<engine::MeshInstance3D*>(padre.add_child(std::move(nodo)));

@@ -13,6 +13,7 @@
 #include "engine/3d/light_3d.h"
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
+#include "engine/render/gl_context.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
@@ -67,11 +68,15 @@ float luz(const Color& c) {
     return c.r + c.g + c.b;
 }
 
-class AguaPantallaTest : public test_support::GlWindowTest {
+// Desktop GL, and GLES 3 where the driver offers it (the phones' API, where the heights may be
+// half floats).
+class AguaPantallaTest : public test_support::GlWindowTest,
+                         public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         Paths::set_res_root(test_support::source_dir() / "assets");
-        if (!open_window("agua", SIZE)) return;
+        if (!open_window("agua", SIZE, GetParam())) return;
+        if (GetParam() && !GlContext::is_gles()) GTEST_SKIP() << "the driver gave desktop GL";
         Render3D::install();
         // 41 x 21 vertices of 1 m from (-20, -10): 10 cm above the level up to x = -6, then
         // down 12 cm a metre, so the waterline runs near x = -5.8 and the far side is deep.
@@ -119,7 +124,7 @@ protected:
         _display->present();
         if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
             Paths::set_user_root(dir);
-            shot.save_png("user://agua_" + nombre + ".png");
+            shot.save_png("user://agua_" + nombre + (GetParam() ? "_gles" : "") + ".png");
         }
         return shot;
     }
@@ -131,7 +136,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AguaPantallaTest, HiddenOverTheShoreFoamAtTheWaterlineDeepFarOut) {
+TEST_P(AguaPantallaTest, HiddenOverTheShoreFoamAtTheWaterlineDeepFarOut) {
     escena(Dictionary{});
     const Image seco = draw("seco");
     LogCapture log;
@@ -153,7 +158,7 @@ TEST_F(AguaPantallaTest, HiddenOverTheShoreFoamAtTheWaterlineDeepFarOut) {
     EXPECT_GT(luz(espuma), luz(hondo) + 0.3f) << luz(espuma) << " vs " << luz(hondo);
 }
 
-TEST_F(AguaPantallaTest, LavaSheetGlowsOrangeAndOpaque) {
+TEST_P(AguaPantallaTest, LavaSheetGlowsOrangeAndOpaque) {
     auto* s = escena(Dictionary{});
     const Dictionary hoja{{"borde", Array{Array{6, -6}, Array{18, -6}, Array{18, 6}, Array{6, 6}}},
                           {"y", double(NIVEL) - 0.5}};
@@ -168,3 +173,21 @@ TEST_F(AguaPantallaTest, LavaSheetGlowsOrangeAndOpaque) {
     const Color lava = franja(shot, 8.0f, 16.0f);
     EXPECT_GT(lava.r, lava.b + 0.1f) << lava.r << " " << lava.g << " " << lava.b;
 }
+
+TEST_P(AguaPantallaTest, TideFoamPatchesTheDeepWater) {
+    escena(Dictionary{{"agua", double(NIVEL)}});
+    const Image calma = draw("calma");
+    ASSERT_TRUE(tolvane::Agua::ultimo());
+    tolvane::Agua::ultimo()->set_shader_parameter("alerta", 1.0);
+    const Image marea = draw("marea");
+    tolvane::Agua::ultimo()->set_shader_parameter("alerta", 0.0);
+    const Color antes = franja(calma, 10.0f, 18.0f), durante = franja(marea, 10.0f, 18.0f);
+    EXPECT_GT(luz(durante), luz(antes) + 0.1f) << luz(durante) << " vs " << luz(antes);
+    // The shore still hides it: the waves grow four times, not the level.
+    EXPECT_LT(distancia(franja(marea, -18.0f, -9.0f), franja(calma, -18.0f, -9.0f)), 0.03f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, AguaPantallaTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Gles" : "Gl";
+                         });
