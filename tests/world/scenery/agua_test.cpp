@@ -384,6 +384,18 @@ TEST(Agua, BadInputWarnsNamingTheKeyAndTakesTheDefault) {
     Agua::alerta(NAN);  // nothing laid: silently nothing
 }
 
+TEST(MallaSueloAgua, AnAbyssLevelThatIsNoNumberCullsNothingAndWarns) {
+    auto t = rampa();  // heights -4 to +4: an abyss at 0 would leave half the cells out
+    const size_t todas = MallaSuelo::_malla_alturas(*t, {}).indices.size();
+    for (const Variant& nivel : {Variant(NAN), Variant("hondo"), Variant(INFINITY)}) {
+        engine::LogCapture log;
+        auto a =
+            MallaSuelo::_malla_alturas(*t, Dictionary{{"abismo", Dictionary{{"nivel", nivel}}}});
+        EXPECT_EQ(a.indices.size(), todas) << nivel.to_string();
+        EXPECT_TRUE(log.contains("abismo.nivel no es un número finito")) << nivel.to_string();
+    }
+}
+
 TEST(Agua, HeightsArePublishedFullWhereFiltered) {
     rampa()->publicar_alturas();
     const auto* p = engine::ShaderGlobals::find(tolvane::Efectos::ALT_TEX);
