@@ -187,6 +187,17 @@ TEST_P(AguaPantallaTest, TideFoamPatchesTheDeepWater) {
     EXPECT_LT(distancia(franja(marea, -18.0f, -9.0f), franja(calma, -18.0f, -9.0f)), 0.03f);
 }
 
+TEST_P(AguaPantallaTest, CorruptionPoolTurnsTheWaterViolet) {
+    const Array poza{Array{14.0, 0.0, 5.0}};
+    escena(Dictionary{{"agua", double(NIVEL)}, {"agua_violeta", poza}});
+    const Image shot = draw("poza");
+    // Inside 55 % of its radius the pool's colour wins; outside, the water's own.
+    const Color dentro = franja(shot, 12.5f, 15.5f), fuera = franja(shot, 3.0f, 6.0f);
+    EXPECT_GT(dentro.r, dentro.g + 0.1f) << dentro.r << " " << dentro.g << " " << dentro.b;
+    EXPECT_GT(dentro.b, dentro.g + 0.1f) << dentro.r << " " << dentro.g << " " << dentro.b;
+    EXPECT_LT(fuera.r, fuera.b) << "no violet beyond its rim";
+}
+
 INSTANTIATE_TEST_SUITE_P(Api, AguaPantallaTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return i.param ? "Gles" : "Gl";
