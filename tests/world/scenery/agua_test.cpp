@@ -370,7 +370,9 @@ TEST(Agua, BadInputWarnsNamingTheKeyAndTakesTheDefault) {
         auto* lamina = Agua::lamina(padre, h.rec, {});
         EXPECT_EQ(lamina != nullptr, h.puesta) << h.nombre;
         EXPECT_TRUE(log.contains(h.aviso)) << h.nombre;
-        if (lamina) EXPECT_EQ(lamina->get_position().y, 0.0f) << h.nombre;
+        if (lamina) {
+            EXPECT_EQ(lamina->get_position().y, 0.0f) << h.nombre;
+        }
     }
     engine::LogCapture log;
     Node3D padre("Zona");
