@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "world/scenery/abismo.h"
 #include "world/scenery/ambiente.h"
 #include "world/scenery/malla_suelo.h"
 #include "world/scenery/mapa.h"
@@ -29,6 +30,7 @@ void VistaSuelo::entorno_por_defecto(engine::Environment& e, engine::Directional
 
 VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
     engine::Dictionary mapa = Mapa::cargar(zona);
+    if (!abismo_tipo.empty()) Abismo::poner_tipo(mapa, abismo_tipo);
     _terreno = Terreno::cargar(zona, {60.0f, 60.0f});
     _entorno = engine::Environment::create();
     auto sol = std::make_unique<engine::DirectionalLight3D>("Sol");
@@ -39,6 +41,7 @@ VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
     we->set_environment(_entorno);
     _suelo = static_cast<engine::MeshInstance3D*>(
         add_child(MallaSuelo::malla(*_terreno, false, false, mapa)));
+    _abismo = Abismo::de_mapa(this, mapa, _terreno->size().x);
     _camara = add_child<engine::Camera3D>("Camara");
     _camara->fov = 60.0f;
     _camara->make_current();
