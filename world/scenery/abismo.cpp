@@ -57,7 +57,9 @@ constexpr Vector3 ARRIBA{0.0f, 1.0f, 0.0f};
 constexpr Vector3 LLANO{1.0f, 0.05f, 0.35f};
 constexpr Vector3 SIN_CAJA{0.0f};
 
-// Codes: magma 0, sima 3, arena 4, nucleo 5, veta 6, cosmos 7, glaciar 8.
+// Codes: magma 0, sima 3, arena 4, nucleo 5, veta 6, cosmos 7, glaciar 8. Kept as rows by hand:
+// one row per family reads like the table it is.
+// clang-format off
 const auto FAMILIAS = std::to_array<Familia>({
     {"Brasas", 0, 9, 4, 0.0f, 2.4f, 0.09f, 0.21f, 0.37f, 0.61f, 0.5f, false, 30, 16, 5.0f,
      {1.5f, 3.5f}, ARRIBA, 20.0f, {0.2f, 0.6f, 0.0f}, {0.05f, 0.12f}, 18.0f, true,
@@ -98,8 +100,9 @@ constexpr Familia BURBUJA{"Burbuja", 0, 6, 3, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f
                           18, 18, 1.3f, {3.0f, 7.0f}, ARRIBA, 28.0f, {0.0f, -12.0f, 0.0f},
                           {0.12f, 0.3f}, 0.6f, true, {1.0f, 0.75f, 0.3f}, {0.9f, 0.15f, 0.02f},
                           SIN_CAJA, SIN_CAJA};
+// clang-format on
 constexpr float EXPLOSIVO_BURBUJA = 0.92f;
-constexpr float PASO_BURBUJAS = 0.22f, PASO_BURBUJAS_TACTIL = 0.45f;
+constexpr double PASO_BURBUJAS = 0.22, PASO_BURBUJAS_TACTIL = 0.45;
 // Bubbles only where the camera looks down at least this much (about 3 degrees).
 constexpr float MIRA_MIN = -0.05f;
 
@@ -114,6 +117,7 @@ struct Luces {
     float alto;
     bool centro_del_registro;
 };
+// clang-format off
 const auto LUCES = std::to_array<Luces>({
     {0, Reparto::CUADRADO, {1.0f, 0.45f, 0.12f}, {1.0f, 0.45f, 0.12f}, 2.5f, 2.5f, 0.45f, 0.45f,
      0.0f, 3.0f, false},
@@ -128,6 +132,7 @@ const auto LUCES = std::to_array<Luces>({
     {3, Reparto::CUADRADO, {0.3f, 0.7f, 1.0f}, {0.3f, 0.7f, 1.0f}, 1.2f, 1.2f, 0.35f, 0.35f, 0.0f,
      4.0f, false},
 });
+// clang-format on
 
 float frac(float x) {
     return x - std::floor(x);
@@ -232,8 +237,8 @@ void luces(engine::Node3D* raiz, const Luces& t, Vector3 centro, float nivel, fl
             luz(raiz, en(0.0f, 0.0f), t.centro, t.energia_centro, t.alcance_centro * tam);
             for (int i = 1; i <= 4; ++i) {
                 const float a = glm::radians(90.0f * float(i));
-                luz(raiz, en(std::cos(a) * t.r * tam, std::sin(a) * t.r * tam), t.otras,
-                    t.energia, t.alcance * tam);
+                luz(raiz, en(std::cos(a) * t.r * tam, std::sin(a) * t.r * tam), t.otras, t.energia,
+                    t.alcance * tam);
             }
             break;
         case Reparto::TRES:
@@ -252,8 +257,8 @@ int Abismo::codigo(std::string_view tipo) {
 }
 
 engine::ShaderRef Abismo::_shader(int codigo) {
-    auto sh = engine::Shader::create("abismo", "#define ABISMO " + std::to_string(codigo) + "\n" +
-                                                   SH);
+    auto sh =
+        engine::Shader::create("abismo", "#define ABISMO " + std::to_string(codigo) + "\n" + SH);
     sh->set_default("tipo", int64_t(0));
     sh->set_default("t", 0.0);
     sh->set_default("ligero", false);
@@ -300,8 +305,8 @@ engine::Node3D* Abismo::montar(engine::Node3D* padre, const Dictionary& cfg, Vec
     auto tw = plano->create_tween();
     tw->set_loops(0);
     tw->tween_property<float>(
-        plano, [mat](const float& v) { mat->set_shader_parameter("t", double(v)); }, 0.0f,
-        VUELTA_T, VUELTA_T);
+        plano, [mat](const float& v) { mat->set_shader_parameter("t", double(v)); }, 0.0f, VUELTA_T,
+        VUELTA_T);
 
     const Vector3 registro = r.centro ? Vector3(r.centro->x, 0.0f, r.centro->y) : Vector3(0.0f);
     for (const Familia& f : FAMILIAS) {
@@ -340,7 +345,7 @@ void Abismo::_burbujas(engine::Node3D* raiz, float nivel, bool movil) {
     }
     auto* reloj = raiz->add_child<engine::Timer>("Burbujeo");
     reloj->set_wait_time(movil ? PASO_BURBUJAS_TACTIL : PASO_BURBUJAS);
-    reloj->timeout.connect({reloj, [reloj, nivel, pozo] {
+    auto tic = [reloj, nivel, pozo] {
         if (pozo->emisores.empty() || !reloj->get_tree()) return;
         engine::Camera3D* cam = engine::Camera3D::find_current(reloj->get_tree()->root());
         if (!cam) return;
@@ -356,7 +361,8 @@ void Abismo::_burbujas(engine::Node3D* raiz, float nivel, bool movil) {
         const float dz = float(azar.randf_range(-35.0, 35.0));
         e->set_global_position(c + Vector3(dx, 0.2f, dz));
         e->restart();
-    }});
+    };
+    reloj->timeout.connect({reloj, tic});
     reloj->start();
 }
 
@@ -364,8 +370,9 @@ engine::Node3D* Abismo::de_mapa(engine::Node3D* padre, const Dictionary& mapa, f
     const Variant v = mapa.get("abismo", Variant());
     if (v.is_nil()) return nullptr;
     if (v.type() != Variant::DICTIONARY)
-        engine::log_warning("[Abismo] «abismo» del mapa no es un objeto; se usan sus valores por "
-                            "omisión.");
+        engine::log_warning(
+            "[Abismo] «abismo» del mapa no es un objeto; se usan sus valores por "
+            "omisión.");
     return montar(padre, engine::record::map(v), Vector3(0.0f), tam);
 }
 
