@@ -26,6 +26,9 @@ public:
         bool mipmaps = false;
         // Upload float pixels as 16-bit half floats (the image itself stays 32-bit).
         bool half_float = false;
+        // Float pixels kept 32-bit where the GL filters such textures linearly (desktop GL,
+        // GLES with OES_texture_float_linear), half floats elsewhere; overrides half_float.
+        bool full_float_where_filterable = false;
     };
 
     struct Parameter {

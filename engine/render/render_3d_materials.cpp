@@ -282,6 +282,9 @@ GLuint MaterialPrograms::global_texture(const std::string& name,
     g.version = p.version;
     glBindTexture(GL_TEXTURE_2D, g.tex);
     const ShaderGlobals::Texture* t = p.texture.get();
+    const bool float_filterable =
+        !GlContext::is_gles() || epoxy_has_gl_extension("GL_OES_texture_float_linear");
+    const bool half = t && (t->full_float_where_filterable ? !float_filterable : t->half_float);
     if (!t || t->image.is_empty()) {
         const float zero[4] = {0, 0, 0, 0};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R16F, 1, 1, 0, GL_RED, GL_FLOAT, zero);
@@ -290,13 +293,12 @@ GLuint MaterialPrograms::global_texture(const std::string& name,
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         switch (im.get_format()) {
             case Image::FORMAT_RF:
-                glTexImage2D(GL_TEXTURE_2D, 0, t->half_float ? GL_R16F : GL_R32F, im.get_width(),
+                glTexImage2D(GL_TEXTURE_2D, 0, half ? GL_R16F : GL_R32F, im.get_width(),
                              im.get_height(), 0, GL_RED, GL_FLOAT, im.get_data().data());
                 break;
             case Image::FORMAT_RGBAF:
-                glTexImage2D(GL_TEXTURE_2D, 0, t->half_float ? GL_RGBA16F : GL_RGBA32F,
-                             im.get_width(), im.get_height(), 0, GL_RGBA, GL_FLOAT,
-                             im.get_data().data());
+                glTexImage2D(GL_TEXTURE_2D, 0, half ? GL_RGBA16F : GL_RGBA32F, im.get_width(),
+                             im.get_height(), 0, GL_RGBA, GL_FLOAT, im.get_data().data());
                 break;
             case Image::FORMAT_R8:
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, im.get_width(), im.get_height(), 0, GL_RED,
@@ -307,9 +309,9 @@ GLuint MaterialPrograms::global_texture(const std::string& name,
                              GL_RGBA, GL_UNSIGNED_BYTE, im.get_data().data());
         }
     }
-    // 32-bit float textures are not filterable everywhere: those sample nearest.
-    const bool linear =
-        t && t->filter_linear && !(t->image.get_format() == Image::FORMAT_RF && !t->half_float);
+    // 32-bit float textures are not filterable everywhere: there they sample nearest.
+    const bool linear = t && t->filter_linear &&
+                        (t->image.get_format() != Image::FORMAT_RF || half || float_filterable);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     const GLint wrap = t && t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

@@ -6,7 +6,7 @@ development zones in one go. Standard library only.
                 --origen -80 -80 --salida assets/terrenos/x.qzt
   qzt.py ruido --tam 200 200 --celda 1 --semilla 7 --colinas 8 --agua 0 --senderos 2
                --bloqueos 0.03 --salida assets/terrenos/x.qzt [--sendero-png x.png]
-  qzt.py zonas [--assets assets]      # ciudad, bosque and campos with their zone maps
+  qzt.py zonas [--assets assets]      # ciudad, bosque, campos, helada and grieta with maps
   qzt.py info assets/terrenos/x.qzt
 
 The file: "QZT1", int32 nx, int32 nz, float32 cell, float32 ox, float32 oz (little-endian), then
@@ -495,6 +495,107 @@ def zona_campos():
     return r, mapa
 
 
+def poligono(cx, cz, radio, lados, rng, vaiven=0.12):
+    """A closed outline of `lados` points around (cx, cz), its radius jittered a little."""
+    puntos = []
+    for j in range(lados):
+        a = 2 * math.pi * j / lados
+        rr = radio * (1 + rng.uniform(-vaiven, vaiven))
+        puntos.append([round(cx + math.cos(a) * rr, 2), round(cz + math.sin(a) * rr, 2)])
+    return puntos
+
+
+def zona_helada():
+    """Snowy hills with a frozen pond, running down on +x into the open sea."""
+    r = Rejilla(161, 161, 1.0, -80, -80)
+    ruido, grande = Ruido(401, 5), Ruido(402, 3)
+    estanque = (-30.0, 15.0)
+    for k in range(r.nz):
+        for i in range(r.nx):
+            x, z = r.vx(i), r.vz(k)
+            h = 3.0 + 1.5 * ruido(x / 25, z / 25) + 6.0 * max(0.0, grande(x / 60, z / 60))
+            # The shore: down below the sea level toward the +x edge.
+            h -= 8.0 * suave(35, 78, x)
+            # The pond's basin: a flat floor at 1 m under the ice, its rim rising to the hills.
+            d = math.hypot(x - estanque[0], z - estanque[1])
+            h = h + (1.0 - h) * (1.0 - suave(12, 17, d))
+            r.h[k * r.nx + i] = h
+    agua = 0.0
+    mascara = [0.0] * ((r.nx - 1) * (r.nz - 1))
+    bloquear_agua(r, agua)
+    bloquear_pendientes(r, 0.9)
+    rng = random.Random(403)
+    linea = sendero_aleatorio(rng, (-78, -30), (30, 40), 28, 0.3)
+    trazar(r, mascara, linea, 2.2)
+    bloquear_agua(r, agua)
+    rocas(r, rng, 80, 2.0, [(x, z, 3.0) for x, z in linea] + [(estanque[0], estanque[1], 15.0)])
+    mapa = mapa_base()
+    mapa.update({
+        "paleta": {"hierba": "#dfe6ee", "hierba2": "#c8d2de", "tierra": "#8d9299",
+                   "roca": "#6c7077", "sendero": "#b7bec7", "fuera": "#d5dce5"},
+        "sendero": base64.b64encode(png_gris(r.nx - 1, r.nz - 1, mascara)).decode("ascii"),
+        "nieve": 1.0,
+        "nieve_cae": True,
+        "sin_cesped": True,
+        "hielo": {"borde": poligono(estanque[0], estanque[1], 11.0, 14, rng, 0.08), "y": 1.5},
+        "agua": agua,
+        "playa": False,
+        "mar": {"desde_x": 60.0},
+        "roca_desde": 9.0,
+        "falda": True,
+        "ambiente": "nieve",
+    })
+    return r, mapa
+
+
+# Platforms of the rift (centre x, z and radius) and the bridges between them.
+PLATAFORMAS = ((0, 0, 17), (-36, -26, 12), (33, -22, 11), (-30, 31, 13), (31, 33, 12))
+PUENTES = ((0, 1), (0, 2), (0, 3), (0, 4), (3, 4))
+
+
+def zona_grieta():
+    """Rock platforms joined by narrow bridges over an abyss, with a lava pool sunk into the
+    middle one; the gaps lie so deep that the ground leaves them to the abyss."""
+    r = Rejilla(121, 121, 1.0, -60, -60)
+    ruido = Ruido(501, 4)
+    fondo, foso = -26.0, (6.0, -6.0, 6.5)
+    for k in range(r.nz):
+        for i in range(r.nx):
+            x, z = r.vx(i), r.vz(k)
+            arriba = 0.0
+            for cx, cz, rad in PLATAFORMAS:
+                arriba = max(arriba, 1.0 - suave(rad - 1.0, rad + 1.5, math.hypot(x - cx, z - cz)))
+            for a, b in PUENTES:
+                ax, az, _ = PLATAFORMAS[a]
+                bx, bz, _ = PLATAFORMAS[b]
+                arriba = max(arriba, 1.0 - suave(1.4, 2.4, dist_segmento(x, z, ax, az, bx, bz)))
+            h = 0.6 * ruido(x / 9, z / 9) + 0.4
+            # The lava pit: a floor 2.5 m down inside the middle platform.
+            d = math.hypot(x - foso[0], z - foso[1])
+            h -= 2.9 * (1.0 - suave(foso[2], foso[2] + 1.2, d))
+            r.h[k * r.nx + i] = fondo + (h - fondo) * arriba
+    mascara = [0.0] * ((r.nx - 1) * (r.nz - 1))
+    bloquear_pendientes(r, 0.8)
+    for k in range(r.nz - 1):
+        for i in range(r.nx - 1):
+            if min(r.esquinas(i, k)) < -1.2:  # the pit and the drop
+                r.paso[k * (r.nx - 1) + i] = 0
+    rng = random.Random(502)
+    mapa = mapa_base()
+    mapa.update({
+        "paleta": {"hierba": "#4b4139", "hierba2": "#5b4d41", "tierra": "#3e3531",
+                   "roca": "#2f2b29", "sendero": "#6a5947", "fuera": "#201c1a"},
+        "sin_cesped": True,
+        "abismo": {"nivel": -12.0, "tipo": "magma"},
+        "agua_tono": "lava",
+        "lava_lamina": {"borde": poligono(foso[0], foso[1], foso[2] - 0.8, 12, rng, 0.06),
+                        "y": -1.4},
+        "relampagos": True,
+        "ambiente": "ceniza",
+    })
+    return r, mapa
+
+
 def mapa_base():
     """The scenery keys with their empty values; each zone adds its own."""
     return {
@@ -505,8 +606,12 @@ def mapa_base():
     }
 
 
+ZONAS = (("ciudad", zona_ciudad), ("bosque", zona_bosque), ("campos", zona_campos),
+         ("helada", zona_helada), ("grieta", zona_grieta))
+
+
 def escribir_zonas(assets):
-    for nombre, hacer in (("ciudad", zona_ciudad), ("bosque", zona_bosque), ("campos", zona_campos)):
+    for nombre, hacer in ZONAS:
         r, mapa = hacer()
         r.escribir(os.path.join(assets, "terrenos", nombre + ".qzt"))
         os.makedirs(os.path.join(assets, "mapas"), exist_ok=True)

@@ -15,7 +15,7 @@ sys.path.insert(0, AQUI)
 import qzt  # noqa: E402
 
 ASSETS = os.path.join(AQUI, "..", "..", "assets")
-ZONAS = ("ciudad", "bosque", "campos")
+ZONAS = ("ciudad", "bosque", "campos", "helada", "grieta")
 
 
 def png(ancho, alto, bits, color, filas):
@@ -44,6 +44,33 @@ class ZonasTest(unittest.TestCase):
                     with open(os.path.join(tmp, sub, zona + ext), "rb") as a, \
                             open(os.path.join(ASSETS, sub, zona + ext), "rb") as b:
                         self.assertEqual(a.read(), b.read(), "%s/%s%s" % (sub, zona, ext))
+
+
+class ZonasDeAguaTest(unittest.TestCase):
+    """The water, ice and lava of the development zones lie where the ground lets them show."""
+
+    def altura(self, r, x, z):
+        i = min(r.nx - 2, max(0, int((x - r.ox) // r.celda)))
+        k = min(r.nz - 2, max(0, int((z - r.oz) // r.celda)))
+        return r.alt(i, k)
+
+    def test_sheets_stand_above_their_floor_and_the_sea_opens_on_plus_x(self):
+        helada, mh = qzt.zona_helada()
+        grieta, mg = qzt.zona_grieta()
+        for nombre, r, hoja in (("hielo", helada, mh["hielo"]), ("lava", grieta, mg["lava_lamina"])):
+            self.assertGreaterEqual(len(hoja["borde"]), 3, nombre)
+            for x, z in hoja["borde"]:
+                self.assertLess(self.altura(r, x, z), hoja["y"], "%s at (%g, %g)" % (nombre, x, z))
+        self.assertEqual(mg["agua_tono"], "lava")
+        self.assertTrue(mg["relampagos"])
+        # Gaps between the platforms lie under the abyss's culling level.
+        self.assertLess(self.altura(grieta, -55, 55), mg["abismo"]["nivel"] - 0.4)
+        self.assertTrue(mh["nieve_cae"])
+        self.assertIn("desde_x", mh["mar"])
+        self.assertLess(self.altura(helada, 79, 0), mh["agua"], "sea side under the water")
+        self.assertGreater(self.altura(helada, -79, 0), mh["agua"] + 1, "land side above it")
+        _, mc = qzt.zona_campos()
+        self.assertIn("agua", mc)
 
 
 class ImagenTest(unittest.TestCase):

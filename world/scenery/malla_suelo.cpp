@@ -6,6 +6,8 @@
 
 #include "engine/3d/primitive_meshes.h"
 #include "engine/core/log.h"
+#include "engine/core/record.h"
+#include "world/scenery/agua.h"
 #include "world/scenery/material_suelo.h"
 #include "world/scenery/terreno.h"
 
@@ -83,7 +85,11 @@ double nivel_oculto(const Dictionary& mapa) {
     if (mapa.has("abismo")) {
         Dictionary ab = mapa.get("abismo", Dictionary()).to_dictionary();
         Variant nivel = ab.get("nivel", Variant());
-        return nivel.is_number() ? nivel.to_float() - 0.4 : -INF;
+        if (nivel.is_nil()) return -INF;
+        const double n = engine::record::real(nivel, NAN);
+        if (std::isfinite(n)) return n - 0.4;
+        engine::log_warning("[Suelo] abismo.nivel no es un número finito; no se oculta nada.");
+        return -INF;
     }
     Variant oculto = mapa.get("oculto_bajo", Variant());
     return oculto.is_number() ? oculto.to_float() : -INF;
@@ -226,8 +232,7 @@ std::unique_ptr<engine::MeshInstance3D> MallaSuelo::malla(Terreno& t, bool losas
         Variant desde = mapa.get("mar", Dictionary()).to_dictionary().get("desde_x", Variant());
         t.fijar_mar_desde(desde.is_number() ? desde.to_float() : INF);
     }
-    // The zone's water (`agua`) is laid under this node by the water builder, which reads the
-    // same map; the ground itself only shades its shore.
+    if (mapa.has("agua")) Agua::montar(*nodo, t, mapa);
     if (mapa.get("falda", false).to_bool()) {
         auto falda = std::make_unique<engine::MeshInstance3D>("Falda");
         falda->set_layers(engine::layer_bit(1));

@@ -159,7 +159,9 @@ void Terreno::publicar_alturas() const {
     tex.filter_linear = true;
     tex.repeat = false;
     tex.mipmaps = false;
-    tex.half_float = true;
+    // Half floats step by 1/32 m above 32 m, coarser than the water's 3 to 5 cm shore fade:
+    // 32-bit where the GL filters them, half floats only where it would not.
+    tex.full_float_where_filterable = true;
     ShaderGlobals::set_texture(Efectos::ALT_TEX, std::move(tex));
     ShaderGlobals::set(Efectos::ALT_INFO,
                        engine::Array{double(_ox), double(_oz), double(_celda), 1.0});
