@@ -62,6 +62,7 @@ struct Aspecto {
     const char* tipo;
     std::function<bool(const Color&)> tinte;
     float brillo_min, brillo_max;
+    bool ligero = false;  // the touch build's program
 };
 
 }  // namespace
@@ -78,8 +79,9 @@ TEST_F(AbismoPantallaTest, EachLookPaintsThePlaneInItsOwnColours) {
         {"veta", [](const Color& c) { return c.g > c.r && c.b > c.r; }, 0.1f, 2.5f},
         {"cosmos", [](const Color& c) { return c.b > c.g; }, 0.05f, 2.5f},
         {"glaciar", [](const Color& c) { return c.b > c.r; }, 0.3f, 2.8f},
+        {"magma", [](const Color& c) { return c.r > c.b; }, 0.01f, 1.5f, true},
     };
-    static_assert(std::size(aspectos) == Abismo::TIPOS.size());
+    static_assert(std::size(aspectos) == Abismo::TIPOS.size() + 1);
     // From 60 m above the level, looking down at the core's side of the centre.
     mirar({0.0f, 48.0f, 50.0f}, {0.0f, -12.0f, 0.0f});
     for (const Aspecto& a : aspectos) {
@@ -87,6 +89,11 @@ TEST_F(AbismoPantallaTest, EachLookPaintsThePlaneInItsOwnColours) {
         cfg.set("tipo", a.tipo);
         Node3D* abismo = Abismo::montar(escena, cfg, Vector3(0.0f), 200.0f);
         ASSERT_NE(abismo, nullptr) << a.tipo;
+        if (a.ligero) {
+            auto* plano = abismo->get_node("Plano")->as<MeshInstance3D>();
+            static_cast<ShaderMaterial*>(plano->get_material_override().get())
+                ->set_shader_parameter("ligero", true);
+        }
         for (int i = 0; i < 30; ++i) _tree->frame(1.0 / 30.0);  // t moves on; particles appear
         const Image shot = draw();
         const Tono t = tono(shot);
@@ -100,7 +107,8 @@ TEST_F(AbismoPantallaTest, EachLookPaintsThePlaneInItsOwnColours) {
         }
         if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
             Paths::set_user_root(dir);
-            shot.save_png(std::string("user://abismo_") + a.tipo + ".png");
+            shot.save_png(std::string("user://abismo_") + a.tipo + (a.ligero ? "_ligero" : "") +
+                          ".png");
         }
         abismo->queue_free();
         _tree->frame(0.0);
