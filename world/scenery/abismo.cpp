@@ -278,8 +278,9 @@ engine::Node3D* Abismo::montar(engine::Node3D* padre, const Dictionary& cfg, Vec
         engine::log_warning("[Abismo] Centro no finito; no se monta.");
         return nullptr;
     }
-    if (!std::isfinite(tam) || tam <= 0.0f) {
-        engine::log_warning("[Abismo] Tamaño no positivo; no se monta.");
+    // Beyond a million metres the plane's corners and light ranges stop being numbers.
+    if (!std::isfinite(tam) || tam <= 0.0f || tam > 1e6f) {
+        engine::log_warning("[Abismo] Tamaño no positivo o desmedido; no se monta.");
         return nullptr;
     }
     const Registro r = leer(cfg);

@@ -28,7 +28,7 @@ public:
     // Builds the abyss described by `cfg` (keys nivel, tipo, centro; each with its default and a
     // warning naming a bad value) under one new node added to `padre`, the plane centred on the
     // x and z of `centro`, 3 x `tam` on a side. Null (with a warning) for a null parent, a centre
-    // that is not finite or a `tam` that is not a positive number.
+    // that is not finite or a `tam` that is not a positive number (up to a million metres).
     static engine::Node3D* montar(engine::Node3D* padre, const engine::Dictionary& cfg,
                                   engine::Vector3 centro, float tam);
 

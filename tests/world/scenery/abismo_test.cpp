@@ -243,6 +243,7 @@ TEST_F(AbismoTest, BadArgumentsBuildNothing) {
         {escena, Vector3(0.0f), -5.0f},
         {escena, Vector3(0.0f), prueba::NAN_F},
         {escena, Vector3(0.0f), prueba::INF_F},
+        {escena, Vector3(0.0f), 1e30f},
         {escena, Vector3(prueba::NAN_F, 0.0f, 0.0f), 100.0f},
         {nullptr, Vector3(0.0f), 100.0f},
     };
