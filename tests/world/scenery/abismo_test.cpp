@@ -226,10 +226,12 @@ TEST_F(AbismoTest, TouchBubblesTickEveryHalfSecondAndNothingWithoutACamera) {
     for (CPUParticles3D* b : emisores(raiz, "Burbuja")) EXPECT_FALSE(b->emitting);
 }
 
-TEST_F(AbismoTest, TheTimeParameterRunsWithTheClock) {
+TEST_F(AbismoTest, TheTimeParameterRunsWithTheClockAndStartsAgainAt600) {
     engine::Node3D* raiz = montar("nubes");
     pasar(2.0);
     EXPECT_NEAR(material(raiz)->get_shader_parameter("t").to_float(), 2.0, 0.05);
+    pasar(600.0);
+    EXPECT_NEAR(material(raiz)->get_shader_parameter("t").to_float(), 2.0, 0.1);
 }
 
 TEST_F(AbismoTest, BadArgumentsBuildNothing) {
