@@ -298,4 +298,7 @@ TEST_F(AbismoTest, AZoneMapBuildsItsAbyssAtTheOriginAndTheViewCanForceALook) {
     ASSERT_NE(raiz, nullptr);
     EXPECT_EQ(material(raiz)->get_shader_parameter("tipo").to_int(), 8);
     EXPECT_EQ(todos<OmniLight3D>(raiz).size(), 3u);
+    // Each abyss compiles a program of its own; nothing is cached across zones.
+    EXPECT_NE(material(Abismo::de_mapa(escena, mapa, 100.0f))->get_shader(),
+              material(raiz)->get_shader());
 }
