@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/3d/render_list.h"
 #include "engine/core/log.h"
@@ -14,6 +15,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "world/scenery/abismo.h"
 #include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
@@ -87,6 +89,33 @@ void BM_CamposConAgua(benchmark::State& state) {
 BENCHMARK(BM_CamposConAgua)
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The platforms zone "grieta" over each abyss look (arg: the look's code), from the game's
+// camera over its middle: the plane fills most of the view, so its shader is most of the cost.
+void BM_GrietaAbismo(benchmark::State& state) {
+    if (!Ventana::get().display) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    const int codigo = int(state.range(0));
+    state.SetLabel(std::string(tolvane::Abismo::TIPOS[size_t(codigo)]));
+    SceneTree tree;
+    LogCapture quiet;
+    tolvane::VistaSuelo::abismo_tipo = std::string(tolvane::Abismo::TIPOS[size_t(codigo)]);
+    auto* vista = static_cast<tolvane::VistaSuelo*>(
+        tree.root()->add_child(std::make_unique<tolvane::VistaSuelo>("grieta")));
+    tolvane::VistaSuelo::abismo_tipo.clear();
+    vista->camara_de_juego(0.0f, 10.0f);
+    tree.frame(0.5);  // the particles are born, `t` moves on
+    fotogramas(state, tree);
+    if (Renderer* r = Ventana::get().display->renderer())
+        state.counters["draw_calls"] = double(r->draw_calls());
+}
+BENCHMARK(BM_GrietaAbismo)
+    ->DenseRange(0, int(tolvane::Abismo::TIPOS.size()) - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

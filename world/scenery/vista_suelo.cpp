@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "world/scenery/abismo.h"
 #include "world/scenery/agua.h"
 #include "world/scenery/ambiente.h"
 #include "world/scenery/malla_suelo.h"
@@ -30,6 +31,7 @@ void VistaSuelo::entorno_por_defecto(engine::Environment& e, engine::Directional
 
 VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
     engine::Dictionary mapa = Mapa::cargar(zona);
+    if (!abismo_tipo.empty()) Abismo::poner_tipo(mapa, abismo_tipo);
     _terreno = Terreno::cargar(zona, {60.0f, 60.0f});
     _terreno->publicar_alturas();  // the water reads the ground's heights, as in the world scene
     _entorno = engine::Environment::create();
@@ -41,6 +43,7 @@ VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
     we->set_environment(_entorno);
     _suelo = static_cast<engine::MeshInstance3D*>(
         add_child(MallaSuelo::malla(*_terreno, false, false, mapa)));
+    _abismo = Abismo::de_mapa(this, mapa, _terreno->size().x);
     Agua::laminas(*this, mapa);
     _camara = add_child<engine::Camera3D>("Camara");
     _camara->fov = 60.0f;

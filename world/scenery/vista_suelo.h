@@ -27,6 +27,10 @@ public:
     engine::MeshInstance3D* suelo() const { return _suelo; }
     const engine::EnvironmentRef& entorno() const { return _entorno; }
     const std::shared_ptr<Terreno>& terreno() const { return _terreno; }
+    // The zone's abyss (null without one), as the world scene builds it.
+    engine::Node3D* abismo() const { return _abismo; }
+    // The abyss look every view shows whatever the map says ("": the map's); --abismo=<tipo>.
+    inline static std::string abismo_tipo;
 
     // The camera `distancia` metres from the zone's centre, `altura` above it, looking at it
     // from the heading `giro` (degrees).
@@ -45,6 +49,7 @@ private:
     engine::Camera3D* _camara = nullptr;
     engine::DirectionalLight3D* _sol = nullptr;
     engine::MeshInstance3D* _suelo = nullptr;
+    engine::Node3D* _abismo = nullptr;
 };
 
 }  // namespace tolvane

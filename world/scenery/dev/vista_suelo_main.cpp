@@ -1,11 +1,13 @@
 // vista_suelo: shows a zone's ground (its terrain, map, ambience and skirt) in a window, from a
 // camera that circles the zone slowly, before the world scene exists.
 //
-//   vista_suelo [engine arguments] -- [zona] [--juego] [--captura=archivo.png]
+//   vista_suelo [engine arguments] -- [zona] [--juego] [--captura=archivo.png] [--abismo=tipo]
 //
 // The zone defaults to "campos". With --juego the world scene's camera crosses the zone from
 // west to east along its middle, as a player walking it would see it. With --captura the third
-// frame is saved as PNG (a user://, res:// or relative path) and the program ends.
+// frame is saved as PNG (a user://, res:// or relative path) and the program ends. --abismo
+// shows that abyss look (magma, nubes, vacio, sima, arena, nucleo, veta, cosmos, glaciar) under
+// the zone whatever its map says.
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     for (const std::string& a : engine::OS::user_args()) {
         if (a.rfind("--captura=", 0) == 0)
             captura = a.substr(10);
+        else if (a.rfind("--abismo=", 0) == 0)
+            tolvane::VistaSuelo::abismo_tipo = a.substr(9);
         else if (a == "--juego")
             juego = true;
         else if (!a.empty() && a[0] != '-')
