@@ -80,17 +80,8 @@ engine::MeshArrays Agua::_hoja(const std::vector<Vector2>& puntos, float alto) {
         a.normals.push_back({0.0f, 1.0f, 0.0f});
         a.uvs.push_back(p);
     }
-    // The engine's front faces run clockwise; the triangulation's are counter-clockwise seen
-    // from above, so each triple is checked and turned to face up.
-    for (size_t j = 0; j + 2 < tri.size(); j += 3) {
-        const Vector2 p0 = puntos[size_t(tri[j])], p1 = puntos[size_t(tri[j + 1])],
-                      p2 = puntos[size_t(tri[j + 2])];
-        const float giro = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
-        const bool al_reves = giro < 0.0f;
-        a.indices.push_back(uint32_t(tri[j]));
-        a.indices.push_back(uint32_t(tri[al_reves ? j + 2 : j + 1]));
-        a.indices.push_back(uint32_t(tri[al_reves ? j + 1 : j + 2]));
-    }
+    // The triangulation already winds each triple to face up.
+    for (int i : tri) a.indices.push_back(uint32_t(i));
     return a;
 }
 
