@@ -1,0 +1,103 @@
+// The veil in a real window: a prop between the camera and the player is dithered away above the
+// player's feet + 1.2 m, by half where its footprint is 3.25 m from the sight line, and not at all
+// behind the player. Runs under Xvfb with Mesa in CTest; skips without a display.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/3d/light_3d.h"
+#include "engine/3d/multi_mesh_instance_3d.h"
+#include "engine/3d/primitive_meshes.h"
+#include "engine/3d/standard_material_3d.h"
+#include "engine/gfx/shader_globals.h"
+#include "engine/io/paths.h"
+#include "tests/world/scenery/gl/efectos_ventana.h"
+#include "world/scenery/velo.h"
+
+using namespace engine;
+using tolvane::Velo;
+
+namespace {
+
+class VeloPantallaTest : public prueba::EfectosVentana {
+protected:
+    // A prop of two stacked blocks with one footprint: red above the cut height, green below.
+    void prop(Vector3 centro) {
+        struct Bloque {
+            float y0, y1;
+            Color color;
+        };
+        for (const Bloque& b :
+             {Bloque{1.25f, 4.0f, Color(1, 0, 0)}, Bloque{0.0f, 1.15f, Color(0, 1, 0)}}) {
+            auto fuente = StandardMaterial3D::create();
+            fuente->albedo_color = b.color;
+            auto mm = std::make_shared<MultiMesh>();
+            mm->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box({2.0f, b.y1 - b.y0, 2.0f}),
+                                               Velo::material_de(fuente)));
+            mm->set_instance_count(1);
+            mm->set_instance_transform(
+                0, glm::translate(glm::mat4(1.0f), centro + Vector3(0, (b.y0 + b.y1) / 2, 0)));
+            mm->set_instance_custom_data(0, {centro.x, centro.z, 1.0f, 1.0f});
+            escena->add_child<MultiMeshInstance3D>("Prop")->set_multimesh(mm);
+        }
+    }
+    static int contar(const Image& img, bool rojo) {
+        int n = 0;
+        for (int y = 0; y < img.get_height(); ++y)
+            for (int x = 0; x < img.get_width(); ++x) {
+                const Color c = img.get_pixel(x, y);
+                n += rojo ? c.r > c.g + 0.2f : c.g > c.r + 0.2f;
+            }
+        return n;
+    }
+};
+
+TEST_F(VeloPantallaTest, CutsPropsOnTheCameraSideAboveTheFeet) {
+    if (!abrir("velo")) GTEST_SKIP() << "no display";
+    auto* sol = escena->add_child<DirectionalLight3D>("Sol");
+    sol->set_rotation_degrees({-50.0f, 20.0f, 0.0f});
+    const Vector3 ojo(0.0f, 6.0f, 14.0f), jugador(0.0f, 0.0f, 0.0f);
+    mirar(ojo, {0.0f, 1.5f, 0.0f});
+    struct Caso {
+        const char* nombre;
+        Vector3 centro;
+        float queda_min, queda_max;  // share of the upper block still drawn
+    };
+    const Caso casos[] = {
+        {"on the sight line", {0.0f, 0.0f, 7.0f}, 0.0f, 0.02f},
+        {"3.25 m off it", {4.25f, 0.0f, 7.0f}, 0.4f, 0.6f},
+        {"behind the player", {0.0f, 0.0f, -5.0f}, 0.99f, 1.0f},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        prop(c.centro);
+        Velo::actualizar(camara, ojo);  // both points the same: nothing is cut
+        const Image entero = draw();
+        Velo::actualizar(camara, jugador);
+        const Image velado = draw();
+        const int rojo = contar(entero, true), verde = contar(entero, false);
+        if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
+            Paths::set_user_root(dir);
+            entero.save_png(std::string("user://velo_entero_") + std::to_string(&c - casos) +
+                            ".png");
+        }
+        ASSERT_GT(rojo, 200);
+        ASSERT_GT(verde, 50);
+        const float queda = float(contar(velado, true)) / float(rojo);
+        EXPECT_GE(queda, c.queda_min);
+        EXPECT_LE(queda, c.queda_max);
+        EXPECT_GE(contar(velado, false), verde * 99 / 100) << "the lowest 1.2 m stay";
+        if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
+            Paths::set_user_root(dir);
+            velado.save_png(std::string("user://velo_") + std::to_string(&c - casos) + ".png");
+        }
+        for (Node* n : escena->get_children())
+            if (n->get_name().rfind("Prop", 0) == 0) n->queue_free();
+        _tree->frame(0.016);
+    }
+    ShaderGlobals::set(Velo::JUGADOR, Vector3(0.0f));
+    ShaderGlobals::set(Velo::CAMARA, Vector3(0.0f));
+}
+
+}  // namespace
