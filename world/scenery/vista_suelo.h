@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/3d/camera_3d.h"
+#include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/environment.h"
 #include "engine/3d/light_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
@@ -27,6 +29,8 @@ public:
     engine::MeshInstance3D* suelo() const { return _suelo; }
     const engine::EnvironmentRef& entorno() const { return _entorno; }
     const std::shared_ptr<Terreno>& terreno() const { return _terreno; }
+    // The ground point the camera looks at: where a player would stand.
+    engine::Vector3 foco() const { return _foco; }
 
     // The camera `distancia` metres from the zone's centre, `altura` above it, looking at it
     // from the heading `giro` (degrees).
@@ -40,7 +44,13 @@ public:
                                     bool movil);
 
 private:
+    // The weather over the focus, and the veil's camera and player (and its stand-in, when
+    // shown), after each camera move.
+    void _seguir();
+
     std::shared_ptr<Terreno> _terreno;
+    std::vector<engine::Weak<engine::CPUParticles3D>> _caidas;
+    engine::Vector3 _foco{0.0f};
     engine::EnvironmentRef _entorno;
     engine::Camera3D* _camara = nullptr;
     engine::DirectionalLight3D* _sol = nullptr;

@@ -5,7 +5,8 @@
 //
 // The zone defaults to "campos". With --juego the world scene's camera crosses the zone from
 // west to east along its middle, as a player walking it would see it. With --captura the third
-// frame is saved as PNG (a user://, res:// or relative path) and the program ends.
+// frame is saved as PNG (a user://, res:// or relative path) and the program ends. The map's
+// weather follows the view's focus, where a stand-in player stands among veiled pillars.
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "world/scenery/terreno.h"
+#include "world/scenery/velo_muestra.h"
 #include "world/scenery/vista_suelo.h"
 
 namespace {
@@ -29,7 +31,9 @@ namespace {
 class Vuelta : public tolvane::VistaSuelo {
 public:
     Vuelta(const std::string& zona, std::string captura, bool juego)
-        : VistaSuelo(zona), _captura(std::move(captura)), _juego(juego) {}
+        : VistaSuelo(zona), _captura(std::move(captura)), _juego(juego) {
+        tolvane::VeloMuestra::montar(this);
+    }
 
 protected:
     void _process(double delta) override {
