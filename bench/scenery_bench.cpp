@@ -1,12 +1,14 @@
 // The scenery's cost on the machine's GL (Mesa llvmpipe under Xvfb in CI): whole frames of the
 // development field zone at 1280 x 720 from the game's camera, with its water and without it,
 // in one run so the figures compare. Frames need a display; without one they report an error.
+// The weather's CPU side (a step of each falling kind, its pre-simulation) needs none.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
@@ -14,6 +16,7 @@
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "world/scenery/clima.h"
 #include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
@@ -87,5 +90,50 @@ BENCHMARK(BM_CamposConAgua)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// The field zone under the 700 snowflakes of a snowy zone, kept over the view's focus.
+void BM_CamposConNieve(benchmark::State& state) {
+    if (!Ventana::get().display) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    LogCapture quiet;
+    auto* vista = campos(tree);
+    tolvane::Clima::nieve(vista);
+    tolvane::Clima::seguir(tolvane::Clima::caidas(vista), vista->foco());
+    tree.frame(1.0 / 60.0);  // the pre-simulation stays out of the timing
+    fotogramas(state, tree);
+}
+BENCHMARK(BM_CamposConNieve)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The falling kinds in the order of the map keys: leaves, snow, ash, void embers.
+const tolvane::Clima::Caida* const CAIDAS[] = {&tolvane::Clima::HOJAS, &tolvane::Clima::NIEVE,
+                                               &tolvane::Clima::CENIZA, &tolvane::Clima::PAVESAS};
+
+// One frame's simulation of a full falling emitter (target: under 0.5 ms).
+void BM_PasoClima(benchmark::State& state) {
+    const tolvane::Clima::Caida& o = *CAIDAS[state.range(0)];
+    Node3D padre("Zona");
+    CPUParticles3D* e = tolvane::Clima::_caida(&padre, o);
+    e->step(1.0f / 60.0f);  // pre-simulated: the box is full from here on
+    for (auto _ : state) e->step(1.0f / 60.0f);
+    state.SetLabel(std::string(o.tipo));
+    state.counters["particles"] = double(e->get_alive_count());
+}
+BENCHMARK(BM_PasoClima)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The pre-simulation that fills the box before its first frame: a lifetime in 1/30 s steps.
+void BM_PresimulacionClima(benchmark::State& state) {
+    const tolvane::Clima::Caida& o = *CAIDAS[state.range(0)];
+    Node3D padre("Zona");
+    CPUParticles3D* e = tolvane::Clima::_caida(&padre, o);
+    for (auto _ : state) {
+        e->restart();
+        e->step(1.0f / 60.0f);
+    }
+    state.SetLabel(std::string(o.tipo));
+}
+BENCHMARK(BM_PresimulacionClima)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
