@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "engine/3d/light_3d.h"
 #include "engine/3d/multi_mesh_instance_3d.h"
@@ -98,6 +100,54 @@ TEST_F(VeloPantallaTest, CutsPropsOnTheCameraSideAboveTheFeet) {
     }
     ShaderGlobals::set(Velo::JUGADOR, Vector3(0.0f));
     ShaderGlobals::set(Velo::CAMARA, Vector3(0.0f));
+}
+
+// The finishes the zone map sets: a pure blue part glows at full crystal weight, upward faces
+// take the snow colour, and the inside of a part reads as shadow.
+TEST_F(VeloPantallaTest, FinishesShowOnTheirFaces) {
+    if (!abrir("acabados")) GTEST_SKIP() << "no display";
+    mirar({0.0f, 8.0f, 0.01f});  // straight down on the box's top face
+    struct Caso {
+        const char* nombre;
+        Color color;
+        const char* parametro;
+        Variant valor;
+        std::function<bool(const Color& sin, const Color& con)> bien;
+    };
+    const Caso casos[] = {
+        {"crystal", Color(0, 0, 1), "cristal_fuerza", 1.4,
+         [](const Color& a, const Color& b) { return b.b > a.b + 0.2f && b.r < 0.1f; }},
+        {"snow", Color(0.2f, 0.15f, 0.1f), "nieve", 1.0,
+         [](const Color& a, const Color& b) { return b.b > a.b + 0.05f && b.b >= b.r - 0.02f; }},
+        {"inside", Color(0.8f, 0.8f, 0.8f), "cimientos", 1.2,
+         [](const Color& a, const Color& b) { return brillo(b) < brillo(a) * 0.3f; }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto fuente = StandardMaterial3D::create();
+        fuente->albedo_color = c.color;
+        auto v = Velo::material_de(fuente);
+        auto* caja = escena->add_child<MeshInstance3D>("Caja");
+        caja->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box({3.0f, 1.0f, 3.0f}), v));
+        const bool dentro = std::string(c.nombre) == "inside";
+        Velo::actualizar(camara, {0.0f, 0.0f, 0.0f});
+        const Image sin = draw();
+        const Color a = en(sin, {0.0f, 0.5f, 0.0f});
+        // The inside: from a camera within the box, its faces are seen from behind.
+        if (dentro) mirar({0.0f, 0.0f, 0.01f}, {0.0f, -1.0f, 0.0f});
+        v->set_shader_parameter(c.parametro, c.valor);
+        const Image con = draw();
+        const Color b = dentro ? con.get_pixel(120, 120) : en(con, {0.0f, 0.5f, 0.0f});
+        EXPECT_TRUE(c.bien(a, b)) << "without " << a.r << " " << a.g << " " << a.b << ", with "
+                                  << b.r << " " << b.g << " " << b.b;
+        if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
+            Paths::set_user_root(dir);
+            con.save_png(std::string("user://velo_") + c.nombre + ".png");
+        }
+        if (dentro) mirar({0.0f, 8.0f, 0.01f});
+        caja->queue_free();
+        _tree->frame(0.016);
+    }
 }
 
 }  // namespace
