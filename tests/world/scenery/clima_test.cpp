@@ -11,8 +11,11 @@
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/light_3d.h"
 #include "engine/core/log.h"
+#include "engine/gfx/shader_globals.h"
 #include "engine/scene/timer.h"
 #include "tests/world/scenery/efectos_prueba.h"
+#include "world/scenery/velo.h"
+#include "world/scenery/vista_suelo.h"
 
 using engine::CPUParticles3D;
 using engine::Dictionary;
@@ -100,6 +103,22 @@ TEST_F(ClimaTest, EveryFallingEmitterFollowsAtItsOwnHeight) {
     EXPECT_EQ(log.warnings().size(), 1u);
     Clima::seguir(caidas, {0.0f, 0.0f, 0.0f});  // a freed one is skipped
     EXPECT_EQ(caidas[1]->get_global_position(), Vector3(0.0f, 12.0f, 0.0f));
+}
+
+TEST_F(ClimaTest, TheGroundViewKeepsItsWeatherAndVeilOnItsFocus) {
+    // The forest map lets leaves fall.
+    auto* vista = static_cast<tolvane::VistaSuelo*>(
+        escena->add_child(std::make_unique<tolvane::VistaSuelo>("bosque")));
+    auto caidas = Clima::caidas(vista);
+    ASSERT_EQ(caidas.size(), 1u);
+    EXPECT_EQ(caidas[0]->amount, 220);
+    vista->camara_de_juego(10.0f, -5.0f);
+    const Vector3 foco = vista->foco();
+    EXPECT_EQ(foco.x, 10.0f);
+    EXPECT_EQ(caidas[0]->get_global_position(), foco + Vector3(0.0f, 12.0f, 0.0f));
+    EXPECT_EQ(engine::ShaderGlobals::get(tolvane::Velo::JUGADOR), engine::Variant(foco));
+    EXPECT_EQ(engine::ShaderGlobals::get(tolvane::Velo::CAMARA),
+              engine::Variant(vista->camara()->get_global_position()));
 }
 
 // The impact orbs of the bolts: one per strike, named "Destello", at the strike point.
