@@ -14,6 +14,8 @@
 #include "engine/3d/standard_material_3d.h"
 #include "engine/gfx/shader_globals.h"
 #include "engine/io/paths.h"
+#include "engine/render/gl_context.h"
+#include "tests/support/gl_window_test.h"
 #include "tests/world/scenery/gl/efectos_ventana.h"
 #include "world/scenery/velo.h"
 
@@ -148,6 +150,52 @@ TEST_F(VeloPantallaTest, FinishesShowOnTheirFaces) {
         caja->queue_free();
         _tree->frame(0.016);
     }
+}
+
+// The veil's program on the API of phones: it compiles there and cuts the same way.
+class VeloGlesTest : public test_support::GlWindowTest {};
+
+TEST_F(VeloGlesTest, CompilesAndCutsOnGles3) {
+    Clock::use_manual();
+    if (!open_window("velo gles", {120, 120}, true)) return;
+    if (!GlContext::is_gles()) GTEST_SKIP() << "the driver gave desktop GL";
+    Render3D::install();
+    SceneTree tree;
+    auto* raiz = tree.root()->add_child<Node3D>("Escena");
+    auto env = Environment::create();
+    env->background_mode = Environment::BG_COLOR;
+    env->background_color = Color(0, 0, 0);
+    env->ambient_light_source = Environment::AMBIENT_COLOR;
+    env->ambient_light_color = Color(0.5f, 0.5f, 0.5f);
+    raiz->add_child<WorldEnvironment>("Entorno")->set_environment(env);
+    auto* cam = raiz->add_child<Camera3D>("Camara");
+    cam->set_position({0.0f, 3.0f, 8.0f});
+    cam->look_at({0.0f, 2.0f, 0.0f});
+    cam->make_current();
+    auto fuente = StandardMaterial3D::create();
+    fuente->albedo_color = Color(1, 0, 0);
+    auto mm = std::make_shared<MultiMesh>();
+    mm->set_mesh(
+        PrimitiveMeshes::mesh(PrimitiveMeshes::box({2.0f, 2.0f, 2.0f}), Velo::material_de(fuente)));
+    mm->set_instance_count(1);
+    mm->set_instance_transform(0, glm::translate(glm::mat4(1.0f), Vector3(0.0f, 3.0f, 4.0f)));
+    mm->set_instance_custom_data(0, {0.0f, 4.0f, 1.0f, 1.0f});
+    raiz->add_child<MultiMeshInstance3D>("Prop")->set_multimesh(mm);
+    auto rojo = [&] {
+        LogCapture log;
+        _renderer->render_frame(tree);
+        const Image shot = _renderer->capture_frame();
+        for (const auto& w : log.warnings()) ADD_FAILURE() << w;
+        const Color c =
+            shot.get_pixel(60, cam->unproject_position({0.0f, 3.0f, 5.0f}, {120, 120}).y);
+        return c.r > c.g + 0.2f && c.r > c.b + 0.2f;
+    };
+    Velo::actualizar(cam, cam->get_global_position());
+    EXPECT_TRUE(rojo()) << "drawn in its own colour, not the fallback";
+    Velo::actualizar(cam, {0.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(rojo()) << "cut on the sight line";
+    ShaderGlobals::set(Velo::JUGADOR, Vector3(0.0f));
+    ShaderGlobals::set(Velo::CAMARA, Vector3(0.0f));
 }
 
 }  // namespace
