@@ -106,7 +106,9 @@ void destello(engine::DirectionalLight3D* luz) {
 
 void rayo(Node3D* padre, engine::Timer* reloj, engine::DirectionalLight3D* luz) {
     engine::Rng& azar = Efectos::_azar();
-    reloj->set_wait_time(azar.randf_range(5.0, 12.0));
+    // Restarted, not just given a new wait: a repeating timer has already begun its next
+    // period with the old one.
+    reloj->start(azar.randf_range(5.0, 12.0));
     Vector3 centro(0.0f);
     if (engine::SceneTree* arbol = padre->get_tree())
         if (auto* cam = engine::Camera3D::find_current(arbol->root()))
