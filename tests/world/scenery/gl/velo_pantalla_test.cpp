@@ -105,8 +105,17 @@ TEST_F(VeloPantallaTest, CutsPropsOnTheCameraSideAboveTheFeet) {
 }
 
 // The finishes the zone map sets: a pure blue part glows at full crystal weight, upward faces
-// take the snow colour, and the inside of a part reads as shadow.
+// take the snow colour, a stone detail shades a grey part, and the inside of a part reads as
+// shadow.
 TEST_F(VeloPantallaTest, FinishesShowOnTheirFaces) {
+    auto liso = [](Color c) {
+        Image img = Image::create(4, 4, Image::FORMAT_RGBA8);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) img.set_pixel(x, y, c);
+        auto t = Texture::create(std::move(img));
+        t->repeat = true;
+        return t;
+    };
     if (!abrir("acabados")) GTEST_SKIP() << "no display";
     mirar({0.0f, 8.0f, 0.01f});  // straight down on the box's top face
     struct Caso {
@@ -121,6 +130,9 @@ TEST_F(VeloPantallaTest, FinishesShowOnTheirFaces) {
          [](const Color& a, const Color& b) { return b.b > a.b + 0.2f && b.r < 0.1f; }},
         {"snow", Color(0.2f, 0.15f, 0.1f), "nieve", 1.0,
          [](const Color& a, const Color& b) { return b.b > a.b + 0.05f && b.b >= b.r - 0.02f; }},
+        // A dark stone detail (a third of its expected mean) darkens a grey part.
+        {"stone", Color(0.5f, 0.5f, 0.5f), "usa_detalle", true,
+         [](const Color& a, const Color& b) { return brillo(b) < brillo(a) * 0.9f; }},
         {"inside", Color(0.8f, 0.8f, 0.8f), "cimientos", 1.2,
          [](const Color& a, const Color& b) { return brillo(b) < brillo(a) * 0.3f; }},
     };
@@ -129,6 +141,8 @@ TEST_F(VeloPantallaTest, FinishesShowOnTheirFaces) {
         auto fuente = StandardMaterial3D::create();
         fuente->albedo_color = c.color;
         auto v = Velo::material_de(fuente);
+        v->set_shader_texture("detalle_alb", liso(Color(0.2f, 0.2f, 0.2f)));
+        v->set_shader_texture("detalle_nor", liso(Color(0.5f, 0.5f, 1.0f)));
         auto* caja = escena->add_child<MeshInstance3D>("Caja");
         caja->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box({3.0f, 1.0f, 3.0f}), v));
         const bool dentro = std::string(c.nombre) == "inside";
