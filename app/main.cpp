@@ -18,6 +18,7 @@
 #include "engine/platform/windowed_gui.h"
 #include "engine/render/render_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "world/scenery/velo.h"
 
 int main(int argc, char** argv) {
     engine::OS::init(argc, argv);
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     engine::Render3D::install();
     // Models load through the resource loader, in the background too (loading screens).
     engine::SceneTemplate::register_formats();
+    // The veil's camera and player points exist before any shader that reads them is built.
+    tolvane::Velo::declarar_globales();
     // A window unless told otherwise or there is nowhere to show one.
     std::unique_ptr<engine::Display> display;
     if (!args.headless) {

@@ -1,6 +1,7 @@
 // The scenery's cost on the machine's GL (Mesa llvmpipe under Xvfb in CI): whole frames of the
 // development field zone at 1280 x 720 from the game's camera, with its water and without it,
 // in one run so the figures compare. Frames need a display; without one they report an error.
+// The weather's CPU side (a step of each falling kind, its pre-simulation) needs none.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ventana.h"
 #include "engine/3d/render_list.h"
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
@@ -16,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "world/scenery/abismo.h"
+#include "world/scenery/clima.h"
 #include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
@@ -23,28 +26,8 @@ using namespace engine;
 
 namespace {
 
-// One window for every benchmark of the run.
-struct Ventana {
-    std::unique_ptr<SdlDisplay> display;
-    Ventana() {
-        Paths::set_res_root(TOLVANE_ASSETS_DIR);
-        Render3D::install();
-        SdlDisplay::Options o;
-        o.title = "scenery bench";
-        o.size = {1280, 720};
-        o.resizable = false;
-        o.vsync = false;
-        LogCapture quiet;  // missing texture photographs, driver notes
-        display = SdlDisplay::create(o);
-    }
-    static Ventana& get() {
-        static Ventana v;
-        return v;
-    }
-};
-
 void fotogramas(benchmark::State& state, SceneTree& tree) {
-    Renderer* r = Ventana::get().display ? Ventana::get().display->renderer() : nullptr;
+    Renderer* r = bench::renderer("scenery bench");
     if (!r) {
         state.SkipWithError("no display for a GL context");
         return;
@@ -73,7 +56,7 @@ tolvane::VistaSuelo* campos(SceneTree& tree) {
 
 // Arg 0: the ground bare (its water node hidden); arg 1: with its water.
 void BM_CamposConAgua(benchmark::State& state) {
-    if (!Ventana::get().display) {
+    if (!bench::renderer("scenery bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -96,7 +79,7 @@ BENCHMARK(BM_CamposConAgua)
 // The platforms zone "grieta" over each abyss look (arg: the look's code), from the game's
 // camera over its middle: the plane fills most of the view, so its shader is most of the cost.
 void BM_GrietaAbismo(benchmark::State& state) {
-    if (!Ventana::get().display) {
+    if (!bench::renderer("scenery bench")) {
         state.SkipWithError("no display for a GL context");
         return;
     }
@@ -111,7 +94,7 @@ void BM_GrietaAbismo(benchmark::State& state) {
     vista->camara_de_juego(0.0f, 10.0f);
     tree.frame(0.5);  // the particles are born, `t` moves on
     fotogramas(state, tree);
-    if (Renderer* r = Ventana::get().display->renderer())
+    if (Renderer* r = bench::renderer("scenery bench"))
         state.counters["draw_calls"] = double(r->draw_calls());
 }
 BENCHMARK(BM_GrietaAbismo)
@@ -119,5 +102,50 @@ BENCHMARK(BM_GrietaAbismo)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// The field zone under the 700 snowflakes of a snowy zone, kept over the view's focus.
+void BM_CamposConNieve(benchmark::State& state) {
+    if (!bench::renderer("scenery bench")) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    LogCapture quiet;
+    auto* vista = campos(tree);
+    tolvane::Clima::nieve(vista);
+    tolvane::Clima::seguir(tolvane::Clima::caidas(vista), vista->foco());
+    tree.frame(1.0 / 60.0);  // the pre-simulation stays out of the timing
+    fotogramas(state, tree);
+}
+BENCHMARK(BM_CamposConNieve)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The falling kinds in the order of the map keys: leaves, snow, ash, void embers.
+const tolvane::Clima::Caida* const CAIDAS[] = {&tolvane::Clima::HOJAS, &tolvane::Clima::NIEVE,
+                                               &tolvane::Clima::CENIZA, &tolvane::Clima::PAVESAS};
+
+// One frame's simulation of a full falling emitter (target: under 0.5 ms).
+void BM_PasoClima(benchmark::State& state) {
+    const tolvane::Clima::Caida& o = *CAIDAS[state.range(0)];
+    Node3D padre("Zona");
+    CPUParticles3D* e = tolvane::Clima::_caida(&padre, o);
+    e->step(1.0f / 60.0f);  // pre-simulated: the box is full from here on
+    for (auto _ : state) e->step(1.0f / 60.0f);
+    state.SetLabel(std::string(o.tipo));
+    state.counters["particles"] = double(e->get_alive_count());
+}
+BENCHMARK(BM_PasoClima)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The pre-simulation that fills the box before its first frame: a lifetime in 1/30 s steps.
+void BM_PresimulacionClima(benchmark::State& state) {
+    const tolvane::Clima::Caida& o = *CAIDAS[state.range(0)];
+    Node3D padre("Zona");
+    CPUParticles3D* e = tolvane::Clima::_caida(&padre, o);
+    for (auto _ : state) {
+        e->restart();
+        e->step(1.0f / 60.0f);
+    }
+    state.SetLabel(std::string(o.tipo));
+}
+BENCHMARK(BM_PresimulacionClima)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

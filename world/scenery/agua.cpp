@@ -265,7 +265,6 @@ void Agua::alerta(double dura) {
 }
 
 void Agua::laminas(engine::Node3D& padre, const Dictionary& mapa) {
-    if (mapa.has("hielo")) hielo(padre, mapa.get("hielo", Variant()));
     if (mapa.has("lava_lamina")) lamina(padre, mapa.get("lava_lamina", Variant()), mapa);
 }
 

@@ -26,10 +26,6 @@ public:
     static constexpr float PASO = 3.0f;
     static constexpr float PASO_MOVIL = 6.0f;
     static constexpr int POZAS = 8;
-    // The ice stands this far above its record's height, clear of the ground it lies on.
-    static constexpr float SOBRE_HIELO = 0.04f;
-    // Texture repeats per metre of the ice's albedo.
-    static constexpr float REPETICION_HIELO = 0.06f;
 
     // Lays the sea or lake of the map under `padre` (the ground node, at the origin), records
     // its material as the latest and returns the node "Agua". `movil`: the touch-mode grid.
@@ -44,12 +40,8 @@ public:
     // The rising tide on the latest sea: `alerta` 0 -> 1 over 0.8 dura, held 0.2 dura + 0.6 s,
     // back to 0 over 1.5 s. Nothing before the first montar.
     static void alerta(double dura);
-    // The ice sheet of the map's `hielo` record (`borde`, `y`) under `padre`; nullptr when the
-    // outline gives no triangles.
-    static engine::MeshInstance3D* hielo(engine::Node3D& padre, const engine::Variant& d);
-
-    // What the zone map loader lays of this library, in its order: the `hielo` sheet, then the
-    // `lava_lamina` sheet (for the development view, before the map loader exists).
+    // What the zone map loader lays of this library: the `lava_lamina` sheet (for the
+    // development view, before the map loader exists). The ice sheet is the weather's.
     static void laminas(engine::Node3D& padre, const engine::Dictionary& mapa);
 
     // The one water shader, with its parameters' defaults; built on first use.
@@ -73,8 +65,6 @@ public:
     // A flat sheet over the outline's triangles at height `alto`, facing up, UVs the world's x
     // and z; empty without triangles.
     static engine::MeshArrays _hoja(const std::vector<engine::Vector2>& puntos, float alto);
-    // The ice's seamless albedo (built once).
-    static const engine::TextureRef& _textura_hielo();
 };
 
 }  // namespace tolvane

@@ -5,10 +5,13 @@
 #include "world/scenery/abismo.h"
 #include "world/scenery/agua.h"
 #include "world/scenery/ambiente.h"
+#include "world/scenery/clima.h"
 #include "world/scenery/malla_suelo.h"
 #include "world/scenery/mapa.h"
 #include "world/scenery/material_suelo.h"
 #include "world/scenery/terreno.h"
+#include "world/scenery/velo.h"
+#include "world/scenery/velo_muestra.h"
 
 namespace tolvane {
 
@@ -45,6 +48,8 @@ VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
         add_child(MallaSuelo::malla(*_terreno, false, false, mapa)));
     _abismo = Abismo::de_mapa(this, mapa, _terreno->size().x);
     Agua::laminas(*this, mapa);
+    Clima::montar(this, mapa);
+    _caidas = Clima::caidas(this);
     _camara = add_child<engine::Camera3D>("Camara");
     _camara->fov = 60.0f;
     _camara->make_current();
@@ -59,6 +64,8 @@ void VistaSuelo::encuadrar(float distancia, float altura, float giro) {
     const float g = glm::radians(giro);
     _camara->set_position({cx + std::sin(g) * distancia, h + altura, cz + std::cos(g) * distancia});
     _camara->look_at({cx, h, cz});
+    _foco = {cx, h, cz};
+    _seguir();
 }
 
 void VistaSuelo::camara_de_juego(float x, float z) {
@@ -68,6 +75,15 @@ void VistaSuelo::camara_de_juego(float x, float z) {
     _camara->far = 400.0f;
     _camara->set_position({x, h + 18.0f * std::sin(pitch), z + 18.0f * std::cos(pitch)});
     _camara->look_at({x, h, z});
+    _foco = {x, h, z};
+    _seguir();
+}
+
+void VistaSuelo::_seguir() {
+    Clima::seguir(_caidas, _foco);
+    Velo::actualizar(_camara, _foco);
+    if (auto* m = get_node_or_null(VeloMuestra::NOMBRE))
+        VeloMuestra::colocar(m->as<engine::Node3D>(), _camara->get_global_position(), _foco);
 }
 
 }  // namespace tolvane

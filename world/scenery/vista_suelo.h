@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/3d/camera_3d.h"
+#include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/environment.h"
 #include "engine/3d/light_3d.h"
 #include "engine/3d/mesh_instance_3d.h"
@@ -31,6 +33,8 @@ public:
     engine::Node3D* abismo() const { return _abismo; }
     // The abyss look every view shows whatever the map says ("": the map's); --abismo=<tipo>.
     inline static std::string abismo_tipo;
+    // The ground point the camera looks at: where a player would stand.
+    engine::Vector3 foco() const { return _foco; }
 
     // The camera `distancia` metres from the zone's centre, `altura` above it, looking at it
     // from the heading `giro` (degrees).
@@ -44,7 +48,13 @@ public:
                                     bool movil);
 
 private:
+    // The weather over the focus, and the veil's camera and player (and its stand-in, when
+    // shown), after each camera move.
+    void _seguir();
+
     std::shared_ptr<Terreno> _terreno;
+    std::vector<engine::Weak<engine::CPUParticles3D>> _caidas;
+    engine::Vector3 _foco{0.0f};
     engine::EnvironmentRef _entorno;
     engine::Camera3D* _camara = nullptr;
     engine::DirectionalLight3D* _sol = nullptr;

@@ -283,42 +283,6 @@ TEST(Agua, SheetsOfWaterAndLava) {
     EXPECT_EQ(padre.get_child_count(), hijos) << "two points lay nothing";
 }
 
-TEST(Agua, IceSheetStandsFourCentimetresUp) {
-    Node3D padre("Zona");
-    const Dictionary rec{{"borde", Array{Array{0, 0}, Array{6, 0}, Array{0, 6}}}, {"y", 1.5}};
-    auto* hielo = Agua::hielo(padre, rec);
-    ASSERT_TRUE(hielo);
-    const auto& a = hielo->get_mesh()->get_surface(0).arrays;
-    ASSERT_EQ(a.positions.size(), size_t(3));
-    for (size_t v = 0; v < 3; ++v) {
-        EXPECT_FLOAT_EQ(a.positions[v].y, 1.54f);
-        EXPECT_EQ(a.normals[v], engine::Vector3(0, 1, 0));
-        // World x and z as texture coordinates, scaled to 0.06 repeats per metre.
-        EXPECT_EQ(a.uvs[v], engine::Vector2(a.positions[v].x, a.positions[v].z));
-    }
-    EXPECT_TRUE(mira_arriba(a));
-    auto* m =
-        dynamic_cast<engine::StandardMaterial3D*>(hielo->get_mesh()->get_surface(0).material.get());
-    ASSERT_TRUE(m);
-    EXPECT_FLOAT_EQ(m->uv1_scale.x, 0.06f);
-    EXPECT_FLOAT_EQ(m->uv1_scale.y, 0.06f);
-    EXPECT_FLOAT_EQ(m->roughness, 0.08f);
-    EXPECT_FLOAT_EQ(m->metallic, 0.15f);
-    EXPECT_FLOAT_EQ(m->specular, 0.9f);
-    EXPECT_FALSE(hielo->get_cast_shadows());
-    // The albedo tiles: its opposite edges meet without a seam.
-    const engine::Image& img = m->albedo_texture->get_image();
-    ASSERT_EQ(img.get_width(), 512);
-    ASSERT_EQ(img.get_height(), 512);
-    EXPECT_TRUE(m->albedo_texture->repeat);
-    for (int y = 0; y < 512; y += 64) {
-        auto d = [](Color p, Color q) { return std::abs(p.r - q.r) + std::abs(p.b - q.b); };
-        EXPECT_LT(d(img.get_pixel(0, y), img.get_pixel(511, y)), 0.03f) << y;
-        EXPECT_LT(d(img.get_pixel(y, 0), img.get_pixel(y, 511)), 0.03f) << y;
-    }
-    EXPECT_FALSE(Agua::hielo(padre, Dictionary{{"borde", Array{}}}));
-}
-
 TEST(Agua, BadInputWarnsNamingTheKeyAndTakesTheDefault) {
     auto t = rampa();
     struct Caso {
@@ -374,14 +338,6 @@ TEST(Agua, BadInputWarnsNamingTheKeyAndTakesTheDefault) {
             EXPECT_EQ(lamina->get_position().y, 0.0f) << h.nombre;
         }
     }
-    engine::LogCapture log;
-    Node3D padre("Zona");
-    EXPECT_FALSE(Agua::hielo(padre, Dictionary{{"borde", 7}}));
-    EXPECT_TRUE(log.contains("El borde de hielo no es una lista"));
-    auto* hielo = Agua::hielo(padre, Dictionary{{"borde", cuadro}, {"y", NAN}});
-    ASSERT_TRUE(hielo);
-    EXPECT_TRUE(log.contains("La y de hielo no es un número finito; se usa 0"));
-    EXPECT_FLOAT_EQ(hielo->get_mesh()->get_surface(0).arrays.positions[0].y, 0.04f);
     Agua::_olvidar();
     Agua::alerta(NAN);  // nothing laid: silently nothing
 }

@@ -7,7 +7,8 @@
 // west to east along its middle, as a player walking it would see it. With --captura the third
 // frame is saved as PNG (a user://, res:// or relative path) and the program ends. --abismo
 // shows that abyss look (magma, nubes, vacio, sima, arena, nucleo, veta, cosmos, glaciar) under
-// the zone whatever its map says.
+// the zone whatever its map says. The map's weather follows the view's focus, where a stand-in
+// player stands among veiled pillars.
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "engine/scene/scene_tree.h"
 #include "world/scenery/dev/vista.h"
 #include "world/scenery/terreno.h"
+#include "world/scenery/velo_muestra.h"
 #include "world/scenery/vista_suelo.h"
 
 namespace {
@@ -32,7 +34,9 @@ namespace {
 class Vuelta : public tolvane::VistaSuelo {
 public:
     Vuelta(const std::string& zona, std::string captura, bool juego)
-        : VistaSuelo(zona), _captura(std::move(captura)), _juego(juego) {}
+        : VistaSuelo(zona), _captura(std::move(captura)), _juego(juego) {
+        tolvane::VeloMuestra::montar(this);
+    }
 
 protected:
     void _process(double delta) override {
