@@ -29,9 +29,9 @@ const YESO_ROSA = tinte('yeso_rosa', [0.84, 0.66, 0.56], 0, 0.95);
 const TEJA = tinte('teja', [0.58, 0.26, 0.17], 0, 0.8);
 const PIZARRA = tinte('pizarra', [0.3, 0.31, 0.34], 0, 0.7);
 const VENTANA = tinte('ventana', [0.17, 0.18, 0.2], 0, 0.3);
-const HIERRO = tinte('hierro', [0.22, 0.22, 0.23], 0.85, 0.5);
-const ACERO = tinte('acero', [0.62, 0.63, 0.66], 0.9, 0.32);
-const LATON = tinte('laton', [0.78, 0.6, 0.26], 0.9, 0.35);
+const HIERRO = tinte('hierro', [0.24, 0.24, 0.25], 0.5, 0.6);
+const ACERO = tinte('acero', [0.62, 0.63, 0.66], 0.6, 0.4);
+const LATON = tinte('laton', [0.78, 0.6, 0.26], 0.6, 0.4);
 const CUERO = tinte('cuero', [0.33, 0.19, 0.1], 0, 0.7);
 const CARBON = tinte('carbon', [0.07, 0.065, 0.06], 0, 1);
 const BRASA = tinte('brasa', [1.0, 0.45, 0.1], 0, 0.9, [1.0, 0.38, 0.06]);
@@ -573,7 +573,7 @@ async function tallerHerrero() {
   }
   fragua.caja(PIEDRA, [fx, 1.9, fz - 0.1], [1.15, 0.7, 1.05], { estrecha: [0.48, 0.52] });
   fragua.caja(PIEDRA_OSCURA, [fx, 1.52, fz - 0.1], [1.2, 0.06, 1.1]);
-  fragua.caja(PIEDRA, [fx, 3.12, fz - 0.1], [0.55, 1.76, 0.55]);
+  fragua.caja(PIEDRA, [fx, 3.09, fz - 0.1], [0.55, 1.7, 0.55]);
   fragua.caja(PIEDRA_OSCURA, [fx, LADO - 0.06, fz - 0.1], [0.65, 0.12, 0.65]);
 
   // The embers: a square bed of coals, glowing lumps laid symmetrically so their top and centre
