@@ -389,11 +389,12 @@ async function murallaPuerta() {
   m.caja(PIEDRA_CLARA, [0, 5.06, 0], [7, 0.12, 1.9]);
   // The arch: voussoirs round a half circle springing from the jambs, with the corners filled.
   const arco = esc.malla('arco');
-  for (let i = 0; i <= 6; i++) {
-    const a = (i / 6) * Math.PI;
-    arco.caja(PIEDRA_CLARA, [1.7 * Math.cos(a), 2.0 + 1.7 * Math.sin(a), 0], [0.5, 0.42, 1.64], { giro: [0, 0, (a * 180) / Math.PI - 90] });
+  // Their inner faces touch the circle of the jambs' width, and they stand a little proud of it.
+  for (let i = 0; i < 9; i++) {
+    const a = ((i + 0.5) / 9) * Math.PI;
+    arco.caja(PIEDRA_CLARA, [1.91 * Math.cos(a), 2.0 + 1.91 * Math.sin(a), 0], [0.42, 0.64, 1.9], { giro: [0, 0, (a * 180) / Math.PI] });
   }
-  for (const s of [1, -1]) arco.caja(PIEDRA, [s * 1.25, 3.4, 0], [0.9, 0.7, 1.5]);
+  for (const s of [1, -1]) arco.caja(PIEDRA, [s * 1.45, 3.52, 0], [0.5, 0.45, 1.6]);
   const almenas = esc.malla('almenas');
   for (let i = 0; i < 6; i++) for (const s of [1, -1]) almenas.caja(PIEDRA, [-3.0 + 1.2 * i, 5.31, s * 0.78], [0.6, 0.5, 0.3]);
   // The gate's two leaves stand open against the jambs, on the town side (−z).
