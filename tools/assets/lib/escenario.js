@@ -716,7 +716,7 @@ async function casaB() {
   for (const x of [-2.0, 0, 2.0]) ventana(huecos, [x, 4.3, 2.74], 1);
   for (const x of [-1.5, 1.5]) ventana(huecos, [x, 4.3, -2.74], -1);
   for (const s of [1, -1]) ventana(huecos, [s * 3.24, 4.3, 0], s, true);
-  esc.malla('chimenea').caja(PIEDRA, [-2.4, 5.9, 0.8], [0.6, 2.2, 0.6]).caja(PIEDRA_OSCURA, [-2.4, 7.05, 0.8], [0.7, 0.1, 0.7]);
+  esc.malla('chimenea').caja(PIEDRA, [-2.4, 6.6, 0.8], [0.6, 2.4, 0.6]).caja(PIEDRA_OSCURA, [-2.4, 7.85, 0.8], [0.7, 0.1, 0.7]);
   return esc.glb();
 }
 
