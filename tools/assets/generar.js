@@ -26,6 +26,7 @@ function archivos() {
   for (const [nombre, hacer] of ARMAS) lista.push([`armas/${nombre}.glb`, hacer]);
   for (const a of require('./lib/piedra_paso').ARCHIVOS) lista.push(a);
   for (const [nombre, hacer] of PROPS) lista.push([`props/${nombre}.glb`, hacer]);
+  for (const [nombre, hacer] of require('./lib/escenario').ESCENARIO) lista.push([`props/${nombre}.glb`, hacer]);
   return lista;
 }
 
