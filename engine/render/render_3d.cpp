@@ -251,7 +251,9 @@ int Render3D::render(SceneTree& tree, const RenderViewport& viewport, GlTextures
 }
 
 int Render3D::render_root(Node* root, Vector2i size, GlTextures& textures) {
+    const int64_t uploads = r3d::mesh_uploads();
     int calls = _impl->render(root, size, textures);
+    _impl->stats.mesh_uploads = int(r3d::mesh_uploads() - uploads);
     g_last_frame = _impl->stats;
     return calls;
 }
