@@ -178,6 +178,7 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     surfaces.materials().drop_unused_arrays();
     list.build(root, Vector2(float(size.x), float(size.y)));
     if (!list.camera) return 0;  // nothing 3D: the frame keeps the renderer's clear colour
+    stats.lights_left_out = list.stats.lights_left_out;
     ensure_targets(size);
     SurfaceDraw::constant_instance_attributes();
     frame_environment();
