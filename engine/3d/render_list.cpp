@@ -207,18 +207,13 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         }
         return;
     }
-    if (!seen) {
-        ++stats.instances_culled;
-        return;
-    }
     if (auto* mmi = g->as<MultiMeshInstance3D>()) {
         const MultiMesh* mm = mmi->get_multimesh().get();
         if (!mm || !mm->get_mesh() || mm->get_visible_instance_count() == 0) return;
+        // A chunk is culled by the bound of all its instances, for the view and the shadow.
         base.world_aabb = widen(mm->get_aabb().transformed(world));
-        if (!frustum.intersects(base.world_aabb)) {
-            ++stats.instances_culled;
-            return;
-        }
+        const bool visible = seen && frustum.intersects(base.world_aabb);
+        if (!visible) ++stats.instances_culled;
         const Mesh* m = mm->get_mesh().get();
         for (int s = 0; s < m->get_surface_count(); ++s) {
             Item it = base;
@@ -228,11 +223,17 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
             it.instance_count = mm->get_visible_instance_count();
             const Material* mat = g->get_material_override() ? g->get_material_override().get()
                                                              : m->get_surface(s).material.get();
+            // Out of view it may still shade what is in view.
             if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
                 shadow_casters.push_back(it);
+            if (!visible) continue;
             _push(it, mat);
             if (g->get_material_overlay()) _push_overlay(mat, g->get_material_overlay().get());
         }
+        return;
+    }
+    if (!seen) {
+        ++stats.instances_culled;
         return;
     }
     // Particles take no overlay: their materials face the camera, an overlay would not.
@@ -318,8 +319,9 @@ namespace {
 bool same_state(const Material& a, const Material& b) {
     return a.cull_mode == b.cull_mode && a.blend_mode == b.blend_mode &&
            a.depth_test == b.depth_test && a.depth_write == b.depth_write &&
-           a.unshaded == b.unshaded && a.transparent == b.transparent && a.fog == b.fog &&
-           a.billboard == b.billboard && a.billboard_keep_scale == b.billboard_keep_scale;
+           a.unshaded == b.unshaded && a.receive_shadows == b.receive_shadows &&
+           a.transparent == b.transparent && a.fog == b.fog && a.billboard == b.billboard &&
+           a.billboard_keep_scale == b.billboard_keep_scale;
 }
 
 // Everything of a standard material but its albedo colour.
