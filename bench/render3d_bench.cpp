@@ -77,6 +77,7 @@ void run_frames(benchmark::State& state, SceneTree& tree) {
     state.counters["draw_calls"] = double(s.draw_calls);
     state.counters["triangles"] = double(s.triangles);
     state.counters["instances"] = double(s.instances);
+    state.counters["lights_left_out"] = double(s.lights_left_out);
 }
 
 void BM_FieldZoneFrame(benchmark::State& state) {
@@ -212,6 +213,63 @@ BENCHMARK(BM_LitCrowdFrame)
     ->Arg(0)
     ->Arg(4)
     ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The field zone under the game camera with a hub's lighting: arg lamps (0 or 40, range 9 m)
+// scattered over 96 m around its centre, and props as the zone map places them, one multimesh
+// per model part and 32 m chunk (three models, 24 props a chunk, casting shadows). Each run of
+// the ground and each chunk takes the lamps beside it; lights_left_out counts what a draw had
+// to leave out of its eight.
+void BM_HubFrame(benchmark::State& state) {
+    if (!bench::renderer("render3d bench")) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    LogCapture quiet;
+    bench::Campo campo;
+    const auto& t = *campo.vista->terreno();
+    const Vector3 c = campo.centro;
+    const MeshRef models[] = {
+        PrimitiveMeshes::mesh(PrimitiveMeshes::box({1.2f, 1.0f, 0.8f}),
+                              StandardMaterial3D::create()),
+        PrimitiveMeshes::mesh(PrimitiveMeshes::cylinder(0.3f, 0.4f, 2.0f, 12),
+                              StandardMaterial3D::create()),
+        PrimitiveMeshes::mesh(PrimitiveMeshes::sphere(0.6f, 12, 6), StandardMaterial3D::create())};
+    uint32_t seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int ci = -2; ci < 2; ++ci)
+        for (int ck = -2; ck < 2; ++ck)
+            for (const MeshRef& model : models) {
+                auto mm = std::make_shared<MultiMesh>();
+                mm->set_mesh(model);
+                mm->set_instance_count(8);
+                for (int i = 0; i < 8; ++i) {
+                    const float x = c.x + (float(ci) + rnd()) * 32.0f;
+                    const float z = c.z + (float(ck) + rnd()) * 32.0f;
+                    mm->set_instance_transform(
+                        i, glm::translate(glm::mat4(1.0f), Vector3(x, float(t.altura(x, z)), z)));
+                }
+                campo.carga->add_child<MultiMeshInstance3D>("trozo")->set_multimesh(mm);
+            }
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        auto* lamp = campo.carga->add_child<OmniLight3D>("farol");
+        lamp->range = 9.0f;
+        lamp->energy = 1.5f;
+        lamp->color = Color(1.0f, 0.7f, 0.4f);
+        const float x = c.x + (rnd() - 0.5f) * 96.0f, z = c.z + (rnd() - 0.5f) * 96.0f;
+        lamp->set_position({x, float(t.altura(x, z)) + 2.5f, z});
+    }
+    campo.vista->camara_de_juego(c.x, c.z);
+    run_frames(state, campo.tree);
+}
+BENCHMARK(BM_HubFrame)
+    ->Arg(0)
+    ->Arg(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -23,6 +23,8 @@ public:
     bool depth_write = true;
     bool unshaded = false;
     bool cast_shadow = true;
+    // false: the sun's shadow never darkens it (grass, whose blades would speckle themselves).
+    bool receive_shadows = true;
     // false: the environment's fog leaves the surface alone (a glow that must show through the
     // haze at any distance).
     bool fog = true;

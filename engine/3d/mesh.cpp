@@ -121,7 +121,29 @@ int Mesh::add_surface(MeshArrays a, MaterialRef material) {
     _aabb = _surfaces.empty() ? s.aabb : _aabb.merged(s.aabb);
     _surfaces.push_back(std::move(s));
     ++_version;
+    _geometry_of.reset();
     return int(_surfaces.size()) - 1;
+}
+
+std::shared_ptr<Mesh> Mesh::shared_copy(const std::shared_ptr<const Mesh>& source,
+                                        std::string name) {
+    if (!source) return nullptr;
+    auto copy = create(name.empty() ? source->_name : std::move(name));
+    copy->_surfaces = source->_surfaces;
+    copy->_aabb = source->_aabb;
+    const Mesh& root = source->geometry();
+    if (&root == source.get()) {
+        copy->_geometry_of = source;
+    } else {
+        copy->_geometry_of = source->_geometry_of;
+    }
+    copy->_geometry_version = root._version;
+    copy->_version = source->_version;
+    return copy;
+}
+
+const Mesh& Mesh::geometry() const {
+    return _geometry_of && _geometry_of->_version == _geometry_version ? *_geometry_of : *this;
 }
 
 void Mesh::set_surface_material(int i, MaterialRef material) {
@@ -133,6 +155,7 @@ void Mesh::clear_surfaces() {
     _surfaces.clear();
     _aabb = {};
     ++_version;
+    _geometry_of.reset();
 }
 
 size_t Mesh::get_triangle_count() const {

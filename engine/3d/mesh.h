@@ -58,6 +58,11 @@ public:
     static std::shared_ptr<Mesh> create(std::string name = "") {
         return std::make_shared<Mesh>(std::move(name));
     }
+    // A copy whose surfaces may take other materials but draw from the source's buffers on the
+    // GPU: a zone dressing every surface of a model anew uploads nothing again. Changing the
+    // copy's surfaces (or the source's) makes it upload its own. Null source: null.
+    static std::shared_ptr<Mesh> shared_copy(const std::shared_ptr<const Mesh>& source,
+                                             std::string name = "");
 
     // Triangles in the engine's winding: seen from the front, corners run clockwise. Returns
     // the surface's index, or -1 (with a warning) when there is nothing to draw: no vertices, or
@@ -75,6 +80,9 @@ public:
     size_t get_triangle_count() const;
     // Bumped by every change to the surfaces; the backend uploads again when it moves.
     uint64_t version() const { return _version; }
+    // The mesh whose upload this one draws from: its source while a shared copy and the
+    // source keep the vertices they had when copied, else itself.
+    const Mesh& geometry() const;
 
     // Smooth normals averaged over the triangles that share each vertex (area weighted).
     static std::vector<Vector3> generate_normals(const MeshArrays& arrays);
@@ -87,6 +95,10 @@ private:
     std::vector<Surface> _surfaces;
     AABB _aabb;
     uint64_t _version = 1;
+    // A shared copy's source (the first one: copies of copies share it too) and its version
+    // when copied.
+    std::shared_ptr<const Mesh> _geometry_of;
+    uint64_t _geometry_version = 0;
 };
 
 using MeshRef = std::shared_ptr<Mesh>;

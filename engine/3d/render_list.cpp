@@ -59,8 +59,15 @@ void RenderList::build(Node* root, Vector2 viewport) {
         labels.clear();
         return;
     }
-    for (auto* list : {&opaque, &transparent})
-        for (auto& it : *list) _assign_lights(it);
+    for (auto* list : {&opaque, &transparent}) {
+        // Split items are appended: only the ones listed by the walk are visited.
+        for (size_t i = 0, n = list->size(); i < n; ++i) {
+            if ((*list)[i].ranges_first >= 0 && !(*list)[i].particles)
+                _assign_lights_by_run(*list, i);
+            else
+                _assign_lights((*list)[i]);
+        }
+    }
     // Overlays sort by their base's material and mesh, after every base of those: the bases
     // of one look stay neighbours (one batch), and so do their overlays.
     std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
@@ -200,18 +207,13 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
         }
         return;
     }
-    if (!seen) {
-        ++stats.instances_culled;
-        return;
-    }
     if (auto* mmi = g->as<MultiMeshInstance3D>()) {
         const MultiMesh* mm = mmi->get_multimesh().get();
         if (!mm || !mm->get_mesh() || mm->get_visible_instance_count() == 0) return;
+        // A chunk is culled by the bound of all its instances, for the view and the shadow.
         base.world_aabb = widen(mm->get_aabb().transformed(world));
-        if (!frustum.intersects(base.world_aabb)) {
-            ++stats.instances_culled;
-            return;
-        }
+        const bool visible = seen && frustum.intersects(base.world_aabb);
+        if (!visible) ++stats.instances_culled;
         const Mesh* m = mm->get_mesh().get();
         for (int s = 0; s < m->get_surface_count(); ++s) {
             Item it = base;
@@ -221,11 +223,17 @@ void RenderList::_add_geometry(const GeometryInstance3D* g, const glm::mat4& wor
             it.instance_count = mm->get_visible_instance_count();
             const Material* mat = g->get_material_override() ? g->get_material_override().get()
                                                              : m->get_surface(s).material.get();
+            // Out of view it may still shade what is in view.
             if (it.cast_shadow && (!mat || (mat->cast_shadow && !mat->is_transparent())))
                 shadow_casters.push_back(it);
+            if (!visible) continue;
             _push(it, mat);
             if (g->get_material_overlay()) _push_overlay(mat, g->get_material_overlay().get());
         }
+        return;
+    }
+    if (!seen) {
+        ++stats.instances_culled;
         return;
     }
     // Particles take no overlay: their materials face the camera, an overlay would not.
@@ -311,8 +319,9 @@ namespace {
 bool same_state(const Material& a, const Material& b) {
     return a.cull_mode == b.cull_mode && a.blend_mode == b.blend_mode &&
            a.depth_test == b.depth_test && a.depth_write == b.depth_write &&
-           a.unshaded == b.unshaded && a.transparent == b.transparent && a.fog == b.fog &&
-           a.billboard == b.billboard && a.billboard_keep_scale == b.billboard_keep_scale;
+           a.unshaded == b.unshaded && a.receive_shadows == b.receive_shadows &&
+           a.transparent == b.transparent && a.fog == b.fog && a.billboard == b.billboard &&
+           a.billboard_keep_scale == b.billboard_keep_scale;
 }
 
 // Everything of a standard material but its albedo colour.
@@ -407,24 +416,104 @@ float RenderList::light_contribution(const Light& l, const AABB& box) {
     return std::isfinite(v) && v > 0.0f ? v : 0.0f;
 }
 
-void RenderList::_assign_lights(Item& it) const {
-    // The lights whose mask meets the item's layers that give its box the most light: a
-    // strong lamp a little farther beats a faint one close by, and list order plays no part.
-    std::vector<std::pair<float, int>> strongest;
+void RenderList::_strongest(const AABB& box, uint32_t layers, int out[MAX_LIGHTS_PER_ITEM],
+                            std::vector<int>* left_out) const {
+    // The lights whose mask meets the layers that give the box the most light: a strong lamp
+    // a little farther beats a faint one close by, and list order plays no part.
+    std::vector<std::pair<float, int>>& strongest = _scratch;
+    strongest.clear();
     for (int i = 0; i < int(lights.size()); ++i) {
         const Light& l = lights[size_t(i)];
-        if (!(l.node->cull_mask & it.layers)) continue;
-        if (!l.world_aabb.intersects(it.world_aabb)) continue;
-        const float v = light_contribution(l, it.world_aabb);
+        if (!(l.node->cull_mask & layers)) continue;
+        if (!l.world_aabb.intersects(box)) continue;
+        const float v = light_contribution(l, box);
         if (v > 0.0f) strongest.emplace_back(-v, i);
     }
     const size_t keep = std::min(strongest.size(), size_t(MAX_LIGHTS_PER_ITEM));
     std::partial_sort(strongest.begin(), strongest.begin() + std::ptrdiff_t(keep), strongest.end());
     for (int k = 0; k < MAX_LIGHTS_PER_ITEM; ++k)
-        it.lights[k] = size_t(k) < keep ? strongest[size_t(k)].second : -1;
+        out[k] = size_t(k) < keep ? strongest[size_t(k)].second : -1;
     // In list order: the shader sums them in any order, and neighbours lit by the same lights
     // then have equal lists and draw as one batch.
-    std::sort(it.lights, it.lights + keep);
+    std::sort(out, out + keep);
+    if (left_out)
+        for (size_t k = keep; k < strongest.size(); ++k) left_out->push_back(strongest[k].second);
+}
+
+void RenderList::_assign_lights(Item& it) {
+    std::vector<int> left;
+    _strongest(it.world_aabb, it.layers, it.lights, &left);
+    if (!it.material || !it.material->unshaded) stats.lights_left_out += int(left.size());
+}
+
+void RenderList::_assign_lights_by_run(std::vector<Item>& list, size_t index) {
+    // Each run in view takes the lights of its own bound, and runs lit alike share one draw:
+    // a lamp at one end of a long ground lights its stretch and takes no slot elsewhere.
+    struct Group {
+        int lights[MAX_LIGHTS_PER_ITEM];
+        std::vector<Range> ranges;
+        AABB bound;  // in the mesh's space
+        std::vector<int> left_out;
+    };
+    if (list[index].material && list[index].material->unshaded) return _assign_lights(list[index]);
+    const Item base = list[index];
+    const Mesh::Surface& s = base.mesh->get_surface(base.surface);
+    const Frustum local(projection * view * base.world);
+    std::vector<Group> groups;
+    int set[MAX_LIGHTS_PER_ITEM];
+    std::vector<int> left;
+    for (const Mesh::Cluster& c : s.clusters) {
+        if (!local.intersects(c.aabb)) continue;
+        left.clear();
+        _strongest(c.aabb.transformed(base.world), base.layers, set, &left);
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) {
+            return std::equal(set, set + MAX_LIGHTS_PER_ITEM, x.lights);
+        });
+        if (g == groups.end()) {
+            groups.emplace_back();
+            g = groups.end() - 1;
+            std::copy(set, set + MAX_LIGHTS_PER_ITEM, g->lights);
+            g->bound = c.aabb;
+        } else {
+            g->bound = g->bound.merged(c.aabb);
+        }
+        g->left_out.insert(g->left_out.end(), left.begin(), left.end());
+        if (!g->ranges.empty() && g->ranges.back().first + g->ranges.back().count == c.first_index)
+            g->ranges.back().count += c.index_count;
+        else
+            g->ranges.push_back({c.first_index, c.index_count});
+    }
+    for (Group& g : groups) {
+        std::sort(g.left_out.begin(), g.left_out.end());
+        g.left_out.erase(std::unique(g.left_out.begin(), g.left_out.end()), g.left_out.end());
+        stats.lights_left_out += int(g.left_out.size());
+    }
+    if (groups.size() <= 1) {
+        // One light set (the usual case): the walk's runs stand.
+        if (groups.empty())
+            _assign_lights(list[index]);
+        else
+            std::copy(groups[0].lights, groups[0].lights + MAX_LIGHTS_PER_ITEM, list[index].lights);
+        return;
+    }
+    const float margin = base.owner ? base.owner->get_extra_cull_margin() : 0.0f;
+    const Vector3 back{view[0][2], view[1][2], view[2][2]};
+    for (size_t k = 0; k < groups.size(); ++k) {
+        Item it = base;
+        std::copy(groups[k].lights, groups[k].lights + MAX_LIGHTS_PER_ITEM, it.lights);
+        it.ranges_first = int(ranges.size());
+        ranges.insert(ranges.end(), groups[k].ranges.begin(), groups[k].ranges.end());
+        it.ranges_size = int(groups[k].ranges.size());
+        it.world_aabb = groups[k].bound.transformed(base.world);
+        if (margin > 0.0f) it.world_aabb = it.world_aabb.grown(margin);
+        it.depth = -(view * glm::vec4(it.world_aabb.center(), 1.0f)).z;
+        view_depth_max = std::max(view_depth_max,
+                                  it.depth + glm::dot(glm::abs(back), it.world_aabb.size * 0.5f));
+        if (k == 0)
+            list[index] = it;
+        else
+            list.push_back(it);
+    }
 }
 
 }  // namespace engine

@@ -88,6 +88,9 @@ public:
         int nodes_visited = 0;
         int instances_culled = 0;
         int clusters_culled = 0;
+        // Omni and spot lights that reached a lit item (or a run of a clustered one) but were
+        // not among its strongest, summed over the drawn items.
+        int lights_left_out = 0;
     };
 
     // Walks the tree under root for a viewport of this size. Without a camera the lists stay
@@ -164,7 +167,14 @@ private:
     glm::mat4 _world_of(const Node3D* node) const;
     void _add_geometry(const GeometryInstance3D* g, const glm::mat4& world);
     void _push(Item item, const Material* material);
-    void _assign_lights(Item& item) const;
+    // The strongest lights of a box, in list order, -1 after them; the ones that reached it
+    // but did not fit go to left_out.
+    void _strongest(const AABB& box, uint32_t layers, int out[MAX_LIGHTS_PER_ITEM],
+                    std::vector<int>* left_out) const;
+    void _assign_lights(Item& item);
+    // A clustered surface's item becomes one item per light set of its runs in view.
+    void _assign_lights_by_run(std::vector<Item>& list, size_t index);
+    mutable std::vector<std::pair<float, int>> _scratch;
 
     Node* _root = nullptr;
 };

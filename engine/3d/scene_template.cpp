@@ -282,6 +282,7 @@ private:
                 ext->second.Get("specularFactor").IsNumber())
                 mat->specular = float(std::clamp(
                     ext->second.Get("specularFactor").GetNumberAsDouble() * 0.5, 0.0, 1.0));
+            _read_texture_transform(gm, *mat);
             if (gm.doubleSided) mat->cull_mode = Material::CULL_DISABLED;
             if (gm.alphaMode == "BLEND") {
                 mat->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
@@ -298,6 +299,43 @@ private:
             if (!finite(f, std::size(f)))
                 throw ImportError("material '" + gm.name + "' is not finite");
             _materials.push_back(mat);
+        }
+    }
+
+    // KHR_texture_transform of the base colour (else the first texture that has one) as the
+    // first UV's scale and offset: a prop's tiled stone repeats as its author set it. Our
+    // material has one transform for every texture, and no turn: a rotation is left out.
+    void _read_texture_transform(const tinygltf::Material& gm, StandardMaterial3D& mat) {
+        const tinygltf::ExtensionMap* maps[] = {
+            &gm.pbrMetallicRoughness.baseColorTexture.extensions,
+            &gm.pbrMetallicRoughness.metallicRoughnessTexture.extensions,
+            &gm.normalTexture.extensions, &gm.emissiveTexture.extensions};
+        for (const auto* m : maps) {
+            auto ext = m->find("KHR_texture_transform");
+            if (ext == m->end() || !ext->second.IsObject()) continue;
+            const tinygltf::Value& v = ext->second;
+            auto pair = [&](const char* key, Vector2 fallback) {
+                if (!v.Has(key)) return fallback;
+                const tinygltf::Value& a = v.Get(key);
+                if (!a.IsArray() || a.ArrayLen() != 2 || !a.Get(0).IsNumber() ||
+                    !a.Get(1).IsNumber())
+                    throw ImportError(std::string("texture transform's ") + key +
+                                      " is not two numbers");
+                return Vector2(float(a.Get(0).GetNumberAsDouble()),
+                               float(a.Get(1).GetNumberAsDouble()));
+            };
+            const Vector2 offset = pair("offset", Vector2(0.0f));
+            const Vector2 scale = pair("scale", Vector2(1.0f));
+            const float f[] = {offset.x, offset.y, scale.x, scale.y};
+            if (!finite(f, std::size(f)))
+                throw ImportError("material '" + gm.name + "' has a texture transform not finite");
+            mat.uv1_scale = Vector3(scale, 1.0f);
+            mat.uv1_offset = Vector3(offset, 0.0f);
+            if (v.Has("rotation") && v.Get("rotation").IsNumber() &&
+                v.Get("rotation").GetNumberAsDouble() != 0.0)
+                log_warning("[Gltf] " + _src() + ": material '" + gm.name +
+                            "' turns its texture; drawn without the turn.");
+            return;
         }
     }
 

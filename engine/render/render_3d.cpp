@@ -178,6 +178,7 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     surfaces.materials().drop_unused_arrays();
     list.build(root, Vector2(float(size.x), float(size.y)));
     if (!list.camera) return 0;  // nothing 3D: the frame keeps the renderer's clear colour
+    stats.lights_left_out = list.stats.lights_left_out;
     ensure_targets(size);
     SurfaceDraw::constant_instance_attributes();
     frame_environment();
@@ -251,7 +252,9 @@ int Render3D::render(SceneTree& tree, const RenderViewport& viewport, GlTextures
 }
 
 int Render3D::render_root(Node* root, Vector2i size, GlTextures& textures) {
+    const int64_t uploads = r3d::mesh_uploads();
     int calls = _impl->render(root, size, textures);
+    _impl->stats.mesh_uploads = int(r3d::mesh_uploads() - uploads);
     g_last_frame = _impl->stats;
     return calls;
 }

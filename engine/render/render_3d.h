@@ -34,6 +34,11 @@ public:
         int shadow_draw_calls = 0;
         int64_t triangles = 0;
         int instances = 0;
+        // Meshes put on the GPU this frame (a shared copy of an uploaded mesh puts none).
+        int mesh_uploads = 0;
+        // Omni and spot lights that reached a drawn item but not among its eight strongest,
+        // summed over the items.
+        int lights_left_out = 0;
     };
     // The sun's shadow map: the smaller one serves views whose drawn surfaces end within
     // SHADOW_NEAR_REACH metres (the game's close camera), where it is as sharp as the large one

@@ -15,9 +15,20 @@ namespace engine {
 
 namespace r3d {
 
-GpuMesh* gpu_mesh(const Mesh& mesh) {
+namespace {
+int64_t g_mesh_uploads = 0;
+}
+
+int64_t mesh_uploads() {
+    return g_mesh_uploads;
+}
+
+GpuMesh* gpu_mesh(const Mesh& drawn) {
+    // A shared copy draws from its source's buffers (the same vertices, other materials).
+    const Mesh& mesh = drawn.geometry();
     auto* g = static_cast<GpuMesh*>(mesh.gpu.get());
     if (g && g->generation == GlContext::generation() && g->version == mesh.version()) return g;
+    ++g_mesh_uploads;
     auto fresh = std::make_shared<GpuMesh>();
     fresh->generation = GlContext::generation();
     fresh->version = mesh.version();

@@ -49,8 +49,11 @@ struct GpuInstances {
     }
 };
 
-// The mesh on the GPU, uploaded again when its version moves on.
+// The mesh on the GPU, uploaded again when its version moves on (a shared copy's is its
+// source's, Mesh::geometry).
 GpuMesh* gpu_mesh(const Mesh& mesh);
+// How many meshes were uploaded since the program started.
+int64_t mesh_uploads();
 
 // Every skin matrix of the frame's visible skeletons, each skeleton once, in one RGBA32F
 // texture on UNIT_BONES: a bone is three texels (the rows of its affine matrix), BONES_PER_ROW

@@ -62,6 +62,7 @@ void EngineUniforms::resolve(GLuint program) {
     dir_color = at("u_dir_color");
     unshaded = at("u_unshaded");
     alpha_scissor = at("u_alpha_scissor");
+    receive_shadows = at("u_receive_shadows");
     billboard = at("u_billboard");
     billboard_keep_scale = at("u_billboard_keep_scale");
     grow = at("u_grow");
@@ -473,6 +474,7 @@ void MaterialPrograms::bind_texture_or_white(GlTextures& textures, const Texture
 void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures& textures) {
     int unit = UNIT_FIRST_MATERIAL;
     glUniform1i(p.u.unshaded, m->unshaded);
+    glUniform1i(p.u.receive_shadows, m->receive_shadows);
     glUniform1i(p.u.fog_off, !m->fog);
     glUniform1i(p.u.billboard, int(m->billboard));
     glUniform1i(p.u.billboard_keep_scale, m->billboard_keep_scale);

@@ -41,7 +41,8 @@ struct EngineUniforms {
     GLint light_count = -1, light_position = -1, light_color = -1, light_direction = -1;
     GLint dir_count = -1, dir_mask = -1, dir_direction = -1, dir_color = -1;
     // Every material.
-    GLint unshaded = -1, alpha_scissor = -1, billboard = -1, billboard_keep_scale = -1, grow = -1;
+    GLint unshaded = -1, alpha_scissor = -1, receive_shadows = -1, billboard = -1,
+          billboard_keep_scale = -1, grow = -1;
     // StandardMaterial3D's parameters in the standard shader.
     GLint vertex_color_use_as_albedo = -1, roughness = -1, metallic = -1;
     GLint emission = -1, normal_scale = -1, uv1_scale = -1, uv1_offset = -1;

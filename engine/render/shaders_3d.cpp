@@ -76,6 +76,7 @@ vec3 EMISSION;
 float ROUGHNESS;
 float METALLIC;
 float SPECULAR;
+vec3 BACKLIGHT;
 bool FRONT_FACING;
 )GLSL";
 
@@ -204,6 +205,7 @@ uniform sampler2D u_depth_texture;
 // Render state.
 uniform bool u_unshaded;
 uniform float u_alpha_scissor;
+uniform bool u_receive_shadows;  // the material's: false leaves the sun's shadow off it
 // Lights: the sun (with its shadow map), up to three more directional lights without shadows
 // (each on for the item when its bit of u_dir_mask is set) and up to eight omni or spot lights.
 uniform bool u_sun_enabled;
@@ -255,6 +257,7 @@ vec3 EMISSION;
 float ROUGHNESS;
 float METALLIC;
 float SPECULAR;
+vec3 BACKLIGHT;
 vec3 NORMAL;
 bool FRONT_FACING;
 // The vertex stage's own names, for helper functions; they hold nothing here.
@@ -291,7 +294,7 @@ vec3 _e_brdf(vec3 N, vec3 V, vec3 L, vec3 radiance, vec3 albedo, float rough, fl
 }
 
 float _e_shadow(vec3 world, vec3 n, vec3 l) {
-    if (!u_shadow_enabled) return 1.0;
+    if (!u_shadow_enabled || !u_receive_shadows) return 1.0;
     // Pushed off the surface, more at grazing light, so that slopes do not shadow themselves.
     float slope = 1.0 - clamp(dot(n, l), 0.0, 1.0);
     vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_normal_offset * (1.0 + 2.0 * slope), 1.0);
@@ -338,6 +341,7 @@ void main() {
     ROUGHNESS = 1.0;
     METALLIC = 0.0;
     SPECULAR = 0.5;
+    BACKLIGHT = vec3(0.0);
     NORMAL = WORLD_NORMAL;
     _E_CALL_FRAGMENT
 #ifdef _E_ALPHA_SCISSOR
@@ -362,13 +366,18 @@ void main() {
         if (u_ambient_from_sky) amb = mix(u_ambient_sky_bottom, u_ambient_sky_top, N.y * 0.5 + 0.5);
         c = ALBEDO * amb * (1.0 - METALLIC * 0.5);
         float rough = clamp(ROUGHNESS, 0.0, 1.0);
+        // Light a thin surface lets through (a blade of grass against the sun): what does not
+        // fall on its front, so all of a light from behind and none of one head-on.
+        vec3 back = max(BACKLIGHT, vec3(0.0)) * ALBEDO;
         if (u_sun_enabled)
-            c += _e_brdf(N, VIEW, -u_sun_direction, u_sun_color, ALBEDO, rough, METALLIC) *
+            c += (_e_brdf(N, VIEW, -u_sun_direction, u_sun_color, ALBEDO, rough, METALLIC) +
+                  back * u_sun_color * (1.0 - max(dot(N, -u_sun_direction), 0.0))) *
                  _e_shadow(WORLD_POSITION, WORLD_NORMAL, -u_sun_direction);
         for (int i = 0; i < 3; ++i) {
             if (i >= u_dir_count) break;
             if ((u_dir_mask & (1 << i)) == 0) continue;
-            c += _e_brdf(N, VIEW, -u_dir_direction[i], u_dir_color[i], ALBEDO, rough, METALLIC);
+            c += _e_brdf(N, VIEW, -u_dir_direction[i], u_dir_color[i], ALBEDO, rough, METALLIC) +
+                 back * u_dir_color[i] * (1.0 - max(dot(N, -u_dir_direction[i]), 0.0));
         }
         for (int i = 0; i < 8; ++i) {
             if (i >= u_light_count) break;
@@ -383,7 +392,8 @@ void main() {
                 float cd = dot(-L, u_light_direction[i].xyz);
                 att *= smoothstep(cone, mix(cone, 1.0, 0.1), cd);
             }
-            c += _e_brdf(N, VIEW, L, u_light_color[i].rgb * att, ALBEDO, rough, METALLIC);
+            c += _e_brdf(N, VIEW, L, u_light_color[i].rgb * att, ALBEDO, rough, METALLIC) +
+                 back * u_light_color[i].rgb * att * (1.0 - max(dot(N, L), 0.0));
         }
     }
 #endif

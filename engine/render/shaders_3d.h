@@ -20,8 +20,11 @@
 //                   FRONT_FACING (bool: the side the mesh winds counter-clockwise is seen);
 //                   writes ALBEDO (vec3, default 1), ALPHA (1), EMISSION (0), ROUGHNESS (1),
 //                   METALLIC (0), SPECULAR (0.5; 0..1: a dielectric reflects 0.08 x SPECULAR
-//                   head-on, so 0.5 is the usual 0.04) and NORMAL (world space, default
-//                   WORLD_NORMAL, turned toward the viewer on back faces).
+//                   head-on, so 0.5 is the usual 0.04), BACKLIGHT (vec3, 0: the light a
+//                   thin surface lets through; each light adds ALBEDO x BACKLIGHT x its
+//                   colour x (1 - N.L clamped to 0..1), so all of a light from behind) and
+//                   NORMAL (world space, default WORLD_NORMAL, turned toward the viewer on
+//                   back faces).
 //
 // `varying` declarations (`varying vec3 tinte;`, `flat varying float corte;`) pass a value from
 // vertex() to fragment(): written per vertex, read per pixel, blended across the triangle or,
@@ -41,7 +44,8 @@
 // the engine's.
 // A uniform array (`uniform vec4 pozas[8];`) takes an Array of one value per element (a vec4
 // element: a Color or an Array of four numbers); elements it lacks read zero.
-// A material whose `fog` flag is off is drawn as if the environment had no fog.
+// A material whose `fog` flag is off is drawn as if the environment had no fog; one whose
+// `receive_shadows` is off as if the sun cast no shadow.
 // Errors are reported with the game text's own line numbers. Nothing discards but the game's own
 // `discard` and the standard material's alpha scissor and alpha hash.
 

@@ -128,3 +128,29 @@ TEST(Mesh, GeneratedNormalsFaceTheClockwiseFront) {
     auto n = Mesh::generate_normals(a);
     for (const auto& v : n) EXPECT_NEAR(v.y, 1.0f, 1e-6f);
 }
+
+TEST(Mesh, ASharedCopyTakesOtherMaterialsAndDrawsFromItsSourceUntilEitherChanges) {
+    auto stone = std::make_shared<Material>();
+    auto veil = std::make_shared<Material>();
+    auto source = Mesh::create("muro");
+    source->add_surface(PrimitiveMeshes::box({1, 1, 1}), stone);
+    source->add_surface(PrimitiveMeshes::box({2, 2, 2}), stone);
+
+    auto copy = Mesh::shared_copy(source);
+    for (int s = 0; s < copy->get_surface_count(); ++s) copy->set_surface_material(s, veil);
+    EXPECT_EQ(source->get_surface(0).material, stone) << "the source keeps its own";
+    EXPECT_EQ(copy->get_surface(1).material, veil);
+    EXPECT_EQ(copy->get_name(), "muro");
+    EXPECT_EQ(copy->get_aabb().size, source->get_aabb().size);
+    EXPECT_EQ(&copy->geometry(), source.get());
+    EXPECT_EQ(&Mesh::shared_copy(copy)->geometry(), source.get()) << "a copy of a copy";
+    EXPECT_EQ(Mesh::shared_copy(nullptr), nullptr);
+
+    // Once the vertices differ, each uploads its own.
+    auto other = Mesh::shared_copy(source);
+    other->add_surface(PrimitiveMeshes::box({1, 1, 1}));
+    EXPECT_EQ(&other->geometry(), other.get());
+    source->clear_surfaces();
+    EXPECT_EQ(&copy->geometry(), copy.get());
+    EXPECT_EQ(copy->get_surface_count(), 2) << "the copy keeps its vertices";
+}

@@ -597,3 +597,86 @@ TEST_F(RenderListTest, InstancedMeshesTakeTheOverlayParticlesDoNot) {
     EXPECT_EQ(overlays, 1);
     EXPECT_EQ(l.transparent.size(), 2u) << "the particles' own item, without an overlay";
 }
+
+TEST_F(RenderListTest, EachRunOfALongGroundTakesTheLampsBesideItAndRunsLitAlikeShareADraw) {
+    // An 8 x 200 m strip along z of 1 m cells (its runs are about nine rows long), seen whole
+    // from above, with a lamp of 5 m reach every 20 m: ten lamps along one draw.
+    auto* ground = _root.add_child<MeshInstance3D>("ground");
+    ground->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane({8, 200}, 7, 199)));
+    ASSERT_FALSE(ground->get_mesh()->get_surface(0).clusters.empty());
+    _camera->set_position({0, 300, 0});
+    _camera->set_rotation_degrees({-90, 0, 0});
+    _camera->far = 1000.0f;
+    std::vector<OmniLight3D*> lamps;
+    for (float z = -90.0f; z < 100.0f; z += 20.0f) {
+        auto* lamp = _root.add_child<OmniLight3D>("lamp");
+        lamp->range = 5.0f;
+        lamp->set_position({0, 1, z});
+        lamps.push_back(lamp);
+    }
+    ASSERT_GT(lamps.size(), size_t(RenderList::MAX_LIGHTS_PER_ITEM));
+    RenderList l = build();
+    ASSERT_GT(l.opaque.size(), 2u);
+    std::vector<int> drawn(lamps.size(), 0);
+    uint32_t indices = 0;
+    for (const RenderList::Item& it : l.opaque) {
+        ASSERT_GE(it.ranges_first, 0);
+        for (int r = it.ranges_first; r < it.ranges_first + it.ranges_size; ++r)
+            indices += l.ranges[size_t(r)].count;
+        for (int k : it.lights) {
+            if (k < 0) continue;
+            ++drawn[size_t(k)];
+            const float z = lamps[size_t(k)]->get_position().z;
+            EXPECT_LT(z, it.world_aabb.position.z + it.world_aabb.size.z + 5.0f)
+                << "a lamp lights only the runs it reaches";
+            EXPECT_GT(z, it.world_aabb.position.z - 5.0f);
+        }
+    }
+    EXPECT_EQ(indices, 200u * 8u * 6u) << "every run drawn once";
+    for (size_t k = 0; k < lamps.size(); ++k) EXPECT_GT(drawn[k], 0) << "lamp " << k;
+    EXPECT_EQ(l.stats.lights_left_out, 0);
+    // The dark runs between the lamps are one draw, not one each.
+    int dark = 0;
+    for (const RenderList::Item& it : l.opaque) dark += it.lights[0] < 0;
+    EXPECT_EQ(dark, 1);
+}
+
+TEST_F(RenderListTest, EachPropChunkTakesItsOwnLampsAndTheLeftOutAreCounted) {
+    // Two chunks of boxes 40 m apart; twelve lamps of rising energy crowd the first, one
+    // lamp lights the second.
+    auto chunk = [&](float x) {
+        auto mm = std::make_shared<MultiMesh>();
+        mm->set_mesh(_mesh);
+        mm->set_instance_count(4);
+        for (int i = 0; i < 4; ++i)
+            mm->set_instance_transform(i, glm::translate(glm::mat4(1.0f), Vector3(x + i, 0, 0)));
+        auto* mmi = _root.add_child<MultiMeshInstance3D>("chunk");
+        mmi->set_multimesh(mm);
+        return mmi;
+    };
+    const MultiMeshInstance3D* near = chunk(-20.0f);
+    const MultiMeshInstance3D* far = chunk(20.0f);
+    for (int k = 0; k < 12; ++k) {
+        auto* lamp = _root.add_child<OmniLight3D>("lamp");
+        lamp->range = 6.0f;
+        lamp->energy = 1.0f + float(k);
+        lamp->set_position({-18.5f, 2, 0});
+    }
+    auto* lone = _root.add_child<OmniLight3D>("lone");
+    lone->range = 6.0f;
+    lone->set_position({21.5f, 2, 0});
+    _camera->set_position({0, 60, 0});
+    _camera->set_rotation_degrees({-90, 0, 0});
+    RenderList l = build();
+    ASSERT_EQ(l.opaque.size(), 2u);
+    for (const RenderList::Item& it : l.opaque) {
+        std::vector<int> got(std::begin(it.lights), std::end(it.lights));
+        if (it.owner == near)
+            EXPECT_EQ(got, (std::vector<int>{4, 5, 6, 7, 8, 9, 10, 11})) << "the eight strongest";
+        else if (it.owner == far)
+            EXPECT_EQ(got, (std::vector<int>{12, -1, -1, -1, -1, -1, -1, -1}));
+        else
+            ADD_FAILURE() << "an item of neither chunk";
+    }
+    EXPECT_EQ(l.stats.lights_left_out, 4);
+}

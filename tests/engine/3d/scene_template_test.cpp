@@ -312,3 +312,34 @@ TEST(SceneTemplate, BadFilesGiveAWarningAndAnEmptyTemplate) {
     EXPECT_TRUE(SceneTemplate::load("res://no_existe.glb")->empty());
     EXPECT_TRUE(log.contains("no_existe.glb"));
 }
+
+TEST(SceneTemplate, TheBaseColoursTextureTransformBecomesTheFirstUvsScaleAndOffset) {
+    // A texture without an image: the transform is read from the reference to it.
+    struct Case {
+        const char* transform;
+        Vector2 scale, offset;
+        bool warns;
+    };
+    const Case cases[] = {
+        {R"({"offset":[0.25,0.5],"scale":[3,2]})", {3, 2}, {0.25f, 0.5f}, false},
+        {R"({"scale":[4,4]})", {4, 4}, {0, 0}, false},
+        {R"({"offset":[0.5,0],"rotation":1.57})", {1, 1}, {0.5f, 0}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string material =
+            std::string(R"({"name":"losa","pbrMetallicRoughness":{"baseColorTexture":{"index":0,
+                "extensions":{"KHR_texture_transform":)") +
+            c.transform + R"(}}}}],"textures":[{})";
+        LogCapture log;
+        auto t = SceneTemplate::load_from_memory(triangle(0.0f, 0, "3", material), "losa.glb");
+        ASSERT_FALSE(t->empty()) << c.transform;
+        auto m = std::dynamic_pointer_cast<StandardMaterial3D>(
+            t->get_meshes()[0]->get_surface(0).material);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(Vector2(m->uv1_scale), c.scale) << c.transform;
+        EXPECT_EQ(Vector2(m->uv1_offset), c.offset) << c.transform;
+        bool turned = false;
+        for (const auto& w : log.warnings()) turned = turned || w.find("turn") != std::string::npos;
+        EXPECT_EQ(turned, c.warns) << c.transform;
+    }
+}
