@@ -56,6 +56,8 @@ public:
     static constexpr const char* TXT_CANCELAR = "Cancelar";
     // Where --auto registers its accounts: a reserved name that never receives mail.
     static constexpr const char* DOMINIO_DESARROLLO = "dev.tolvane.test";
+    // Seconds before the picture of --shot (with --quieto) when --shot-delay does not say.
+    static constexpr double SHOT_DELAY = 3.0;
 
     // Reason of auth_error → status text (Spanish source, shown through t()).
     static constexpr auto ERRORES = std::to_array<std::pair<const char*, const char*>>({
@@ -132,6 +134,7 @@ protected:
 
 private:
     void _construir();
+    // --escribir, and --shot with --quieto.
     void _opciones();
     void _on_welcome(const engine::Dictionary& data);
     void _on_auth_ok(const engine::Dictionary& data);

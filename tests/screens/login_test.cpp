@@ -20,6 +20,7 @@
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/gui/check_box.h"
 #include "engine/gui/label.h"
@@ -391,6 +392,34 @@ TEST_F(LoginTest, TheLanguageButtonsSwitchAndReloadOnlyForAnotherLanguage) {
     EXPECT_EQ(pantalla()->entrar()->get_text(), "Log in");
     EXPECT_EQ(pantalla()->usuario()->get_placeholder(), "Username");
     EXPECT_TRUE(pantalla()->idiomas()[0]->is_flat());
+}
+
+// --shot takes its picture and quits only with --quieto, after --shot-delay (3 s by default).
+TEST_F(LoginTest, ShotWithQuietoQuitsAfterItsDelay) {
+    struct Caso {
+        std::vector<std::string> opciones;
+        double segundos;
+        bool sale;
+    } casos[] = {
+        {{"--shot=/tmp/x.png", "--quieto"}, 2.9, false},
+        {{"--shot=/tmp/x.png", "--quieto"}, 3.1, true},
+        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=0.5"}, 0.6, true},
+        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=nan"}, 3.1, true},
+        {{"--shot=/tmp/x.png"}, 5.0, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.opciones.back() + " " + std::to_string(c.segundos));
+        tree.reset();
+        engine::LogCapture log;
+        iniciar(peer.url(), c.opciones);
+        abrir();
+        for (double t = 0.0; t < c.segundos; t += 0.1) {
+            engine::Clock::advance(0.1);
+            tree->frame(0.1);
+        }
+        EXPECT_EQ(tree->quit_requested(), c.sale);
+        EXPECT_EQ(log.contains("Sin ventana no hay captura"), c.sale) << "headless: no picture";
+    }
 }
 
 }  // namespace
