@@ -1,5 +1,6 @@
 // The login screen as the boot screen opens it: the form, the connection it opens (or finds
-// open), the welcome and the server's answers, and the version footer.
+// open), the welcome and the server's answers, registration, the development sign-in, the
+// language and server choices, and the version footer.
 
 #include "screens/login.h"
 
