@@ -109,9 +109,10 @@ GameConfig::GameConfig() {
 void GameConfig::_avisar_opciones_desconocidas() {
     for (const std::string& a : engine::OS::user_args()) {
         const std::string nombre = a.starts_with("--") ? a.substr(2, a.find('=') - 2) : "";
-        const bool conocida = std::find_if(OPCIONES.begin(), OPCIONES.end(), [&](const char* o) {
-                                  return nombre == o;
-                              }) != OPCIONES.end();
+        const bool conocida =
+            std::find_if(OPCIONES.begin(), OPCIONES.end(),
+                         [&](const char* o) { return nombre == o; }) != OPCIONES.end() ||
+            (desarrollo() && es_opcion_desarrollo(nombre));
         if (!conocida)
             engine::log_warning(
                 engine::vformat("[GameConfig] Opción desconocida: %s; se ignora.", a));
@@ -144,7 +145,17 @@ void GameConfig::_ready() {
     }
 }
 
+bool GameConfig::desarrollo() {
+    return !engine::OS::has_feature("produccion");
+}
+
+bool GameConfig::es_opcion_desarrollo(const std::string& clave) {
+    return std::find_if(OPCIONES_DESARROLLO.begin(), OPCIONES_DESARROLLO.end(),
+                        [&](const char* o) { return clave == o; }) != OPCIONES_DESARROLLO.end();
+}
+
 std::string GameConfig::arg(const std::string& clave) const {
+    if (!desarrollo() && es_opcion_desarrollo(clave)) return "";
     const std::string exacta = "--" + clave;
     const std::string con_valor = exacta + "=";
     for (const std::string& a : engine::OS::user_args()) {

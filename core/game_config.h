@@ -30,8 +30,7 @@ public:
     static constexpr const char* SERVER_URL = "ws://127.0.0.1:27010";
     static constexpr int PUERTO_DESARROLLO = 27010;
     static constexpr int PUERTO_ACTUALIZACIONES = 27011;
-    // Every name of the client's own options; "conectar" opens the connection without the
-    // screens (the end-to-end tests).
+    // The names of the client's own options that every build reads.
     static constexpr auto OPCIONES = std::to_array<const char*>({
         "servidor",
         "actualizaciones",
@@ -40,6 +39,12 @@ public:
         "tactil",
         "sin-tope",
         "actualizar",
+    });
+    // The options that drive the client for a developer or a script (sign in, type, click,
+    // take pictures); "conectar" opens the connection without the screens (the end-to-end
+    // tests). A release build reads none of them: whoever starts it must not be able to sign in
+    // or act in someone's name from a command line or a shortcut.
+    static constexpr auto OPCIONES_DESARROLLO = std::to_array<const char*>({
         "diag-sonido",
         "diag-vecinos",
         "camdist",
@@ -124,8 +129,12 @@ public:
 
     GameConfig();
 
-    // The client's own option --<clave>: "1" when bare, the text after "=", or "" when absent.
+    // The client's own option --<clave>: "1" when bare, the text after "=", or "" when absent
+    // (always "" for a development option in a release build).
     std::string arg(const std::string& clave) const;
+    // A development build: one not configured with TOLVANE_PRODUCCION (the "produccion" feature).
+    static bool desarrollo();
+    static bool es_opcion_desarrollo(const std::string& clave);
     bool es_movil() const;
 
     std::string server_url();

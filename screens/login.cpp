@@ -1,5 +1,8 @@
 #include "screens/login.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "core/estilo.h"
@@ -8,17 +11,26 @@
 #include "core/i18n.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "core/sonido.h"
+#include "engine/core/log.h"
 #include "engine/core/record.h"
 #include "engine/core/text_format.h"
 #include "engine/gui/box_container.h"
 #include "engine/gui/button.h"
 #include "engine/gui/center_container.h"
+#include "engine/gui/check_box.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/gui/panel_container.h"
+#include "engine/gui/scroll_container.h"
 #include "engine/gui/style_box.h"
+#include "engine/gui/theme.h"
+#include "engine/platform/display.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/scene/scene_tree_timer.h"
+#include "screens/login_clave.h"
 
 namespace tolvane {
 
@@ -33,7 +45,23 @@ std::string sin_espacios(const std::string& s) {
     return s.substr(a, s.find_last_not_of(blancos) - a + 1);
 }
 
+std::string mayusculas(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string direccion_actual() {
+    GameConfig* config = GameConfig::get();
+    return config ? config->server_url() : "";
+}
+
 }  // namespace
+
+std::string Login::texto_error(const std::string& razon) {
+    for (const auto& [clave, texto] : ERRORES)
+        if (razon == clave) return texto;
+    return "";
+}
 
 Login::Login() : engine::Control("Login") {}
 
@@ -42,7 +70,11 @@ void Login::registrar() {
 }
 
 void Login::_enter_tree() {
-    if (!_estado) _construir();
+    if (!_estado) {
+        _construir();
+        _opciones();
+    }
+    if (Sonido* sonido = Sonido::get()) sonido->musica(MUSICA);
     GameClient* client = GameClient::get();
     if (!client) return;
     client->on(Protocol::WELCOME, this, &Login::_on_welcome);
@@ -52,9 +84,9 @@ void Login::_enter_tree() {
         this, [this](const std::string& razon) { _poner_estado(t(TXT_RECHAZADA) + razon); });
     client->connection_failed.connect(this, [this] { _poner_estado(t(TXT_SIN_CONEXION)); });
 
-    GameConfig* config = GameConfig::get();
-    _poner_estado(engine::vformat(t(TXT_CONECTANDO), config ? config->server_url() : ""));
-    // Back from another screen, or reloaded: the connection is already there.
+    _poner_estado(engine::vformat(t(TXT_CONECTANDO), direccion_actual()));
+    // Back from the character screen, or reloaded after a language change: the connection is
+    // already there and its welcome has come.
     if (client->is_online())
         _bienvenida();
     else
@@ -72,42 +104,90 @@ void Login::_exit_tree() {
 void Login::_construir() {
     set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     Estilo* estilo = Estilo::get();
+    GameConfig* config = GameConfig::get();
+    _movil = config && config->es_movil();
+    const Medidas& m = _movil ? MEDIDAS_MOVIL : MEDIDAS_ESCRITORIO;
 
-    auto* centro = add_child<engine::CenterContainer>();
-    centro->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
-    centro->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    // A short window (a phone held sideways, a large interface scale) scrolls the form.
+    auto* desplazar = add_child<engine::ScrollContainer>();
+    desplazar->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    desplazar->set_horizontal_scroll_mode(engine::ScrollContainer::SCROLL_MODE_DISABLED);
+    auto* centro = desplazar->add_child<engine::CenterContainer>();
+    centro->set_h_size_flags(SIZE_EXPAND_FILL);
+    centro->set_v_size_flags(SIZE_EXPAND_FILL);
     auto* panel = centro->add_child<engine::PanelContainer>();
-    if (estilo) panel->add_theme_stylebox_override("panel", estilo->ventana());
+    if (m.fuente > 0) {
+        auto tema = engine::Theme::create();
+        tema->default_font_size = m.fuente;
+        panel->set_theme(tema);
+    }
+    if (estilo)
+        panel->add_theme_stylebox_override(
+            "panel", estilo->caja(Estilo::MADERA, Estilo::ORO_OSCURO, 2, 8, m.margen));
     auto* columna = panel->add_child<engine::VBoxContainer>();
-    columna->set_custom_minimum_size({ANCHO_PANEL, 0.0f});
-    columna->add_theme_constant_override("separation", SEPARACION);
+    columna->set_custom_minimum_size({m.ancho, 0.0f});
+    columna->add_theme_constant_override("separation", m.separacion);
 
     auto* titulo = columna->add_child<engine::Label>(TITULO);  // a name, not translated
     titulo->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
-    titulo->add_theme_font_size_override("font_size", 40);
-    if (estilo) {
-        titulo->add_theme_color_override("font_color", Estilo::ORO_CLARO);
-        if (estilo->fuente_titulo) titulo->add_theme_font_override("font", estilo->fuente_titulo);
-    }
+    titulo->add_theme_font_size_override("font_size", m.fuente_titulo);
+    titulo->add_theme_color_override("font_color", Estilo::ORO_CLARO);
+    if (estilo && estilo->fuente_titulo)
+        titulo->add_theme_font_override("font", estilo->fuente_titulo);
 
-    _usuario = columna->add_child<engine::LineEdit>();
-    _usuario->set_placeholder(t(TXT_USUARIO));
-    _clave = columna->add_child<engine::LineEdit>();
-    _clave->set_placeholder(t(TXT_CLAVE));
+    auto campo = [&](const char* pista, int maximo) {
+        auto* c = columna->add_child<engine::LineEdit>();
+        c->set_placeholder(t(pista));
+        c->set_max_length(maximo);
+        c->set_custom_minimum_size({0.0f, m.alto_campo});
+        return c;
+    };
+    _usuario = campo(TXT_USUARIO, MAX_USUARIO);
+    _clave = campo(TXT_CLAVE, MAX_CLAVE);
     _clave->set_secret(true);
-    _clave->text_submitted.connect(this, [this](const std::string&) { _enviar(); });
+    _clave->set_virtual_keyboard_type(engine::LineEdit::KEYBOARD_TYPE_PASSWORD);
+    _clave->text_submitted.connect(this, [this](const std::string&) { enviar(); });
+    _correo = campo(TXT_CORREO, MAX_CORREO);
+
+    auto casilla = [&](const char* texto) {
+        std::unique_ptr<engine::CheckBox> c = estilo ? estilo->casilla_marcar(t(texto))
+                                                     : std::make_unique<engine::CheckBox>(t(texto));
+        return static_cast<engine::CheckBox*>(columna->add_child(std::move(c)));
+    };
+    _terminos = casilla(TXT_TERMINOS);
+    _recordar = casilla(TXT_RECORDAR);
+    _recordar->set_pressed_no_signal(true);
 
     _btn_entrar = columna->add_child<engine::Button>(t(TXT_ENTRAR));
-    _btn_entrar->set_custom_minimum_size({0.0f, 52.0f});
+    _btn_entrar->set_custom_minimum_size({0.0f, m.alto_entrar});
     if (estilo) estilo->principal(_btn_entrar);
-    _btn_entrar->pressed.connect(this, [this] { _enviar(); });
+    _btn_entrar->pressed.connect(this, [this] { enviar(); });
+
+    _btn_cambiar = columna->add_child<engine::Button>(t(TXT_A_REGISTRO));
+    _btn_cambiar->set_flat(true);
+    _btn_cambiar->pressed.connect(this, [this] { cambiar_modo(); });
+
+    auto* fila = columna->add_child<engine::HBoxContainer>();
+    fila->set_alignment(engine::BoxContainer::ALIGNMENT_CENTER);
+    const std::string actual = config ? config->idioma : "";
+    for (const auto& [codigo, nombre] : I18n::IDIOMAS) {
+        auto* b = fila->add_child<engine::Button>(mayusculas(codigo));
+        b->set_tooltip_text(nombre);  // each language's own name, never translated
+        b->set_flat(codigo != actual);
+        b->add_theme_font_size_override("font_size", m.fuente_botones);
+        b->pressed.connect(this, [this, c = std::string(codigo)] { elegir_idioma(c); });
+        _btn_idiomas.push_back(b);
+    }
+    _btn_servidor = fila->add_child<engine::Button>(t(TXT_SERVIDOR));
+    _btn_servidor->set_flat(true);
+    _btn_servidor->add_theme_font_size_override("font_size", m.fuente_botones);
+    _btn_servidor->pressed.connect(this, [this] { abrir_servidor(); });
 
     _estado = columna->add_child<engine::Label>();
     _estado->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
     _estado->set_autowrap_mode(engine::AUTOWRAP_WORD);
     _estado->set_modulate({1.0f, 1.0f, 1.0f, OPACIDAD_ESTADO});
 
-    GameConfig* config = GameConfig::get();
     const Dictionary v = config ? config->version() : Dictionary();
     _pie = add_child<engine::Label>(engine::vformat(
         "v%s · build %d", v.get("version", "?").to_string(), engine::record::integer(v, "build")));
@@ -118,6 +198,56 @@ void Login::_construir() {
     _pie->set_offset(SIDE_BOTTOM, 0.0f);
     _pie->set_modulate({1.0f, 1.0f, 1.0f, OPACIDAD_PIE});
     _pie->set_mouse_filter(MOUSE_FILTER_IGNORE);
+
+    _mostrar_modo();
+}
+
+void Login::_opciones() {
+    GameConfig* config = GameConfig::get();
+    if (!config) return;
+    const std::string escribir = config->arg("escribir");
+    if (!escribir.empty()) {
+        _usuario->grab_focus();
+        _usuario->set_text(escribir);
+        _usuario->set_caret_column(int(_usuario->get_text().size()));
+    }
+    const std::string foto = config->arg("shot");
+    if (foto.empty() || config->arg("quieto").empty()) return;
+    double espera = SHOT_DELAY;
+    if (const std::string dada = config->arg("shot-delay"); !dada.empty()) {
+        char* fin = nullptr;
+        const double v = std::strtod(dada.c_str(), &fin);
+        if (fin && *fin == '\0' && std::isfinite(v) && v >= 0.0)
+            espera = v;
+        else
+            engine::log_warning(engine::vformat(
+                "[Login] --shot-delay=%s no es un número de segundos válido; se usan %.0f.",
+                engine::escape_controls(dada), SHOT_DELAY));
+    }
+    engine::SceneTree* tree = get_tree();
+    if (!tree) return;
+    // Bound to the screen: a screen left before the delay takes no picture.
+    tree->create_timer(espera)->timeout.connect(this, [this, foto] {
+        engine::Display* display = engine::Display::get();
+        if (engine::Renderer* renderer = display ? display->renderer() : nullptr)
+            renderer->request_screenshot(foto);  // taken as the quitting frame is drawn
+        else
+            engine::log_warning("[Login] Sin ventana no hay captura que guardar en " +
+                                engine::escape_controls(foto) + ".");
+        if (engine::SceneTree* t = get_tree()) t->quit();
+    });
+}
+
+void Login::_mostrar_modo() {
+    _correo->set_visible(_modo_registro);
+    _terminos->set_visible(_modo_registro);
+    _btn_entrar->set_text(t(_modo_registro ? TXT_CREAR : TXT_ENTRAR));
+    _btn_cambiar->set_text(t(_modo_registro ? TXT_A_LOGIN : TXT_A_REGISTRO));
+}
+
+void Login::cambiar_modo() {
+    _modo_registro = !_modo_registro;
+    _mostrar_modo();
 }
 
 void Login::_on_welcome(const Dictionary&) {
@@ -127,9 +257,17 @@ void Login::_on_welcome(const Dictionary&) {
 void Login::_bienvenida() {
     GameClient* client = GameClient::get();
     // The connection's own welcome handler, which runs first, may have refused the server: the
-    // status keeps the refusal.
+    // status keeps the refusal and nobody signs in.
     if (!client || !client->is_online()) return;
     _poner_estado(t(TXT_CONECTADO));
+    GameConfig* config = GameConfig::get();
+    const std::string usuario = config ? config->arg("user") : "";
+    if (!usuario.empty()) {
+        _usuario->set_text(usuario);
+        _clave->set_text(LoginClave::leer());
+        enviar();
+        return;
+    }
     Session* session = Session::get();
     const std::string token = session ? session->token() : "";
     if (token.empty()) return;  // waits for the user
@@ -137,23 +275,79 @@ void Login::_bienvenida() {
     client->send(Protocol::LOGIN_TOKEN, Dictionary{{"token", token}});
 }
 
-void Login::_on_auth_ok(const Dictionary&) {
-    if (engine::SceneTree* tree = get_tree()) tree->change_scene(PERSONAJES);
+void Login::_on_auth_ok(const Dictionary& data) {
+    engine::SceneTree* tree = get_tree();
+    if (!tree) return;
+    if (engine::SceneRegistry::has(PERSONAJES)) {
+        tree->change_scene(PERSONAJES);
+        return;
+    }
+    // A build without the character screen stays here, signed in.
+    _poner_estado(engine::vformat(t(TXT_SESION_INICIADA), engine::record::text(data, "username")));
 }
 
 void Login::_on_auth_error(const Dictionary& data) {
-    // The whole screen maps each reason to its own text; until then the code is shown as sent.
-    _poner_estado(t(TXT_ERROR) + engine::record::text(data, "reason"));
+    const std::string razon = engine::record::text(data, "reason");
+    // A refused token is never tried again: the next start waits for the password.
+    if (razon == "bad_token")
+        if (Session* session = Session::get()) session->olvidar();
+    GameConfig* config = GameConfig::get();
+    if (razon == "bad_credentials" && !_modo_registro && config && !config->arg("auto").empty()) {
+        // A development account that does not exist yet is made on the spot.
+        cambiar_modo();
+        _correo->set_text(sin_espacios(_usuario->get_text()) + "@" + DOMINIO_DESARROLLO);
+        _terminos->set_pressed_no_signal(true);
+        enviar();
+        return;
+    }
+    const std::string texto = texto_error(razon);
+    // An unknown code is shown exactly as it came.
+    _poner_estado(texto.empty() ? t(TXT_ERROR) + razon : t(texto));
 }
 
-void Login::_enviar() {
-    // Nothing is checked here: the server's answer says what is wrong.
+void Login::enviar() {
+    // Nothing is checked here and nothing is disabled: the server's answer says what is wrong.
+    Dictionary d{{"username", sin_espacios(_usuario->get_text())},
+                 {"password", _clave->get_text()},
+                 {"remember", _recordar->is_pressed()}};
+    if (_modo_registro) {
+        d["email"] = sin_espacios(_correo->get_text());
+        d["terms"] = _terminos->is_pressed();
+    }
     if (GameClient* client = GameClient::get())
-        client->send(Protocol::LOGIN, Dictionary{{"username", sin_espacios(_usuario->get_text())},
-                                                 {"password", _clave->get_text()},
-                                                 // kept, so the next start signs in by token
-                                                 {"remember", true}});
+        client->send(_modo_registro ? Protocol::REGISTER : Protocol::LOGIN, d);
     _poner_estado(TXT_ESPERA);
+}
+
+void Login::elegir_idioma(const std::string& codigo) {
+    GameConfig* config = GameConfig::get();
+    if (config && config->idioma == codigo) return;
+    if (I18n* i18n = I18n::get()) i18n->cambiar(codigo);
+    // Every text of the screen is set when it is built, so the new instance shows them anew.
+    if (engine::SceneTree* tree = get_tree()) tree->reload_current_scene();
+}
+
+void Login::abrir_servidor() {
+    Estilo* estilo = Estilo::get();
+    if (!estilo) return;
+    const std::string texto = t(TXT_AYUDA_SERVIDOR) + "\n" + t(TXT_EJEMPLO) + EJEMPLO_SERVIDOR;
+    estilo->preguntar(
+        t(TXT_TITULO_SERVIDOR), texto,
+        {{t(TXT_CONECTAR),
+          Estilo::Accion(this, [this](const engine::Variant& v) { conectar_a(v.to_string()); }),
+          "principal"},
+         {t(TXT_CANCELAR), {}, ""}},
+        t(TXT_PISTA_SERVIDOR) + EJEMPLO_SERVIDOR, direccion_actual());
+}
+
+void Login::conectar_a(const std::string& texto) {
+    GameConfig* config = GameConfig::get();
+    GameClient* client = GameClient::get();
+    if (!config || !client) return;
+    config->elegir_servidor(texto);
+    client->disconnect_from_server();
+    _poner_estado(engine::vformat(t(TXT_CONECTANDO), config->server_url()));
+    client->connect_to_server();
 }
 
 void Login::_poner_estado(const std::string& texto) {

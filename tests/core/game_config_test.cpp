@@ -290,3 +290,20 @@ TEST_F(GameConfigTest, UnknownOptionsAreWarnedAndIgnored) {
     EXPECT_FALSE(log.contains("--escala-ui"));
     EXPECT_TRUE(GameConfig::get()->es_movil());
 }
+
+TEST_F(GameConfigTest, DevelopmentOptionsExistOnlyInDevelopmentBuilds) {
+    options({"--user=ana", "--auto", "--shot=/tmp/a.png", "--idioma=en"});
+    for (const bool produccion : {false, true}) {
+        SCOPED_TRACE(produccion ? "release" : "development");
+        engine::OS::set_feature("produccion", produccion);
+        EXPECT_EQ(GameConfig::desarrollo(), !produccion);
+        engine::LogCapture log;
+        tree.reset();
+        GameConfig* config = start_config();
+        EXPECT_EQ(config->arg("user"), produccion ? "" : "ana");
+        EXPECT_EQ(config->arg("auto"), produccion ? "" : "1");
+        EXPECT_EQ(config->arg("idioma"), "en") << "a player's option stays";
+        EXPECT_EQ(log.contains("Opción desconocida: --user=ana"), produccion);
+        EXPECT_FALSE(log.contains("--idioma"));
+    }
+}

@@ -149,3 +149,33 @@ test('a broken accounts file is set aside and the server starts empty', async (t
   await client.close();
   assert.equal(JSON.parse(fs.readFileSync(accountsFile(dir), 'utf8')).accounts.length, 1);
 });
+
+test('a token comes only when asked to remember; once limited, every way to sign in is refused', async (t) => {
+  const server = await startTestServer({ authFailLimit: 2 });
+  t.after(() => server.stop());
+  const client = await connect(server.url);
+  t.after(() => client.close());
+  const base = { password: PASSWORD, email: '', terms: true };
+  for (const [name, remember] of [['flor', false], ['gala', true], ['hugo', undefined]]) {
+    const data = { ...base, username: name, email: `${name}@dev.test` };
+    if (remember !== undefined) data.remember = remember;
+    const reply = await client.ask('register', data);
+    assert.equal(reply.event, 'auth_ok', name);
+    assert.equal('token' in reply.data, remember === true, name);
+  }
+  const auth = (await client.ask('login', { username: 'gala', password: PASSWORD, remember: true })).data;
+  assert.equal(typeof auth.token, 'string');
+
+  // A stale token and a wrong password both count as failures.
+  assert.equal((await client.ask('login_token', { token: 'caducado' })).data.reason, 'bad_token');
+  assert.equal((await client.ask('login', { username: 'gala', password: 'wrong-password' })).data.reason, 'bad_credentials');
+  const attempts = [
+    ['login', { username: 'gala', password: PASSWORD }],
+    ['login_token', { token: auth.token }],
+    ['register', { ...base, username: 'ines', email: 'ines@dev.test' }],
+  ];
+  for (const [event, data] of attempts) {
+    const reply = await client.ask(event, data);
+    assert.deepEqual([reply.event, reply.data], ['auth_error', { reason: 'rate_limited' }], event);
+  }
+});
