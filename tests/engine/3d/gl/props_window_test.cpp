@@ -145,7 +145,9 @@ TEST_F(PropsWindowTest, AChunkOutOfViewCastsItsInstancedShadowIntoIt) {
         const Image shot = draw(shadows ? "sombra" : "sin_sombra");
         shade[shadows] = at(shot, {0, 0, 5});
         open[shadows] = at(shot, {0, 0, -3});
-        if (shadows) EXPECT_GE(Render3D::last_frame_stats().shadow_draw_calls, 2);
+        if (shadows) {
+            EXPECT_GE(Render3D::last_frame_stats().shadow_draw_calls, 2);
+        }
     }
     EXPECT_LT(shade[1], shade[0] * 0.5f) << "the chunk's shadow lies on the floor in view";
     EXPECT_NEAR(open[1], open[0], 0.05f);
