@@ -15,6 +15,7 @@
 #include "engine/gui/color_rect.h"
 #include "engine/gui/label.h"
 #include "engine/gui/progress_bar.h"
+#include "engine/gui/style_box.h"
 #include "engine/gui/texture_loader.h"
 #include "engine/gui/texture_rect.h"
 #include "engine/io/file_access.h"
@@ -172,6 +173,12 @@ void Carga::_construir() {
     _barra->set_step(0.0);
     _barra->set_show_percentage(false);
     _barra->set_v_size_flags(Control::SIZE_SHRINK_CENTER);
+    if (Estilo* estilo = Estilo::get()) {
+        _barra->add_theme_stylebox_override(
+            "background", estilo->caja(Estilo::HUNDIDO, Estilo::ORO_OSCURO, 1, 4, 0));
+        _barra->add_theme_stylebox_override("fill",
+                                            estilo->caja(Estilo::ORO, Estilo::ORO_CLARO, 1, 4, 0));
+    }
     _pct = fila->add_child<engine::Label>();
     _pct->add_theme_font_size_override("font_size", TAMANO_SUB);
     _pct->add_theme_color_override("font_color", Estilo::PERGAMINO);
