@@ -156,6 +156,17 @@ TEST_F(CargaTest, OcultarWaitsForHalfASecondShownThenFadesAndLetsGo) {
     EXPECT_TRUE(carga->ocultar().is_resolved());  // hidden: nothing to do
 }
 
+// A zone change may pause the tree; the screen still covers it, counts and fades.
+TEST_F(CargaTest, ShowsAndHidesWhileTheTreeIsPaused) {
+    tree.set_pause(true);
+    engine::Completion<> mostrado = carga->mostrar("Bosque");
+    engine::Completion<> oculto = carga->ocultar();
+    for (int i = 0; i < 20; ++i) paso();
+    EXPECT_TRUE(mostrado.is_resolved());
+    EXPECT_TRUE(oculto.is_resolved());
+    EXPECT_FALSE(carga->visible_ya());
+}
+
 // A show during the hide's wait or its fade wins: the screen stays, shown anew.
 TEST_F(CargaTest, MostrarDuringAHideCancelsIt) {
     for (int pasos_tras_ocultar : {2, 12}) {
