@@ -9,6 +9,7 @@
 #include "engine/crypto/crypto.h"
 #include "world/scenery/material_suelo.h"
 #include "world/scenery/terreno.h"
+#include "world/scenery/velo.h"
 
 namespace tolvane {
 
@@ -69,13 +70,14 @@ varying vec3 tinte;
 void vertex() {
     vec3 raiz = MODEL_MATRIX[3].xyz;
     float d = length(raiz.xz - velo_jugador.xz);
-    // Full height well inside the range, flat before its edge, where chunks come and go.
+    // Full size well inside the range, gone before its edge, where chunks come and go: the
+    // whole tuft shrinks, so no flattened blade lies on the ground as a speck.
     float encoge = 1.0 - smoothstep(radio - 10.0, radio - 2.0, d);
     float w = COLOR.a;
     float fase = dot(raiz.xz, vec2(0.31, 0.23));
     float onda = 0.6 * sin(TIME * 1.7 + fase) + 0.25 * sin(TIME * 2.9 + fase * 1.7 + 1.1);
     float curva = w * w * encoge;
-    VERTEX.y *= encoge;
+    VERTEX *= encoge;
     VERTEX.x += onda * 0.176 * curva;
     VERTEX.z += onda * 0.082 * curva;
     NORMAL = vec3(0.0, 1.0, 0.0);
@@ -158,6 +160,7 @@ void Hierba::preparar(std::shared_ptr<Terreno> suelo, const Dictionary& mapa,
     }
 
     _mata_malla = _mata();
+    Velo::declarar_globales();  // the shader reads the player's feet from velo_jugador
     auto sh = engine::Shader::create("hierba", CODIGO);
     sh->set_default("radio", double(RADIO));
     sh->set_default("base_col", Color(_color1.r * 0.65f, _color1.g * 0.65f, _color1.b * 0.65f));
