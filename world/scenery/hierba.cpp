@@ -183,7 +183,8 @@ void Hierba::_refrescar() {
     engine::Node3D* j = _jugador.get();
     if (!j || !_suelo || !_material) return;
     const engine::Vector3 p = j->get_global_position();
-    if (!std::isfinite(p.x) || !std::isfinite(p.z)) {
+    // Far beyond any zone the chunk coordinates would not fit an int; NaN fails here too.
+    if (!(std::abs(p.x) < 1e8f && std::abs(p.z) < 1e8f)) {
         if (!_avisado)
             engine::log_warning("[Hierba] El nodo seguido no tiene posición; se espera.");
         _avisado = true;

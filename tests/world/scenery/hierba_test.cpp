@@ -250,12 +250,17 @@ TEST_F(HierbaTest, NoFollowedNodeTerrainOrPositionPlantsNothing) {
     sin_nodo->preparar(llano(), Dictionary{}, nullptr);
     auto* sin_suelo = escena->add_child<Hierba>();
     sin_suelo->preparar(nullptr, Dictionary{}, escena);
+    auto* lejano = escena->add_child<Node3D>("Lejano");
+    lejano->set_position({1e30f, 0.0f, 0.0f});
+    auto* fuera = escena->add_child<Hierba>();
+    fuera->preparar(llano(), Dictionary{}, lejano);
     Hierba* nan = crear(llano(), Dictionary{}, {prueba::NAN_F, 0.0f, 0.0f});
     pasar(1.0);
     EXPECT_TRUE(sin_nodo->trozos().empty());
     EXPECT_TRUE(sin_suelo->trozos().empty());
+    EXPECT_TRUE(fuera->trozos().empty());
     EXPECT_TRUE(nan->trozos().empty());
-    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(log.warnings().size(), 2u) << "one warning each, not one a refresh";
     // The followed node gone: the chunks stay as they were.
     jugador->set_position({8.0f, 0.0f, 8.0f});
     pasar(0.5);
