@@ -19,6 +19,7 @@
 #include "engine/scene/scene_tree.h"
 #include "world/scenery/abismo.h"
 #include "world/scenery/clima.h"
+#include "world/scenery/hierba.h"
 #include "world/scenery/terreno.h"
 #include "world/scenery/vista_suelo.h"
 
@@ -118,6 +119,36 @@ void BM_CamposConNieve(benchmark::State& state) {
     fotogramas(state, tree);
 }
 BENCHMARK(BM_CamposConNieve)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The field zone's grass around the game's camera focus (arg 0: hidden, arg 1: drawn): some
+// thirty instanced chunks of tufts; the chunk planting stays out of the timing.
+void BM_CamposConHierba(benchmark::State& state) {
+    if (!bench::renderer("scenery bench")) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    SceneTree tree;
+    LogCapture quiet;
+    auto* vista = campos(tree);
+    tree.frame(1.0 / 60.0);  // plants the chunks in range
+    if (!vista->hierba()) {
+        state.SkipWithError("the field zone's map has no palette");
+        return;
+    }
+    vista->hierba()->set_visible(state.range(0) == 1);
+    size_t matas = 0;
+    for (const auto& [c, n] : vista->hierba()->trozos())
+        if (n) matas += size_t(n->get_multimesh()->get_instance_count());
+    state.counters["chunks"] = double(vista->hierba()->trozos().size());
+    state.counters["tufts"] = double(matas);
+    fotogramas(state, tree);
+}
+BENCHMARK(BM_CamposConHierba)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The falling kinds in the order of the map keys: leaves, snow, ash, void embers.
 const tolvane::Clima::Caida* const CAIDAS[] = {&tolvane::Clima::HOJAS, &tolvane::Clima::NIEVE,

@@ -6,6 +6,7 @@
 #include "world/scenery/agua.h"
 #include "world/scenery/ambiente.h"
 #include "world/scenery/clima.h"
+#include "world/scenery/hierba.h"
 #include "world/scenery/malla_suelo.h"
 #include "world/scenery/mapa.h"
 #include "world/scenery/material_suelo.h"
@@ -50,6 +51,11 @@ VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
     Agua::laminas(*this, mapa);
     Clima::montar(this, mapa);
     _caidas = Clima::caidas(this);
+    if (mapa.has("paleta")) {
+        _seguido = add_child<engine::Node3D>("Seguido");
+        _hierba = add_child<Hierba>();
+        _hierba->preparar(_terreno, mapa, _seguido);
+    }
     _camara = add_child<engine::Camera3D>("Camara");
     _camara->fov = 60.0f;
     _camara->make_current();
@@ -81,6 +87,7 @@ void VistaSuelo::camara_de_juego(float x, float z) {
 
 void VistaSuelo::_seguir() {
     Clima::seguir(_caidas, _foco);
+    if (_seguido) _seguido->set_position(_foco);
     Velo::actualizar(_camara, _foco);
     if (auto* m = get_node_or_null(VeloMuestra::NOMBRE))
         VeloMuestra::colocar(m->as<engine::Node3D>(), _camara->get_global_position(), _foco);

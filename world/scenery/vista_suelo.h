@@ -16,6 +16,7 @@
 
 namespace tolvane {
 
+class Hierba;
 class Terreno;
 
 class VistaSuelo : public engine::Node3D {
@@ -31,6 +32,8 @@ public:
     const std::shared_ptr<Terreno>& terreno() const { return _terreno; }
     // The zone's abyss (null without one), as the world scene builds it.
     engine::Node3D* abismo() const { return _abismo; }
+    // The grass following the focus (null when the map has no `paleta`).
+    Hierba* hierba() const { return _hierba; }
     // The abyss look every view shows whatever the map says ("": the map's); --abismo=<tipo>.
     inline static std::string abismo_tipo;
     // The ground point the camera looks at: where a player would stand.
@@ -60,6 +63,8 @@ private:
     engine::DirectionalLight3D* _sol = nullptr;
     engine::MeshInstance3D* _suelo = nullptr;
     engine::Node3D* _abismo = nullptr;
+    Hierba* _hierba = nullptr;
+    engine::Node3D* _seguido = nullptr;  // the grass follows it; moved with the focus
 };
 
 }  // namespace tolvane
