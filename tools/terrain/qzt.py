@@ -371,11 +371,11 @@ def props_ciudad(r, casas):
     for x, z in ((-3.2, 29.0), (3.2, 29.0), (-3.2, 35.0), (3.2, 35.0)):
         props.append(prop(r, "brasero", x, z, (0.7, 1.0, 0.7)))
         fuegos.append([x, round(altura(r, x, z) + 1.0, 2), z])
-    # Lamps along the main streets, each with its light.
-    for x, z in ((-2.0, 12.0), (2.0, -12.0), (-2.0, -30.0), (2.0, -46.0), (-26.0, 2.0),
-                 (-42.0, -2.0), (26.0, -2.0), (42.0, 2.0), (-2.0, 44.0), (2.0, 56.0)):
+    # Lamps along the main streets, each with its light: a light of the map is strong and
+    # reaches 24 m, so the lamps stand far apart and glow a dim amber.
+    for x, z in ((-2.0, 12.0), (2.0, -30.0), (-30.0, 2.0), (30.0, -2.0), (2.0, 56.0)):
         props.append(prop(r, "farol", x, z, (0.5, 3.6, 0.5), opcional=True))
-        luces.append([x, z, "#ffc27a", round(altura(r, x, z) + 3.3, 2)])
+        luces.append([x, z, "#6e5232", round(altura(r, x, z) + 3.3, 2)])
     return props, fuegos, luces, humos
 
 
