@@ -338,17 +338,14 @@ def props_ciudad(r, casas):
     props, fuegos, luces, humos = [], [], [], []
     # The wall stands on the blocked ring beyond 74 m, a gate where each street leaves.
     lado, tramo = 77.0, 8.0
-    puertas = (0.0,)
     for signo in (-1, 1):
         for t in range(-9, 10):
-            pos = t * tramo + tramo / 2 if t < 9 else None
-            if pos is None or abs(pos) > lado - 4:
-                continue
+            pos = t * tramo
             for eje in ("x", "z"):
                 x, z = (signo * lado, pos) if eje == "x" else (pos, signo * lado)
                 giro = 90.0 if eje == "x" else 0.0
-                m = "muralla_puerta" if any(abs(pos - g) < tramo / 2 for g in puertas) \
-                    else "muralla_tramo"
+                # The main streets leave the town on the axes.
+                m = "muralla_puerta" if t == 0 else "muralla_tramo"
                 props.append(prop(r, m, x, z, (tramo, 6.0, 1.6), giro))
         for sz in (-1, 1):
             props.append(prop(r, "muralla_esquina", signo * lado, sz * lado, (3.2, 8.0, 3.2)))

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "engine/3d/shader_material.h"
 #include "engine/core/log.h"
 #include "engine/io/json.h"
+#include "engine/io/paths.h"
+#include "tests/support/test_env.h"
 #include "tests/world/scenery/efectos_prueba.h"
 #include "world/scenery/mapa.h"
 #include "world/scenery/velo.h"
@@ -337,6 +342,59 @@ TEST_F(MapaMontarTest, AMissingModelIsWarnedOnceAndTheRestIsBuilt) {
     EXPECT_EQ(log.count("[Mapa] Falta el modelo no_existe"), 1u);
     for (auto* mi : instancias(zona)) EXPECT_EQ(mi->get_name().rfind("roca_a|", 0), 0u);
     EXPECT_FALSE(instancias(zona).empty());
+}
+
+}  // namespace
+
+namespace {
+
+void put_u32(std::string& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(char(uint8_t(v >> (8 * i))));
+}
+
+// A binary glTF of one flat triangle (no height) under a node moved by (1, 0, 0).
+std::string plano_glb() {
+    std::string bin(36, '\0');
+    const float pos[9] = {0, 0, 0, 2, 0, 0, 0, 0, 3};
+    std::memcpy(bin.data(), pos, 36);
+    std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+      "nodes":[{"name":"plano","mesh":0,"translation":[1,0,0]}],
+      "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+      "buffers":[{"byteLength":36}],
+      "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36}],
+      "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",
+                    "min":[0,0,0],"max":[2,0,3]}]})";
+    while (json.size() % 4) json += ' ';
+    std::string out;
+    put_u32(out, 0x46546C67);  // "glTF"
+    put_u32(out, 2);
+    put_u32(out, uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    put_u32(out, uint32_t(json.size()));
+    put_u32(out, 0x4E4F534A);  // "JSON"
+    out += json;
+    put_u32(out, uint32_t(bin.size()));
+    put_u32(out, 0x004E4942);  // "BIN"
+    out += bin;
+    return out;
+}
+
+TEST_F(MapaMontarTest, ADegenerateModelIsPlacedAtItsOwnSizeTimesTheScale) {
+    test_support::TempDir res;
+    std::filesystem::create_directories(res.path() / "props");
+    std::ofstream(res.path() / "props" / "plano_degenerado.glb", std::ios::binary) << plano_glb();
+    engine::Paths::set_res_root(res.path());
+    Node3D* zona = montar(mapa_de(R"({"props": [
+        {"m": "plano_degenerado", "p": [10, 0], "s": [2, 5, 1], "y": 0.5}]})"));
+    auto mms = instancias(zona);
+    ASSERT_EQ(mms.size(), 1u);
+    const engine::AABB b = caja(mms, 0);
+    EXPECT_NEAR(b.position.x, 12.0f, 1e-4f);  // (1 + 0) * 2 + 10
+    EXPECT_NEAR(b.position.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(b.position.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.size.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(b.size.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.size.z, 3.0f, 1e-4f);
+    engine::Paths::set_res_root(test_support::source_dir() / "assets");
 }
 
 }  // namespace

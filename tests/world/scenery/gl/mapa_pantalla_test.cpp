@@ -152,7 +152,7 @@ TEST_F(MapaPantallaTest, TheHubsPropsStandInItsSquare) {
     tomar_vista();  // the first frame of a new zone still settles
     const Image con = tomar_vista();
     guardar(con, "ciudad");
-    vista->encuadrar(70.0f, 55.0f, 30.0f);
+    vista->encuadrar(110.0f, 70.0f, 30.0f);
     guardar(tomar_vista(), "ciudad_entera");
     vista->camara_de_juego(0.0f, 40.0f);
     int props = 0;
