@@ -92,15 +92,23 @@ bool numeros(const Variant& v, size_t n, float* fuera) {
     return true;
 }
 
+// A present value of the wrong kind is told, naming the key, and reads as the default.
 float numero(const Dictionary& d, const char* clave, float def) {
     const Variant* v = d.find(clave);
-    if (!v || !v->is_number() || !finito(v->to_float())) return def;
+    if (!v) return def;
+    if (!v->is_number() || !finito(v->to_float())) {
+        engine::log_warning(std::string("[Mapa] Valor no válido en ") + clave + "; se usa " +
+                            std::to_string(def) + ".");
+        return def;
+    }
     return float(v->to_float());
 }
 
 Array lista(const Dictionary& mapa, const char* clave) {
     const Variant* v = mapa.find(clave);
-    if (v && v->as_array()) return *v->as_array();
+    if (!v) return Array();
+    if (const Array* a = v->as_array()) return *a;
+    engine::log_warning(std::string("[Mapa] La clave ") + clave + " no es una lista; se ignora.");
     return Array();
 }
 

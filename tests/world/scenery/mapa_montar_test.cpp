@@ -219,6 +219,20 @@ TEST_F(MapaMontarTest, UnusableRecordsAndEntriesAreLeftOutOfEverything) {
     EXPECT_EQ(zona->get_child_count(), 0);
     EXPECT_EQ(vestidos, 0);
     EXPECT_TRUE(log.lines().empty());
+
+    // Keys of the wrong kind are told and read as their defaults.
+    Node3D* otra = montar(Dictionary{{"props", Array{Dictionary{{"m", "roca_a"},
+                                                                {"p", Array{1.0, 1.0}},
+                                                                {"s", Array{1.0, 1.0, 1.0}},
+                                                                {"r", nan},
+                                                                {"y", "alto"}}}},
+                                     {"humos", 3},
+                                     {"nieve", "mucha"}});
+    auto mms = instancias(otra);
+    ASSERT_FALSE(mms.empty());
+    EXPECT_EQ(mms[0]->get_multimesh()->get_instance_custom_data(0), glm::vec4(1, 1, 0.5f, 0.5f));
+    for (const char* clave : {"humos", "nieve", "[Mapa] Valor no válido en r", "en y"})
+        EXPECT_TRUE(log.contains(clave)) << clave;
 }
 
 TEST_F(MapaMontarTest, FireColoursComeFromTheMapColour) {
