@@ -291,7 +291,9 @@ def bloquear_agua(r, nivel, hondo=0.4):
 
 
 def rocas(r, rng, cuantas, radio_max, libres):
-    """Scattered blobs of blocked cells, kept away from the points in libres."""
+    """Scattered blobs of blocked cells, kept away from the points in libres; returns each blob
+    laid as (cx, cz, radio), where the zone's props stand."""
+    puestas = []
     for _ in range(cuantas):
         cx = rng.uniform(r.ox, r.ox + (r.nx - 1) * r.celda)
         cz = rng.uniform(r.oz, r.oz + (r.nz - 1) * r.celda)
@@ -300,6 +302,117 @@ def rocas(r, rng, cuantas, radio_max, libres):
             continue
         for i, k, _ in celdas_cerca(r, cx, cz, cx, cz, radio):
             r.paso[k * (r.nx - 1) + i] = 0
+        puestas.append((cx, cz, radio))
+    return puestas
+
+
+# ---------------------------------------------------------------- props
+
+
+def altura(r, x, z):
+    """The ground height at (x, z), bilinear over the vertex grid (clamped to it)."""
+    fx = min(max((x - r.ox) / r.celda, 0.0), r.nx - 1.001)
+    fz = min(max((z - r.oz) / r.celda, 0.0), r.nz - 1.001)
+    i, k = int(fx), int(fz)
+    tx, tz = fx - i, fz - k
+    a, b, c, d = r.esquinas(i, k)
+    return round((a * (1 - tx) + b * tx) * (1 - tz) + (c * (1 - tx) + d * tx) * tz, 3)
+
+
+def prop(r, m, x, z, s, giro=0.0, opcional=False, y=None, inclina=0.0):
+    """A prop record standing on the ground at (x, z) unless y is given."""
+    p = {"m": m, "p": [round(x, 2), round(z, 2)], "s": [round(v, 2) for v in s],
+         "y": altura(r, x, z) if y is None else y}
+    if giro:
+        p["r"] = round(giro, 1)
+    if inclina:
+        p["rx"] = round(inclina, 1)
+    if opcional:
+        p["o"] = 1
+    return p
+
+
+def props_ciudad(r, casas):
+    """Walls, houses on their blocked cells, the fountain, the market, the smithy, braziers,
+    lamps and chimney smoke of the hub town."""
+    props, fuegos, luces, humos = [], [], [], []
+    # The wall stands on the blocked ring beyond 74 m, a gate where each street leaves.
+    lado, tramo = 77.0, 8.0
+    for signo in (-1, 1):
+        for t in range(-9, 10):
+            pos = t * tramo
+            for eje in ("x", "z"):
+                x, z = (signo * lado, pos) if eje == "x" else (pos, signo * lado)
+                giro = 90.0 if eje == "x" else 0.0
+                # The main streets leave the town on the axes.
+                m = "muralla_puerta" if t == 0 else "muralla_tramo"
+                props.append(prop(r, m, x, z, (tramo, 6.0, 1.6), giro))
+        for sz in (-1, 1):
+            props.append(prop(r, "muralla_esquina", signo * lado, sz * lado, (3.2, 8.0, 3.2)))
+    # A house on each block of blocked cells, a chimney's smoke on every third.
+    tipos = ("casa_a", "casa_b", "casa_c")
+    for n, (x0, z0, w, d) in enumerate(casas):
+        cx, cz = x0 + w / 2, z0 + d / 2
+        alto = 4.0 + (n % 3)
+        props.append(prop(r, tipos[n % 3], cx, cz, (w, alto, d), 90.0 * (n % 2)))
+        if n % 3 == 0:
+            humos.append([round(cx + w * 0.25, 2), round(altura(r, cx, cz) + alto, 2),
+                          round(cz, 2)])
+    props.append(prop(r, "fuente", 0.0, 32.0, (3.2, 2.2, 3.2)))
+    # Market stalls behind the vendors on both sides of the market street.
+    for z in (46.0, 52.5, 59.0):
+        for signo, m in ((-1, "puesto_a"), (1, "puesto_b")):
+            props.append(prop(r, m, signo * 14.2, z, (3.2, 2.6, 2.2), -90.0 * signo))
+    props.append(prop(r, "taller_herrero", -49.0, 43.5, (4.0, 4.0, 4.0), 90.0))
+    # Braziers around the square, burning.
+    for x, z in ((-3.2, 29.0), (3.2, 29.0), (-3.2, 35.0), (3.2, 35.0)):
+        props.append(prop(r, "brasero", x, z, (0.7, 1.0, 0.7)))
+        fuegos.append([x, round(altura(r, x, z) + 1.0, 2), z])
+    # Lamps along the main streets, each with its light: a light of the map is strong and
+    # reaches 24 m, so the lamps stand far apart and glow a dim amber.
+    for x, z in ((-2.0, 12.0), (2.0, -30.0), (-30.0, 2.0), (30.0, -2.0), (2.0, 56.0)):
+        props.append(prop(r, "farol", x, z, (0.5, 3.6, 0.5), opcional=True))
+        luces.append([x, z, "#6e5232", round(altura(r, x, z) + 3.3, 2)])
+    return props, fuegos, luces, humos
+
+
+def props_bosque(r, troncos):
+    """A tree on each trunk blob, its size from the blob; every second one optional."""
+    rng = random.Random(204)
+    tipos = ("arbol_roble", "arbol_pino", "arbol_abedul")
+    props = []
+    for n, (x, z, radio) in enumerate(troncos):
+        m = tipos[rng.randrange(3)]
+        alto = rng.uniform(7.0, 12.0) * (1.2 if m == "arbol_pino" else 1.0)
+        ancho = max(2.5, 4.0 * radio) * (0.6 if m == "arbol_pino" else 1.0)
+        props.append(prop(r, m, x, z, (ancho, alto, ancho), rng.uniform(0, 360), n % 2 == 1))
+    return props
+
+
+def props_campos(r, bloques):
+    """Rocks on the blocked blobs; crystals, menhirs and mana plants between them."""
+    rng = random.Random(304)
+    props = []
+    for n, (x, z, radio) in enumerate(bloques):
+        tirada = rng.random()
+        if tirada < 0.12:
+            m = ("cristal_a", "cristal_b", "cristal_c")[rng.randrange(3)]
+            s = (2.0 * radio, 2.4 * radio + 1.0, 2.0 * radio)
+        elif tirada < 0.2:
+            m, s = "menhir", (1.2, 3.5 + radio, 0.8)
+        else:
+            m = ("roca_a", "roca_b", "roca_c")[rng.randrange(3)]
+            s = (2.2 * radio, 1.2 * radio + 0.4, 2.0 * radio)
+        props.append(prop(r, m, x, z, s, rng.uniform(0, 360), n % 3 == 2,
+                          inclina=rng.uniform(-8, 8) if m == "menhir" else 0.0))
+    for _ in range(80):
+        x, z = rng.uniform(-110, 110), rng.uniform(-110, 110)
+        if altura(r, x, z) < 0.4:
+            continue  # nothing grows under the lakes
+        m = "flor_mana" if rng.random() < 0.6 else "seta_mana"
+        t = rng.uniform(0.5, 0.9)
+        props.append(prop(r, m, x, z, (t, t * 1.3, t), rng.uniform(0, 360), True))
+    return props
 
 
 # ---------------------------------------------------------------- generators
@@ -402,6 +515,7 @@ def zona_ciudad():
                 r.paso[k * (r.nx - 1) + i] = 0
     # Houses on a jittered grid wherever they keep clear of the streets and gathering points.
     rng = random.Random(102)
+    casas = []
     for gz in range(-68, 69, 13):
         for gx in range(-68, 69, 13):
             w, d = rng.randint(5, 9), rng.randint(5, 9)
@@ -412,13 +526,20 @@ def zona_ciudad():
             if celdas and all(libre_de(*r.centro(i, k), 5.0) for i, k in celdas):
                 for i, k in celdas:
                     r.paso[k * (r.nx - 1) + i] = 0
+                i0, k0 = min(i for i, _ in celdas), min(k for _, k in celdas)
+                i1, k1 = max(i for i, _ in celdas), max(k for _, k in celdas)
+                casas.append((r.vx(i0), r.vz(k0), (i1 - i0 + 1) * r.celda, (k1 - k0 + 1) * r.celda))
     # The fountain in the square.
     for i, k, _ in celdas_cerca(r, 0, 32, 0, 32, 1.6):
         r.paso[k * (r.nx - 1) + i] = 0
     for a, b in calles:
         trazar(r, mascara, [a, b], 2.6, aplanar=0)
+    props, fuegos, luces, humos = props_ciudad(r, casas)
     mapa = mapa_base()
     mapa.update({
+        "props": props, "fuegos": fuegos, "luces": luces, "humos": humos,
+        # No grass through the market's stalls and stones.
+        "sin_hierba": [[0.0, 43.0, 0.0, 62.0, 30.0]],
         "paleta": {"hierba": "#4f6b2e", "hierba2": "#6b7d38", "tierra": "#6e5639",
                    "roca": "#5d5a56", "losa": "#716b63", "sendero": "#7d6a4d", "fuera": "#2f3d22"},
         "sendero": base64.b64encode(png_gris(r.nx - 1, r.nz - 1, mascara)).decode("ascii"),
@@ -445,9 +566,10 @@ def zona_bosque():
         libres += [(x, z, 2.5) for x, z in linea]
         trazar(r, mascara, linea, 2.2)
     # Trunks: single cells and small clumps among the trees.
-    rocas(r, rng, 900, 1.1, libres)
+    troncos = rocas(r, rng, 900, 1.1, libres)
     mapa = mapa_base()
     mapa.update({
+        "props": props_bosque(r, troncos),
         "paleta": {"hierba": "#3f5a26", "hierba2": "#586b2c", "tierra": "#5c4630",
                    "sendero": "#6f5b40", "fuera": "#26331b"},
         "sendero": base64.b64encode(png_gris(r.nx - 1, r.nz - 1, mascara)).decode("ascii"),
@@ -480,9 +602,10 @@ def zona_campos():
         libres += [(x, z, 3.0) for x, z in linea]
         trazar(r, mascara, linea, 2.4)
     bloquear_agua(r, agua)  # paths do not ford the deep water
-    rocas(r, rng, 220, 2.5, libres)
+    bloques = rocas(r, rng, 220, 2.5, libres)
     mapa = mapa_base()
     mapa.update({
+        "props": props_campos(r, bloques),
         "paleta": {"hierba": "#5a7a32", "hierba2": "#7a8f3c", "tierra": "#735a3a",
                    "roca": "#66625c", "sendero": "#86704f", "fuera": "#33461f"},
         "sendero": base64.b64encode(png_gris(r.nx - 1, r.nz - 1, mascara)).decode("ascii"),

@@ -46,6 +46,40 @@ class ZonasTest(unittest.TestCase):
                         self.assertEqual(a.read(), b.read(), "%s/%s%s" % (sub, zona, ext))
 
 
+class PropsDeZonasTest(unittest.TestCase):
+    """The props of the development zones name packaged models, stand on the ground and carry
+    what the hub needs: the smithy, burning braziers, lamps with their lights, no grass under
+    the market."""
+
+    def test_every_prop_is_a_packaged_model_of_a_real_size_on_the_ground(self):
+        modelos = {f[:-4] for f in os.listdir(os.path.join(ASSETS, "props")) if f.endswith(".glb")}
+        for zona, hacer in (("ciudad", qzt.zona_ciudad), ("bosque", qzt.zona_bosque),
+                            ("campos", qzt.zona_campos)):
+            r, mapa = hacer()
+            self.assertGreater(len(mapa["props"]), 50, zona)
+            for p in mapa["props"]:
+                self.assertIn(p["m"], modelos, zona)
+                self.assertEqual(len(p["p"]), 2)
+                self.assertEqual(len(p["s"]), 3)
+                self.assertTrue(all(v > 0 for v in p["s"]), p)
+                self.assertAlmostEqual(p["y"], qzt.altura(r, *p["p"]), places=2)
+            self.assertTrue(any("o" in p for p in mapa["props"]), zona + ": some are optional")
+
+    def test_the_hub_has_its_smithy_braziers_lamps_and_market(self):
+        _, mapa = qzt.zona_ciudad()
+        de = lambda m: [p for p in mapa["props"] if p["m"] == m]  # noqa: E731
+        self.assertEqual(len(de("taller_herrero")), 1)
+        self.assertEqual(de("taller_herrero")[0]["s"], [4.0, 4.0, 4.0])
+        self.assertEqual(len(de("brasero")), len(mapa["fuegos"]))
+        self.assertEqual(len(de("farol")), len(mapa["luces"]))
+        self.assertTrue(all(len(l) == 4 for l in mapa["luces"]))
+        self.assertEqual(len(de("fuente")), 1)
+        self.assertGreater(len(de("muralla_tramo")), 20)
+        self.assertEqual(len(de("muralla_esquina")), 4)
+        self.assertGreater(len(mapa["humos"]), 0)
+        self.assertEqual(len(mapa["sin_hierba"][0]), 5)
+
+
 class ZonasDeAguaTest(unittest.TestCase):
     """The water, ice and lava of the development zones lie where the ground lets them show."""
 

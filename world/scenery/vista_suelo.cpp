@@ -48,8 +48,8 @@ VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
     _suelo = static_cast<engine::MeshInstance3D*>(
         add_child(MallaSuelo::malla(*_terreno, false, false, mapa)));
     _abismo = Abismo::de_mapa(this, mapa, _terreno->size().x);
-    Agua::laminas(*this, mapa);
-    Clima::montar(this, mapa);
+    // The props, fires, lights, weather and sheets, as the world scene builds them.
+    Mapa::montar(this, mapa);
     _caidas = Clima::caidas(this);
     if (mapa.has("paleta")) {
         _seguido = add_child<engine::Node3D>("Seguido");
