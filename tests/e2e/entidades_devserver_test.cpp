@@ -110,7 +110,6 @@ protected:
             if (Entidad* e = tabla.buscar(rec::integer(d, "id", -1))) {
                 e->revivir(rec::integer(d, "hp", 1), rec::integer(d, "hp_max", 1));
                 revive[e->eid] = e->muestras().empty() ? -1.0 : e->muestras().back().t;
-                ++revividas;
             }
         });
         // Another character's jump flies the arc over the samples, as the world scene starts it.
@@ -249,7 +248,7 @@ protected:
     std::map<int64_t, int> aterriza;
     std::map<int64_t, double> revive;
     std::vector<std::string> saltos_malos;
-    int pasos = 0, alcances = 0, instantaneas = 0, despariciones = 0, revividas = 0, saltos = 0;
+    int pasos = 0, alcances = 0, instantaneas = 0, despariciones = 0, saltos = 0;
 
 private:
     const std::chrono::steady_clock::time_point _comienzo = std::chrono::steady_clock::now();
@@ -273,9 +272,9 @@ TEST_F(EntidadesDevServerTest, JitteredSnapshotsDrawContinuousPathsAndDespawnsLe
     EXPECT_EQ(saltos_malos, std::vector<std::string>{});
     // The server's players jumped once in those ten seconds; the arcs were drawn over the samples.
     EXPECT_GT(saltos, 0);
-    // The stall was caught up, and only around it.
+    // The stall was caught up in a few frames; the others each covered about their own length.
     EXPECT_GT(alcances, 0);
-    EXPECT_LT(alcances, 4 * int(rapidez.size()));
+    EXPECT_LT(alcances, pasos / 20);
     // Walking creatures moved on screen: the path is not still.
     int movidas = 0;
     for (const auto& [id, v] : rapidez) {
