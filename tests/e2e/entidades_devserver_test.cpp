@@ -21,6 +21,7 @@
 #include "core/protocol.h"
 #include "core/session.h"
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/record.h"
 #include "engine/input/input.h"
 #include "engine/input/input_event.h"
@@ -233,6 +234,7 @@ protected:
         double x, z, tau;
     };
 
+    engine::LogCapture logs;
     std::unique_ptr<test_support::DevServer> server;
     GameClient* client = nullptr;
     engine::Node* testigo = nullptr;
@@ -293,6 +295,9 @@ TEST_F(EntidadesDevServerTest, JitteredSnapshotsDrawContinuousPathsAndDespawnsLe
     EXPECT_EQ(padre->get_child_count(), 0);
     for (const auto& w : hechas) EXPECT_EQ(w.get(), nullptr);
     EXPECT_EQ(saltos_malos, std::vector<std::string>{});
+    // Every record and row the server sent was one the entities read without complaint.
+    for (const std::string& w : logs.warnings())
+        EXPECT_EQ(w.find("[Entidad]"), std::string::npos) << w;
 }
 
 }  // namespace
