@@ -108,8 +108,10 @@ void BaseButton::_gui_input(const InputEvent& event) {
             _held = true;
             _hovering = has_point(mb.position) || _hovering;
             queue_redraw();
+            Weak<BaseButton> alive(this);
             button_down.emit();
-            if (_action_mode == ACTION_MODE_BUTTON_PRESS) _on_action();
+            if (alive && _action_mode == ACTION_MODE_BUTTON_PRESS) _on_action();
+            if (alive && mb.double_click) double_clicked.emit();
         } else if (_held) {
             _held = false;
             queue_redraw();

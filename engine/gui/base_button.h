@@ -49,6 +49,9 @@ public:
     Signal<> pressed;
     Signal<bool> toggled;
     Signal<> button_down;
+    // The second press of a double click (after its own button_down and action), for lists of
+    // cards where a double click opens what one click selects.
+    Signal<> double_clicked;
     Signal<> button_up;
 
     // Every press of any button, after its own signal: one place for interface sounds.

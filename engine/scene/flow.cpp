@@ -116,6 +116,49 @@ NextFrame next_frame() {
     return {};
 }
 
+bool WaitFrames::await_ready() const {
+    return frames < 1 || !flow_detail::can_wait("wait_frames", true);
+}
+
+namespace {
+// One post per frame until the count is used up, so the wait follows the tree's own frames.
+void post_frames_left(std::weak_ptr<FlowState> weak, std::coroutine_handle<> h, int left) {
+    SceneTree::get()->post_to_flow_step(
+        [weak, h, left] {
+            std::shared_ptr<FlowState> s = weak.lock();
+            if (!s || s->is_cancelled()) return;
+            if (left > 1 && SceneTree::get())
+                post_frames_left(weak, h, left - 1);
+            else
+                s->resume(h);
+        },
+        true);
+}
+}  // namespace
+
+void WaitFrames::await_suspend(std::coroutine_handle<> h) const {
+    post_frames_left(FlowState::current()->weak_from_this(), h, frames);
+}
+
+WaitFrames wait_frames(int frames) {
+    return {frames};
+}
+
+bool AfterRemovals::await_ready() const {
+    return !flow_detail::can_wait("after_removals", true);
+}
+
+void AfterRemovals::await_suspend(std::coroutine_handle<> h) const {
+    std::weak_ptr<FlowState> weak = FlowState::current()->weak_from_this();
+    SceneTree::get()->post_after_removals([weak, h] {
+        if (std::shared_ptr<FlowState> s = weak.lock()) s->resume(h);
+    });
+}
+
+AfterRemovals after_removals() {
+    return {};
+}
+
 bool WaitSeconds::await_ready() const {
     return !flow_detail::can_wait("wait_seconds", true);
 }

@@ -15,6 +15,9 @@
 //  - after wait_seconds(): in the frame's timer step, as its timer fires;
 //  - after next_frame() or on a resolved Completion: in the timer step of the next frame, right
 //    after the timers fire and before the tweens step;
+//  - after wait_frames(n): in the timer step n frames later (next_frame() is n = 1);
+//  - after after_removals(): at the end of the frame, once its queued frees and scene change
+//    are done;
 //  - after wait_signal(): inside the signal's emission, wherever that happens.
 // Flows run on the main thread only.
 
@@ -114,6 +117,24 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 NextFrame next_frame();
+
+// co_await wait_frames(n): resumes in the timer step n frames later; n below 1 does not wait.
+struct WaitFrames {
+    int frames = 1;
+    bool await_ready() const;
+    void await_suspend(std::coroutine_handle<> h) const;
+    void await_resume() const noexcept {}
+};
+WaitFrames wait_frames(int frames);
+
+// co_await after_removals(): resumes at the end of this frame (the next one, between frames),
+// after the nodes queued for freeing are gone and a pending scene change is made.
+struct AfterRemovals {
+    bool await_ready() const;
+    void await_suspend(std::coroutine_handle<> h) const;
+    void await_resume() const noexcept {}
+};
+AfterRemovals after_removals();
 
 // co_await wait_seconds(s): a timer of the scene tree; process_always keeps it counting while
 // the tree is paused.

@@ -379,6 +379,17 @@ void Node::queue_free() {
     tree->_queue_free(this);
 }
 
+void Node::add_child_deferred(std::unique_ptr<Node> child) {
+    SceneTree* tree = _tree ? _tree : SceneTree::get();
+    if (!child || !tree) {
+        add_child(std::move(child));  // warns for a null child
+        return;
+    }
+    // std::function wants a copyable callable: the child waits in a shared holder.
+    auto held = std::make_shared<std::unique_ptr<Node>>(std::move(child));
+    tree->call_deferred(Callback<void()>(this, [this, held] { add_child(std::move(*held)); }));
+}
+
 void Node::call_deferred(std::function<void()> fn) {
     SceneTree* tree = _tree ? _tree : SceneTree::get();
     if (!tree) {

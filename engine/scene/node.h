@@ -65,6 +65,9 @@ public:
     T* add_child(Args&&... args) {
         return static_cast<T*>(add_child(std::make_unique<T>(std::forward<Args>(args)...)));
     }
+    // Takes the child now and adds it at the end of the frame, in the order of the deferred
+    // calls; it is dropped with this node if this node is freed first. Outside a tree: at once.
+    void add_child_deferred(std::unique_ptr<Node> child);
     // Gives the child back, out of the tree; nullptr when it is not a child of this node.
     std::unique_ptr<Node> remove_child(Node* child);
     void move_child(Node* child, int index);

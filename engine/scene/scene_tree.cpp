@@ -41,6 +41,7 @@ SceneTree::~SceneTree() {
     _tweens.clear();
     _posts.clear();
     _deferred.clear();
+    _after_removals.clear();
     _free_queue.clear();
     _input_queue.clear();
     _groups.clear();
@@ -362,6 +363,15 @@ void SceneTree::_end_of_frame() {
         }
     }
     _apply_scene_change();
+    if (!_after_removals.empty()) {
+        std::vector<std::function<void()>> batch = std::move(_after_removals);
+        _after_removals.clear();
+        for (auto& fn : batch) fn();
+    }
+}
+
+void SceneTree::post_after_removals(std::function<void()> fn) {
+    if (fn && !_tearing_down) _after_removals.push_back(std::move(fn));
 }
 
 // --- groups and the rest ------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 //      (the excess time is dropped);
 //   3. _process(delta) in tree order, lower process priority first;
 //   4. timers, then waiting flows, then tweens;
-//   5. deferred calls, frees and the scene change.
+//   5. deferred calls (node additions asked with add_child_deferred among them), frees, the
+//      scene change, then what waits for those removals (post_after_removals).
 // Timers and tweens made during a frame start counting in the next one, so they never end early.
 
 #include <cstdint>
@@ -92,6 +93,9 @@ public:
     // Runs fn in the flow step (after the timers) of this frame if it is still to come, otherwise
     // of the next one; with next_frame, always in a later frame's.
     void post_to_flow_step(std::function<void()> fn, bool next_frame = false);
+    // Runs fn at the end of this frame (or the next one, between frames), once its frees and
+    // scene change are done; what it posts in turn waits for the next frame's end.
+    void post_after_removals(std::function<void()> fn);
 
     // Members inside the tree, in tree order.
     std::vector<Node*> get_nodes_in_group(const std::string& group);
@@ -182,6 +186,7 @@ private:
     std::vector<std::shared_ptr<Tween>> _tweens;
     std::vector<Post> _posts;
     std::vector<Callback<void()>> _deferred;
+    std::vector<std::function<void()>> _after_removals;
     std::vector<ObjectID> _free_queue;
     std::unordered_map<std::string, std::vector<Node*>> _groups;
 };
