@@ -153,17 +153,17 @@ void Personajes::_construir() {
     auto* margen = add_child<engine::MarginContainer>();
     margen->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
     for (const char* lado : {"margin_left", "margin_right", "margin_top", "margin_bottom"})
-        margen->add_theme_constant_override(lado, 18);
+        margen->add_theme_constant_override(lado, _movil ? 10 : 18);
     margen->set_mouse_filter(MOUSE_FILTER_IGNORE);
     auto* todo = margen->add_child<engine::VBoxContainer>();
-    todo->add_theme_constant_override("separation", 12);
+    todo->add_theme_constant_override("separation", _movil ? 6 : 12);
     todo->set_mouse_filter(MOUSE_FILTER_IGNORE);
 
     // Top bar.
     auto* barra = todo->add_child<engine::HBoxContainer>();
     barra->set_mouse_filter(MOUSE_FILTER_IGNORE);
     auto* titulo = barra->add_child<engine::Label>(TITULO);  // a name, not translated
-    titulo->add_theme_font_size_override("font_size", _movil ? 40 : 32);
+    titulo->add_theme_font_size_override("font_size", _movil ? 34 : 32);
     titulo->add_theme_color_override("font_color", Estilo::ORO_CLARO);
     if (estilo && estilo->fuente_titulo)
         titulo->add_theme_font_override("font", estilo->fuente_titulo);
@@ -179,7 +179,8 @@ void Personajes::_construir() {
     columnas->set_v_size_flags(SIZE_EXPAND_FILL);
     columnas->add_theme_constant_override("separation", 16);
     columnas->set_mouse_filter(MOUSE_FILTER_IGNORE);
-    const float ancho_lado = _movil ? 420.0f : 340.0f;
+    // Three columns fit a phone held sideways at its interface scale.
+    const float ancho_lado = _movil ? 250.0f : 340.0f;
     auto panel = [&](engine::Control* padre) {
         auto* p = padre->add_child<engine::PanelContainer>();
         if (estilo) p->add_theme_stylebox_override("panel", estilo->ventana());
@@ -237,7 +238,13 @@ void Personajes::_construir() {
     _sub = medio->add_child<engine::Label>();
     _sub->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
 
-    auto* generos = medio->add_child<engine::HBoxContainer>();
+    // On touch screens the gender row and the name field share a row, so the preview keeps its
+    // least size in a short window.
+    engine::BoxContainer* fila_crear =
+        _movil ? static_cast<engine::BoxContainer*>(medio->add_child<engine::HBoxContainer>())
+               : medio->add_child<engine::VBoxContainer>();
+    fila_crear->add_theme_constant_override("separation", 8);
+    auto* generos = fila_crear->add_child<engine::HBoxContainer>();
     generos->set_alignment(engine::BoxContainer::ALIGNMENT_CENTER);
     _fila_generos = generos;
     auto grupo = engine::ButtonGroup::create();
@@ -245,13 +252,14 @@ void Personajes::_construir() {
         auto* b = generos->add_child<engine::Button>(t(g == 0 ? TXT_HOMBRE : TXT_MUJER));
         b->set_toggle_mode(true);
         b->set_button_group(grupo);
-        b->set_custom_minimum_size({140.0f, alto_boton});
+        b->set_custom_minimum_size({_movil ? 0.0f : 140.0f, alto_boton});
         b->pressed.connect(this, [this, g] { elegir_genero(g); });
         _btn_generos.push_back(b);
     }
     _btn_generos[0]->set_pressed_no_signal(true);
 
-    _campo = medio->add_child<engine::LineEdit>();
+    _campo = fila_crear->add_child<engine::LineEdit>();
+    _campo->set_h_size_flags(SIZE_EXPAND_FILL);
     _campo->set_placeholder(t(TXT_NOMBRE));
     _campo->set_max_length(MAX_NOMBRE);
     _campo->set_custom_minimum_size({0.0f, alto_boton});
@@ -284,6 +292,7 @@ void Personajes::_construir() {
         _clase_nombre->add_theme_font_override("font", estilo->fuente_titulo);
     _clase_rol = col_derecha->add_child<engine::Label>();
     _clase_rol->add_theme_color_override("font_color", Estilo::TENUE);
+    _clase_rol->set_autowrap_mode(engine::AUTOWRAP_WORD);
     _clase_texto = col_derecha->add_child<engine::Label>();
     _clase_texto->set_autowrap_mode(engine::AUTOWRAP_WORD);
     _clase_texto->set_custom_minimum_size({ancho_lado - 40.0f, 0.0f});
@@ -431,16 +440,20 @@ void Personajes::_tarjetas_personajes() {
         textos->set_h_size_flags(SIZE_EXPAND_FILL);
         textos->set_alignment(engine::BoxContainer::ALIGNMENT_CENTER);
         textos->set_mouse_filter(MOUSE_FILTER_IGNORE);
+        // Clipped, so that a long name never pushes the trash button out of the card.
         auto* nombre = textos->add_child<engine::Label>(record::text(pj, "name"));
+        nombre->set_clip_text(true);
         nombre->add_theme_color_override("font_color", Estilo::PERGAMINO);
         if (estilo && estilo->fuente_titulo)
             nombre->add_theme_font_override("font", estilo->fuente_titulo);
         auto* nivel = textos->add_child<engine::Label>(linea_nivel(pj));
+        nivel->set_clip_text(true);
         nivel->add_theme_color_override("font_color", color_de(clase));
         auto* papelera = fila->add_child<BotonIcono>("trash", lado * 0.6, t(TXT_BORRAR_PJ));
         papelera->set_v_size_flags(SIZE_SHRINK_CENTER);
         if (estilo) estilo->peligro(papelera);
         papelera->pressed.connect(this, [this, id] { borrar(id); });
+        fila->add_child<engine::Control>()->set_custom_minimum_size({4.0f, 0.0f});
         _tarjetas_pj.push_back(tarjeta);
         _papeleras.push_back(papelera);
     }
@@ -470,12 +483,15 @@ void Personajes::_clases() {
                 imagen->set_v_size_flags(SIZE_EXPAND_FILL);
                 imagen->set_mouse_filter(MOUSE_FILTER_IGNORE);
             }
+        // Light text: the pressed card's box is drawn in the class colour.
         auto* nombre = col->add_child<engine::Label>(t(GameConfig::nombre_clase(clave)));
         nombre->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
-        nombre->add_theme_color_override("font_color", color_de(clave));
+        nombre->add_theme_color_override("font_color", Estilo::PERGAMINO);
+        nombre->set_clip_text(true);
         auto* rol = col->add_child<engine::Label>(t(Estilo::rol_clase(clave)));
         rol->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
         rol->add_theme_color_override("font_color", Estilo::TENUE);
+        rol->set_autowrap_mode(engine::AUTOWRAP_WORD);
         _tarjetas.emplace_back(clave, tarjeta);
     }
 }
