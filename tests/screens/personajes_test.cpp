@@ -73,7 +73,9 @@ protected:
         Personajes::registrar();
         engine::SceneRegistry::register_scene(
             Personajes::LOGIN, [] { return std::make_unique<engine::Node>("Login"); });
-        options({"--servidor=" + peer.url(), "--idioma=es"});
+        std::vector<std::string> args = {"--servidor=" + peer.url(), "--idioma=es"};
+        args.insert(args.end(), mas.begin(), mas.end());
+        options(args);
         start_i18n();
         tree->root()->add_child(std::make_unique<Protocol>());
         tree->root()->add_child(std::make_unique<MsgPack>());
@@ -135,11 +137,77 @@ protected:
         return n;
     }
 
+    // Options of a test, set before SetUp.
+    std::vector<std::string> mas;
     test_support::WsTestPeer peer;
     GameClient* client = nullptr;
     tolvane::Session* session = nullptr;
     Carga* carga = nullptr;
 };
+
+// --auto: what the screen sends by itself for a list, with the options given.
+struct CasoAuto {
+    const char* nombre;
+    std::vector<std::string> opciones;
+    bool con_personaje;
+    const char* evento;  // "" when nothing is sent
+    const char* clase;   // of char_create
+};
+
+class PersonajesAutoTest : public PersonajesTest, public ::testing::WithParamInterface<CasoAuto> {
+protected:
+    void SetUp() override {
+        mas = GetParam().opciones;
+        PersonajesTest::SetUp();
+    }
+};
+
+TEST_P(PersonajesAutoTest, CreatesOrEntersOnceAndNeverWhenQuiet) {
+    const CasoAuto& c = GetParam();
+    serve(Protocol::AUTH_OK, Dictionary{{"username", "exploradora_del_norte"}, {"account_id", 4}});
+    Personajes* p = abrir(lista(c.con_personaje ? Array{pj(8, "Nora")} : Array{}));
+    ASSERT_NE(p, nullptr);
+    settle();
+    const std::string evento = c.evento;
+    if (!evento.empty())
+        ASSERT_TRUE(
+            peer.pump_until([&] { return count(evento) == 1; }, [&] { tree->frame(1.0 / 60.0); }));
+    settle();
+    EXPECT_EQ(count(Protocol::CHAR_CREATE), evento == Protocol::CHAR_CREATE ? 1 : 0);
+    EXPECT_EQ(count(Protocol::CHAR_ENTER), evento == Protocol::CHAR_ENTER ? 1 : 0);
+    if (evento == Protocol::CHAR_CREATE) {
+        EXPECT_EQ(last(evento).get("name", "").to_string(), "Pjexploradora_");  // 12 letters
+        EXPECT_EQ(last(evento).get("class", "").to_string(), c.clase);
+    }
+    if (evento == Protocol::CHAR_ENTER) EXPECT_EQ(last(evento).get("id", 0).to_int(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PersonajesAutoTest,
+    ::testing::Values(
+        CasoAuto{"crea", {"--auto"}, false, Protocol::CHAR_CREATE, "guardian"},
+        CasoAuto{"clase", {"--auto", "--clase=clerigo"}, false, Protocol::CHAR_CREATE, "clerigo"},
+        CasoAuto{
+            "clase_ajena", {"--auto", "--clase=mago"}, false, Protocol::CHAR_CREATE, "guardian"},
+        CasoAuto{"entra", {"--auto"}, true, Protocol::CHAR_ENTER, ""},
+        CasoAuto{"quieto", {"--auto", "--quieto"}, false, "", ""},
+        CasoAuto{"sin_auto", {}, true, "", ""}),
+    [](const ::testing::TestParamInfo<CasoAuto>& i) { return std::string(i.param.nombre); });
+
+TEST_F(PersonajesTest, TheLoadingTitleTurnsFromTheCharacterToTheZone) {
+    Personajes* p = abrir(lista({pj(1, "Ana")}));
+    ASSERT_NE(p, nullptr);
+    p->tarjetas()[0]->double_clicked.emit();
+    ASSERT_TRUE(peer.pump_until([&] { return count(Protocol::CHAR_ENTER) == 1; },
+                                [&] { tree->frame(1.0 / 60.0); }));
+    EXPECT_EQ(carga->titulo()->get_text(), "Ana");
+    serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Bosque de Tolva"}});
+    EXPECT_EQ(carga->titulo()->get_text(), "Bosque de Tolva");
+    // Held for the world scene; without one the entry stops under the loading screen.
+    EXPECT_TRUE(client->reteniendo());
+    EXPECT_TRUE(carga->visible_ya());
+    EXPECT_EQ(tree->current_scene(), p);
+}
 
 // Which view a list leaves showing, from a given start: the user's own create view stays open.
 TEST_F(PersonajesTest, ViewFollowsTheListAndKeepsAUserOpenedCreateView) {
