@@ -18,6 +18,7 @@
 #include "engine/scene/scene_registry.h"
 #include "screens/arranque.h"
 #include "screens/login.h"
+#include "screens/personajes.h"
 
 namespace tolvane {
 
@@ -71,6 +72,7 @@ void abrir_primera_escena(engine::SceneTree& tree) {
     // The boot flow goes on to the login screen once the game is up to date.
     Arranque::registrar(Login::ESCENA);
     Login::registrar();
+    Personajes::registrar();
     // Development and tests: --conectar opens the connection at once and shows no screen, so the
     // connection can be tried on its own.
     if (!GameConfig::get()->arg("conectar").empty()) {

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { startTestServer, connect, registered } = require('../testing/harness');
+const { startTestServer, connect, registered, PASSWORD } = require('../testing/harness');
 const { enterZoneRecord } = require('../lib/zone');
 const { Real } = require('../lib/codec');
 
@@ -167,4 +167,24 @@ test('the zone record sends every real as a real, even when whole', () => {
   assert.deepEqual(stray, []);
   assert.ok(plain.includes('eid') && plain.includes('char.level'));
   assert.ok(reals > 20);
+});
+
+test('logout from inside the world frees the character and signs the connection out', async (t) => {
+  const server = await startTestServer({ zone: 'bosque' });
+  t.after(() => server.stop());
+  const { client } = await registered(server.url, 'lidia');
+  t.after(() => client.close());
+  const c = (await create(client, 'Lidia', 'clerigo')).data.chars[0];
+  const entered = await client.ask('char_enter', { id: c.id });
+  assert.equal(entered.data.zone, 'bosque');
+  assert.equal((await client.next()).event, 'inventory');
+
+  client.send('logout');
+  // The connection stays open and signed out; the character can enter from another sign-in.
+  const reply = await client.ask('char_list');
+  assert.deepEqual([reply.event, reply.data], ['error', { reason: 'not_signed_in', event: 'char_list' }]);
+  const second = await connect(server.url);
+  t.after(() => second.close());
+  assert.equal((await second.ask('login', { username: 'lidia', password: PASSWORD })).event, 'auth_ok');
+  assert.equal((await second.ask('char_enter', { id: c.id })).event, 'enter_zone');
 });
