@@ -18,6 +18,8 @@
 #include "engine/platform/windowed_gui.h"
 #include "engine/render/render_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "world/scenery/mapa.h"
+#include "world/scenery/taller.h"
 #include "world/scenery/velo.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     engine::SceneTemplate::register_formats();
     // The veil's camera and player points exist before any shader that reads them is built.
     tolvane::Velo::declarar_globales();
+    // Zone maps dress their smithy through this hook, so the props do not depend on it.
+    tolvane::Mapa::taller = &tolvane::Taller::montar;
     // A window unless told otherwise or there is nowhere to show one.
     std::unique_ptr<engine::Display> display;
     if (!args.headless) {

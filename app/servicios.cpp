@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/scene_registry.h"
 #include "screens/arranque.h"
+#include "screens/carga.h"
 #include "screens/login.h"
 #include "screens/personajes.h"
 
@@ -36,14 +37,13 @@ struct Servicio {
     bool reinicia;
 };
 
-// The one list of services, in their order of start. Carga and Fondo follow Teclado as they are
-// built, in this order.
+// The one list of services, in their order of start. Fondo follows Carga once it is built.
 const Servicio SERVICIOS[] = {
     {"GameConfig", crear<GameConfig>, true}, {"I18n", crear<I18n>, false},
     {"Protocol", crear<Protocol>, true},     {"MsgPack", crear<MsgPack>, true},
     {"GameClient", crear<GameClient>, true}, {"Session", crear<Session>, true},
     {"Estilo", crear<Estilo>, false},        {"Sonido", crear<Sonido>, false},
-    {"Teclado", crear<Teclado>, false},
+    {"Teclado", crear<Teclado>, false},      {"Carga", crear<Carga>, false},
 };
 
 }  // namespace

@@ -169,9 +169,10 @@ TEST_P(PersonajesAutoTest, CreatesOrEntersOnceAndNeverWhenQuiet) {
     ASSERT_NE(p, nullptr);
     settle();
     const std::string evento = c.evento;
-    if (!evento.empty())
+    if (!evento.empty()) {
         ASSERT_TRUE(
             peer.pump_until([&] { return count(evento) == 1; }, [&] { tree->frame(1.0 / 60.0); }));
+    }
     settle();
     EXPECT_EQ(count(Protocol::CHAR_CREATE), evento == Protocol::CHAR_CREATE ? 1 : 0);
     EXPECT_EQ(count(Protocol::CHAR_ENTER), evento == Protocol::CHAR_ENTER ? 1 : 0);
@@ -179,7 +180,9 @@ TEST_P(PersonajesAutoTest, CreatesOrEntersOnceAndNeverWhenQuiet) {
         EXPECT_EQ(last(evento).get("name", "").to_string(), "Pjexploradora_");  // 12 letters
         EXPECT_EQ(last(evento).get("class", "").to_string(), c.clase);
     }
-    if (evento == Protocol::CHAR_ENTER) EXPECT_EQ(last(evento).get("id", 0).to_int(), 8);
+    if (evento == Protocol::CHAR_ENTER) {
+        EXPECT_EQ(last(evento).get("id", 0).to_int(), 8);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

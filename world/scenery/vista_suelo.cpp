@@ -10,6 +10,7 @@
 #include "world/scenery/malla_suelo.h"
 #include "world/scenery/mapa.h"
 #include "world/scenery/material_suelo.h"
+#include "world/scenery/taller.h"
 #include "world/scenery/terreno.h"
 #include "world/scenery/velo.h"
 #include "world/scenery/velo_muestra.h"
@@ -49,6 +50,8 @@ VistaSuelo::VistaSuelo(const std::string& zona) : engine::Node3D("VistaSuelo") {
         add_child(MallaSuelo::malla(*_terreno, false, false, mapa)));
     _abismo = Abismo::de_mapa(this, mapa, _terreno->size().x);
     // The props, fires, lights, weather and sheets, as the world scene builds them.
+    // The view stands in for the program's start-up, which registers the smithy's dressing.
+    if (!Mapa::taller) Mapa::taller = &Taller::montar;
     Mapa::montar(this, mapa);
     _caidas = Clima::caidas(this);
     if (mapa.has("paleta")) {
