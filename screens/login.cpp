@@ -1,8 +1,6 @@
 #include "screens/login.h"
 
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "core/estilo.h"
@@ -25,11 +23,9 @@
 #include "engine/gui/scroll_container.h"
 #include "engine/gui/style_box.h"
 #include "engine/gui/theme.h"
-#include "engine/platform/display.h"
-#include "engine/render/renderer.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
-#include "engine/scene/scene_tree_timer.h"
+#include "screens/captura.h"
 #include "screens/login_clave.h"
 
 namespace tolvane {
@@ -211,31 +207,7 @@ void Login::_opciones() {
         _usuario->set_text(escribir);
         _usuario->set_caret_column(int(_usuario->get_text().size()));
     }
-    const std::string foto = config->arg("shot");
-    if (foto.empty() || config->arg("quieto").empty()) return;
-    double espera = SHOT_DELAY;
-    if (const std::string dada = config->arg("shot-delay"); !dada.empty()) {
-        char* fin = nullptr;
-        const double v = std::strtod(dada.c_str(), &fin);
-        if (fin && *fin == '\0' && std::isfinite(v) && v >= 0.0)
-            espera = v;
-        else
-            engine::log_warning(engine::vformat(
-                "[Login] --shot-delay=%s no es un número de segundos válido; se usan %.0f.",
-                engine::escape_controls(dada), SHOT_DELAY));
-    }
-    engine::SceneTree* tree = get_tree();
-    if (!tree) return;
-    // Bound to the screen: a screen left before the delay takes no picture.
-    tree->create_timer(espera)->timeout.connect(this, [this, foto] {
-        engine::Display* display = engine::Display::get();
-        if (engine::Renderer* renderer = display ? display->renderer() : nullptr)
-            renderer->request_screenshot(foto);  // taken as the quitting frame is drawn
-        else
-            engine::log_warning("[Login] Sin ventana no hay captura que guardar en " +
-                                engine::escape_controls(foto) + ".");
-        if (engine::SceneTree* t = get_tree()) t->quit();
-    });
+    captura::programar(*this, SHOT_DELAY, "Login");
 }
 
 void Login::_mostrar_modo() {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "core/boton_icono.h"
@@ -31,12 +30,10 @@
 #include "engine/gui/style_box.h"
 #include "engine/gui/texture_rect.h"
 #include "engine/gui/theme.h"
-#include "engine/platform/display.h"
-#include "engine/render/renderer.h"
 #include "engine/scene/completion.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
-#include "engine/scene/scene_tree_timer.h"
+#include "screens/captura.h"
 #include "screens/carga.h"
 
 namespace tolvane {
@@ -302,32 +299,7 @@ void Personajes::_construir() {
 }
 
 void Personajes::_opciones() {
-    GameConfig* config = GameConfig::get();
-    if (!config) return;
-    const std::string foto = config->arg("shot");
-    if (foto.empty() || config->arg("quieto").empty()) return;
-    double espera = SHOT_DELAY;
-    if (const std::string dada = config->arg("shot-delay"); !dada.empty()) {
-        char* fin = nullptr;
-        const double v = std::strtod(dada.c_str(), &fin);
-        if (fin && *fin == '\0' && std::isfinite(v) && v >= 0.0)
-            espera = v;
-        else
-            engine::log_warning(engine::vformat(
-                "[Personajes] --shot-delay=%s no es un número de segundos válido; se usan %.0f.",
-                engine::escape_controls(dada), SHOT_DELAY));
-    }
-    engine::SceneTree* tree = get_tree();
-    if (!tree) return;
-    tree->create_timer(espera)->timeout.connect(this, [this, foto] {
-        engine::Display* display = engine::Display::get();
-        if (engine::Renderer* renderer = display ? display->renderer() : nullptr)
-            renderer->request_screenshot(foto);
-        else
-            engine::log_warning("[Personajes] Sin ventana no hay captura que guardar en " +
-                                engine::escape_controls(foto) + ".");
-        if (engine::SceneTree* t = get_tree()) t->quit();
-    });
+    captura::programar(*this, SHOT_DELAY, "Personajes");
 }
 
 Dictionary Personajes::_personaje(int64_t id) const {
