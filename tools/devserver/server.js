@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 'use strict';
 // Development game server: speaks the client's event protocol over WebSocket on 127.0.0.1:27010
-// (accounts, characters, a hub town and an open field with their entities), with switches that
+// (accounts, characters, a hub town and two open fields with their entities, portals and waystones), with switches that
 // make it misbehave on purpose for the client's connection tests. Run with --help for the switches.
 
 const { WebSocketServer, WebSocket } = require('ws');
@@ -196,6 +196,7 @@ function startServer(userOptions = {}) {
       epoch: 0,
       jugador: null, // lib/jugador.js, while a character is in the world
       vista: null, // lib/vista.js, what the character sees of the zone's entities
+      cercanias: null, // lib/viaje.js, the portals and waystones the character is near
       alSalir: null, // takes the character out of the others' views
       send: (event, data) => send(ws, event, data),
       descartar: null,
@@ -210,6 +211,7 @@ function startServer(userOptions = {}) {
         ctx.character = null;
         ctx.jugador = null;
         ctx.vista = null;
+        ctx.cercanias = null;
         ctx.alSalir?.();
         ctx.alSalir = null;
       },

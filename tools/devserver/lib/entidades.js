@@ -117,6 +117,17 @@ const POBLACION = Object.freeze({
       { quien: 'Nerea', class: 'arcanista', genero: 1, level: 12, admin: true, ruta: [[-20, 16], [-30, 0], [-16, -4]] },
     ],
   },
+  // The far field: a few creatures on the way from its portal, and its waystone.
+  campos: {
+    criaturas: [
+      { kind: 'lobo', at: [-62, 8] },
+      { kind: 'lobo', at: [-66, -6] },
+      { kind: 'goblin', at: [-36, -24] },
+      { kind: 'esqueleto', at: [24, 28] },
+      { kind: 'dron', at: [-30, 34] },
+    ],
+    npcs: [{ role: 'piedra', key: 'piedra_cruce', at: [-20, 20] }],
+  },
 });
 
 // Small seeded generator (mulberry32): the same zone gives the same moves on every run.

@@ -11,9 +11,10 @@ const { fold } = require('./store');
 const zone = require('./zone');
 const movimiento = require('./movimiento');
 const { Terreno } = require('./terreno');
-const { Jugador } = require('./jugador');
+const { Jugador, INPUT_HZ } = require('./jugador');
 const { Mundo } = require('./entidades');
 const { Vista } = require('./vista');
+const viaje = require('./viaje');
 
 // Each zone's ground, read once: the walk cells the client predicts on.
 const grounds = new Map();
@@ -36,6 +37,76 @@ function mundoOf(ctx, zona) {
 
 function zoneOf(ctx) {
   return zone.ZONES[ctx.server.options.zone] ?? zone.HUB;
+}
+
+// Places the entered character in `zona` at [x, z] (its spawn when null) under the connection's
+// current epoch: the zone record, the bag and the waystones, then the zone's entities around it.
+function colocar(ctx, zona, pos = null) {
+  const character = ctx.character;
+  const options = ctx.server.options;
+  const suelo = groundOf(ctx, zona);
+  const [x, z] = pos ?? [zona.spawn[0], zona.spawn[2]];
+  const skills = content.skillsOf(character.class);
+  const bar = content.barOf(character.class);
+  const conocidas = new Set(character.piedras ?? []);
+  const cercanias = new viaje.Cercanias({
+    zona,
+    conocidas,
+    send: ctx.send,
+    descubrir: () => {
+      character.piedras = [...conocidas];
+      ctx.server.store.save();
+    },
+  });
+  const jugador = new Jugador({
+    eid: zone.entityIdOf(character),
+    epoch: ctx.epoch,
+    zona,
+    suelo,
+    skills,
+    bar,
+    pos: [x, z],
+    inyecciones: options.inject,
+    send: ctx.send,
+    descartar: ctx.descartar,
+    anotar: ctx.anotar,
+    alMoverse: (px, pz) => cercanias.repasar(px, pz),
+    alSalir: () => {
+      ctx.leaveWorld();
+      charList(ctx);
+    },
+  });
+  ctx.jugador = jugador;
+  ctx.cercanias = cercanias;
+  cercanias.empezar(x, z);
+  ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona, [x, suelo.altura(x, z), z]));
+  // The action bar comes with the bag, as on every later change of either.
+  ctx.send('inventory', { bar, items: [] });
+  ctx.send('waystones', cercanias.registro());
+  if (!options.noEntities) {
+    const mundo = mundoOf(ctx, zona);
+    const eid = jugador.eid;
+    ctx.vista = new Vista({ mundo, send: ctx.send, fallos: options.snapshotFaults, t0: ctx.server.ahora(),
+      propio: eid });
+    ctx.vista.repasar(jugador.x, jugador.z);
+    mundo.entrar(jugador, character);
+    jugador.difundir = (event, data) => mundo.emitir(eid, event, data);
+    ctx.alSalir = () => mundo.salir(eid);
+  }
+}
+
+// Moves the character in the world to [x, z] of another zone: out of the old one (the others see
+// it go), placed anew under a new epoch. A countdown to leave ends here, and says so after the
+// new zone record, where the new world scene shows it.
+function cambiarDeZona(ctx, zona, pos) {
+  const saliendo = ctx.jugador?.cancelarSalida() ?? false;
+  ctx.alSalir?.();
+  ctx.alSalir = null;
+  ctx.vista = null;
+  ctx.epoch++;
+  ctx.anotar(`to zone ${zona.zone} at (${pos[0].toFixed(2)}, ${pos[1].toFixed(2)})`);
+  colocar(ctx, zona, pos);
+  if (saliendo) ctx.send('leave_state', { state: 'cancel', reason: 'zone' });
 }
 
 // A field present with the wrong kind; the server answers `error` {"reason": "bad_field"}.
@@ -260,35 +331,7 @@ const handlers = {
     if (!character) return charError(ctx, 'not_found');
     if (ctx.character || ctx.server.inWorld.has(character.id)) return charError(ctx, 'busy');
     ctx.enterWorld(character);
-    const zona = zoneOf(ctx);
-    const skills = content.skillsOf(character.class);
-    const bar = content.barOf(character.class);
-    ctx.jugador = new Jugador({
-      eid: zone.entityIdOf(character),
-      epoch: ctx.epoch,
-      zona,
-      suelo: groundOf(ctx, zona),
-      skills,
-      bar,
-      inyecciones: ctx.server.options.inject,
-      send: ctx.send,
-      descartar: ctx.descartar,
-      anotar: ctx.anotar,
-    });
-    ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona));
-    // The action bar comes with the bag, as on every later change of either.
-    ctx.send('inventory', { bar, items: [] });
-    const options = ctx.server.options;
-    if (!options.noEntities) {
-      const mundo = mundoOf(ctx, zona);
-      const eid = ctx.jugador.eid;
-      ctx.vista = new Vista({ mundo, send: ctx.send, fallos: options.snapshotFaults, t0: ctx.server.ahora(),
-        propio: eid });
-      ctx.vista.repasar(ctx.jugador.x, ctx.jugador.z);
-      mundo.entrar(ctx.jugador, character);
-      ctx.jugador.difundir = (event, data) => mundo.emitir(eid, event, data);
-      ctx.alSalir = () => mundo.salir(eid);
-    }
+    colocar(ctx, zoneOf(ctx));
   }),
 
   // One fixed tick of the player's movement, queued for the server's tick (lib/jugador.js), which
@@ -314,11 +357,50 @@ const handlers = {
     ctx.jugador.recibirCast(slot, target, has(data, 'point') ? data.point : null);
   }),
 
+  // Leaving the world waits out a countdown of the player's own time (--leave-seconds; 0 leaves at
+  // once), which the player may cancel; the server's tick ends it with char_list.
   char_leave: signedIn((ctx, data) => {
-    // There is no combat yet, so leaving needs no countdown: straight back to the list.
-    if (!ctx.character || flag(data, 'cancel')) return;
-    ctx.leaveWorld();
-    charList(ctx);
+    const cancel = flag(data, 'cancel');
+    const jugador = ctx.jugador;
+    if (!ctx.character) return;
+    if (cancel) {
+      if (jugador?.cancelarSalida()) ctx.send('leave_state', { state: 'cancel', reason: 'player' });
+      return;
+    }
+    const seconds = ctx.server.options.leaveSeconds;
+    if (!jugador || seconds === 0) {
+      ctx.leaveWorld();
+      return charList(ctx);
+    }
+    if (jugador.saliendo) return;
+    jugador.empezarSalida(Math.round(seconds * INPUT_HZ));
+    ctx.send('leave_state', { state: 'wait', seconds });
+  }),
+
+  // Crossing a portal of this zone that the player stands at.
+  portal_enter: signedIn((ctx, data) => {
+    const to = text(data, 'to');
+    const jugador = ctx.jugador;
+    if (!jugador) return;
+    const { portal, reason } = viaje.cruce(jugador.zona, jugador.x, jugador.z, to);
+    const destino = portal ? zone.ZONES[portal.to] : null;
+    if (!destino) return ctx.send('item_fail', { action: 'portal', reason: reason ?? 'closed' });
+    cambiarDeZona(ctx, destino, viaje.llegadaPorPortal(destino, jugador.zona.zone, groundOf(ctx, destino)));
+  }),
+
+  // A journey to a discovered waystone: a teleport within the zone, a zone change to another.
+  travel: signedIn((ctx, data) => {
+    const id = text(data, 'id');
+    const jugador = ctx.jugador;
+    if (!jugador) return;
+    const fail = (reason) => ctx.send('item_fail', { action: 'travel', reason });
+    const hallada = viaje.piedra(id);
+    if (!hallada || !ctx.cercanias.conocidas.has(id)) return fail('unknown');
+    if (ctx.cercanias.at === id) return fail('here');
+    const pos = viaje.llegadaAPiedra(hallada.zona, hallada.piedra, groundOf(ctx, hallada.zona));
+    if (hallada.zona !== jugador.zona) return cambiarDeZona(ctx, hallada.zona, pos);
+    jugador.teleportar(pos[0], pos[1]);
+    ctx.cercanias.repasar(jugador.x, jugador.z);
   }),
 };
 

@@ -46,7 +46,10 @@ class Jugador {
   // inyecciones: [{tipo, t, valor}] of --inject; send(event, data); descartar(clave, texto) logs a
   // dropped message; anotar(texto) logs an event worth seeing.
   // difundir(event, data), when given, passes accepted casts on to the players around.
-  constructor({ eid, epoch, zona, suelo, skills, bar, inyecciones = [], send, descartar, anotar, difundir }) {
+  // pos: [x, z] where it is placed (the zone's spawn by default). alMoverse(x, z) is called after
+  // every tick that applied an input; alSalir() once a countdown to leave has run out.
+  constructor({ eid, epoch, zona, suelo, skills, bar, inyecciones = [], send, descartar, anotar, difundir, pos,
+    alMoverse, alSalir }) {
     this.eid = eid;
     this.epoch = epoch;
     this.zona = zona;
@@ -57,8 +60,9 @@ class Jugador {
     this.descartar = descartar ?? (() => {});
     this.anotar = anotar ?? (() => {});
     this.difundir = difundir ?? (() => {});
-    this.x = zona.spawn[0];
-    this.z = zona.spawn[2];
+    this.alMoverse = alMoverse ?? (() => {});
+    this.alSalir = alSalir ?? (() => {});
+    [this.x, this.z] = pos ?? [zona.spawn[0], zona.spawn[2]];
     this.seq = 0; // last applied input
     this.aceptado = 0; // last queued input
     this.cola = [];
@@ -67,6 +71,7 @@ class Jugador {
     this.raizHasta = 0; // input that ends the root; 0: not rooted
     this.listo = new Map(); // skill key -> input number from which it is ready
     this.vuelo = 0; // input number at which the last jump's flight ends
+    this.salidaHasta = 0; // input at which the countdown to leave runs out; 0: none
     this.pendientes = inyecciones
       .map((i) => ({ ...i, seq: Math.max(1, Math.round(i.t * INPUT_HZ)) }))
       .sort((a, b) => a.seq - b.seq);
@@ -89,20 +94,54 @@ class Jugador {
     return true;
   }
 
-  // One server tick: queued items in order, then move_ack with the last applied input.
+  // One server tick: queued items in order, then move_ack with the last applied input. A countdown
+  // that runs out stops the tick there: what is still queued belongs to a player who has left.
   tick() {
     let aplicados = 0;
-    for (let n = 0; n < POR_TICK && this.cola.length > 0; n++) {
+    let sale = false;
+    for (let n = 0; n < POR_TICK && this.cola.length > 0 && !sale; n++) {
       const item = this.cola.shift();
       if (item.cast) {
         this._lanzar(item);
       } else {
         this._mover(item);
         aplicados++;
+        sale = this.salidaHasta > 0 && this.seq >= this.salidaHasta;
       }
     }
-    if (aplicados > 0) this.send('move_ack', { seq: this.seq, pos: this._pos() });
+    if (aplicados > 0) {
+      this.send('move_ack', { seq: this.seq, pos: this._pos() });
+      if (!sale) this.alMoverse(this.x, this.z);
+    }
+    if (sale) {
+      this.salidaHasta = 0;
+      this.alSalir();
+    }
     return aplicados;
+  }
+
+  // Starts the countdown to leave: it runs out after `inputs` more applied inputs, so a client
+  // that stops sending them stays (as its cooldowns stay).
+  empezarSalida(inputs) {
+    this.salidaHasta = this.seq + Math.max(1, inputs);
+  }
+
+  // Stops a running countdown; false when there was none.
+  cancelarSalida() {
+    const habia = this.salidaHasta > 0;
+    this.salidaHasta = 0;
+    return habia;
+  }
+
+  get saliendo() {
+    return this.salidaHasta > 0;
+  }
+
+  // Puts the player at (x, z) at once; the client resets there and replays its later inputs.
+  teleportar(x, z) {
+    this.x = x;
+    this.z = z;
+    this.send('teleport', { pos: this._pos(), seq: this.seq });
   }
 
   _descarte(clave, texto) {

@@ -16,6 +16,7 @@ const DEFAULTS = Object.freeze({
   downAfter: 0, // ms; 0: never
   log: false,
   zone: 'ciudad',
+  leaveSeconds: 5, // the countdown of char_leave, in seconds of the player's inputs; 0: at once
   inject: Object.freeze([]), // [{tipo, t, valor}], see parseInject
   noEntities: false,
   snapshotHz: 30,
@@ -43,7 +44,9 @@ const USAGE = `usage: node server.js [options]
   --down             exit at once without listening
   --down-after MS    drop every connection and exit MS milliseconds after start
   --log              print one line per message, secrets masked
-  --zone ZONE        where characters enter: ciudad (a town, no casts) or bosque (an open field)
+  --zone ZONE        where characters enter: ciudad (a town, no casts), bosque or campos (open
+                     fields)
+  --leave-seconds N  countdown of char_leave in seconds of the player's inputs (5; 0 leaves at once)
   --inject LIST      at chosen times of each player's inputs, comma-separated:
                      speed@S=MULT, root@S=SECONDS, correct@S=METRES, teleport@S
                      (S: seconds of inputs since entering, input number S x 60)
@@ -57,7 +60,7 @@ const USAGE = `usage: node server.js [options]
 
 // Switches that take a value; the value may follow as the next word or after "=".
 const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after', 'zone', 'inject',
-  'snapshot-hz', 'snapshot-faults']);
+  'snapshot-hz', 'snapshot-faults', 'leave-seconds']);
 const FLAGS = new Set(['malformed', 'down', 'log', 'help', 'no-entities']);
 
 function parseInteger(text, min, max) {
@@ -182,6 +185,13 @@ function applyValue(options, warnings, name, value) {
       const list = parseFaults(value);
       if (list === null) return bad();
       options.snapshotFaults = list;
+      return;
+    }
+    case 'leave-seconds': {
+      // Seconds of inputs, counted in whole inputs (60 a second) by the player's own clock.
+      const n = typeof value === 'string' && /^\s*\d+(?:\.\d+)?\s*$/.test(value) ? Number(value) : NaN;
+      if (!(n >= 0 && n <= 3600)) return bad();
+      options.leaveSeconds = n;
       return;
     }
     case 'snapshot-hz': {

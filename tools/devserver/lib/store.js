@@ -92,6 +92,8 @@ class Store {
     c.gold = isCount(c.gold) ? c.gold : 0;
     c.look = { genero: isPlainObject(c.look) && c.look.genero === 1 ? 1 : 0 };
     c.equip = isPlainObject(c.equip) ? c.equip : {};
+    // Ids of the waystones the character discovered.
+    c.piedras = Array.isArray(c.piedras) ? [...new Set(c.piedras.filter(isText))] : [];
     return true;
   }
 

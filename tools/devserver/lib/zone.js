@@ -1,6 +1,7 @@
 'use strict';
-// The development zones: the hub town "ciudad" and the open field "bosque", and the enter_zone
-// record that puts a character in one. Every real is wrapped so that it reaches the client as a float64 even when it is whole.
+// The development zones: the hub town "ciudad", the open field "bosque" and the farther field
+// "campos" behind it, joined by portals, with their waystones; and the enter_zone record that puts
+// a character in one. Every real is wrapped so that it reaches the client as a float64 even when it is whole.
 
 const { real } = require('./codec');
 const content = require('./content');
@@ -20,6 +21,8 @@ const HUB = Object.freeze({
     { pos: [0, -60], to: 'bosque', name: 'Bosque de Tolvane', closed: false },
     { pos: [60, 0], to: 'cantera', name: 'Cantera', closed: true },
   ],
+  // The NPCs of lib/entidades.js stand at the same places, keyed "piedra_" + id.
+  waystones: [{ id: 'plaza', name: 'Plaza de Tolvane', pos: [0, 16] }],
 });
 
 // The open field behind the hub's north portal, where skills can be cast (the hub is a town,
@@ -35,10 +38,30 @@ const BOSQUE = Object.freeze({
   yaw: 0,
   speed: 6,
   potionCd: 12,
-  portals: [{ pos: [0, 80], to: 'ciudad', name: 'Tolvane', closed: false }],
+  portals: [
+    { pos: [0, 80], to: 'ciudad', name: 'Tolvane', closed: false },
+    { pos: [80, 0], to: 'campos', name: 'Campos de Brezo', closed: false },
+  ],
+  waystones: [{ id: 'claro', name: 'Claro del bosque', pos: [4, 10] }],
 });
 
-const ZONES = Object.freeze({ ciudad: HUB, bosque: BOSQUE });
+// A second field, east of the first through its portal: hills, lakes and a few creatures.
+const CAMPOS = Object.freeze({
+  zone: 'campos',
+  name: 'Campos de Brezo',
+  kind: 'abierta',
+  terrain: 'campos',
+  size: [240, 240],
+  levelRange: '6-14',
+  spawn: [0, 0, 0],
+  yaw: 0,
+  speed: 6,
+  potionCd: 12,
+  portals: [{ pos: [-90, 0], to: 'bosque', name: 'Bosque de Tolvane', closed: false }],
+  waystones: [{ id: 'cruce', name: 'Cruce de los campos', pos: [-20, 20] }],
+});
+
+const ZONES = Object.freeze({ ciudad: HUB, bosque: BOSQUE, campos: CAMPOS });
 
 // Entity ids of players sit above those of creatures and props, which a later zone will hand out.
 const PLAYER_EID_BASE = 100000;
@@ -66,7 +89,8 @@ function characterRecord(character) {
 }
 
 // epoch: a number the server bumps each time it places the player anew; inputs carry it back.
-function enterZoneRecord(character, epoch = 1, zona = HUB) {
+// pos: [x, y, z] where the player stands, the zone's spawn unless it arrives by portal or waystone.
+function enterZoneRecord(character, epoch = 1, zona = HUB, pos = zona.spawn) {
   const r = real;
   return {
     zone: zona.zone,
@@ -78,7 +102,7 @@ function enterZoneRecord(character, epoch = 1, zona = HUB) {
     level_range: zona.levelRange,
     eid: entityIdOf(character),
     epoch,
-    pos: zona.spawn.map(r),
+    pos: pos.map(r),
     yaw: r(zona.yaw),
     tuning: { speed: r(zona.speed) },
     char: characterRecord(character),
@@ -92,4 +116,4 @@ function enterZoneRecord(character, epoch = 1, zona = HUB) {
   };
 }
 
-module.exports = { HUB, BOSQUE, ZONES, enterZoneRecord, entityIdOf };
+module.exports = { HUB, BOSQUE, CAMPOS, ZONES, enterZoneRecord, entityIdOf };

@@ -133,6 +133,7 @@ test('char_enter answers with the zone record; one connection per character in t
   assert.equal(inventory.event, 'inventory');
   assert.equal(inventory.data.bar.lmb, z.basic);
   assert.deepEqual(Object.values(inventory.data.bar).sort(), Object.keys(z.skills).sort());
+  assert.equal((await client.next()).event, 'waystones');
 
   // Already inside, on this connection or another.
   assert.deepEqual((await client.ask('char_enter', { id: c.id })).data, { reason: 'busy' });
@@ -178,6 +179,7 @@ test('logout from inside the world frees the character and signs the connection 
   const entered = await client.ask('char_enter', { id: c.id });
   assert.equal(entered.data.zone, 'bosque');
   assert.equal((await client.next()).event, 'inventory');
+  assert.equal((await client.next()).event, 'waystones');
 
   client.send('logout');
   // The connection stays open and signed out; the character can enter from another sign-in.

@@ -64,6 +64,7 @@ test('inputs of another placement, repeated or malformed are not applied', async
   assert.equal(again.event, 'enter_zone');
   assert.equal(again.data.epoch, ep + 1);
   await client.expect('inventory');
+  await client.expect('waystones');
   const ack = (await client.ask('input', { seq: 1, ep: ep + 1, mv: [0, 0], dt: 0.1 })).data;
   assert.deepEqual([ack.seq, ack.pos[0], ack.pos[2]], [1, zone.HUB.spawn[0], zone.HUB.spawn[2]]);
 });

@@ -20,6 +20,7 @@ async function inWorld(t, server, name, klass = 'tirador') {
   const list = (await client.ask('char_create', { name: `${name[0].toUpperCase()}${name.slice(1)}`, class: klass })).data;
   const record = (await client.ask('char_enter', { id: list.chars[0].id })).data;
   const { bar } = await client.expect('inventory');
+  await client.expect('waystones');
   return { client, record, bar };
 }
 

@@ -19,6 +19,8 @@ test('switches parse, with a value as the next word or after "="', () => {
     [['--close-after', '3', '--down-after=250'], { closeAfter: 3, downAfter: 250 }],
     [['--down'], { down: true }],
     [['--zone', 'bosque'], { zone: 'bosque' }],
+    [['--zone=campos', '--leave-seconds', '0'], { zone: 'campos', leaveSeconds: 0 }],
+    [['--leave-seconds=2.5'], { leaveSeconds: 2.5 }],
     [['--inject', 'speed@2=0.5,root@4.5=1.5, correct@6=2,teleport@8,speed@9=0'], { inject: [
       { tipo: 'speed', t: 2, valor: 0.5 },
       { tipo: 'root', t: 4.5, valor: 1.5 },
@@ -54,6 +56,9 @@ test('bad switches keep the defaults and say why', () => {
     ['stray'],
     ['--log=yes'],
     ['--zone', 'mazmorra'],
+    ['--leave-seconds', '-1'],
+    ['--leave-seconds', 'pronto'],
+    ['--leave-seconds', '3601'],
     ['--inject', ''],
     ['--inject', 'speed@2'], // a change needs its value
     ['--inject', 'teleport@2=1'], // and a teleport has none

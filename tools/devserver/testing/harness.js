@@ -31,11 +31,13 @@ function tempDir() {
 
 // In-process server; its log lines are kept in `lines`. Call stop() when done. The zones are
 // empty of entities unless a test asks for them (noEntities: false), so that a test reading
-// replies in order does not meet a snapshot between them.
+// replies in order does not meet a snapshot between them; char_leave leaves at once unless a test
+// asks for the countdown (leaveSeconds).
 async function startTestServer(options = {}) {
   const dataDir = options.dataDir ?? tempDir();
   const lines = [];
-  const handle = await startServer({ port: 0, dataDir, print: (l) => lines.push(l), noEntities: true, ...options });
+  const handle = await startServer({ port: 0, dataDir, print: (l) => lines.push(l), noEntities: true, leaveSeconds: 0,
+    ...options });
   return {
     ...handle,
     dataDir,
