@@ -79,7 +79,9 @@ function colocar(ctx, zona, pos = null) {
   ctx.jugador = jugador;
   ctx.cercanias = cercanias;
   cercanias.empezar(x, z);
-  ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona, [x, suelo.altura(x, z), z]));
+  // The spawn goes out as the zone gives it; an arrival stands on the ground where it lands.
+  const donde = pos ? [x, suelo.altura(x, z), z] : zona.spawn;
+  ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona, donde));
   // The action bar comes with the bag, as on every later change of either.
   ctx.send('inventory', { bar, items: [] });
   ctx.send('waystones', cercanias.registro());

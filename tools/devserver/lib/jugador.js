@@ -47,7 +47,8 @@ class Jugador {
   // dropped message; anotar(texto) logs an event worth seeing.
   // difundir(event, data), when given, passes accepted casts on to the players around.
   // pos: [x, z] where it is placed (the zone's spawn by default). alMoverse(x, z) is called after
-  // every tick that applied an input; alSalir() once a countdown to leave has run out.
+  // every tick that applied an input or moved the player; alSalir() once a countdown to leave has
+  // run out.
   constructor({ eid, epoch, zona, suelo, skills, bar, inyecciones = [], send, descartar, anotar, difundir, pos,
     alMoverse, alSalir }) {
     this.eid = eid;
@@ -97,6 +98,7 @@ class Jugador {
   // One server tick: queued items in order, then move_ack with the last applied input. A countdown
   // that runs out stops the tick there: what is still queued belongs to a player who has left.
   tick() {
+    const [x0, z0] = [this.x, this.z];
     let aplicados = 0;
     let sale = false;
     for (let n = 0; n < POR_TICK && this.cola.length > 0 && !sale; n++) {
@@ -109,10 +111,9 @@ class Jugador {
         sale = this.salidaHasta > 0 && this.seq >= this.salidaHasta;
       }
     }
-    if (aplicados > 0) {
-      this.send('move_ack', { seq: this.seq, pos: this._pos() });
-      if (!sale) this.alMoverse(this.x, this.z);
-    }
+    if (aplicados > 0) this.send('move_ack', { seq: this.seq, pos: this._pos() });
+    // A jump moves the player without an input of its own.
+    if (!sale && (aplicados > 0 || this.x !== x0 || this.z !== z0)) this.alMoverse(this.x, this.z);
     if (sale) {
       this.salidaHasta = 0;
       this.alSalir();
