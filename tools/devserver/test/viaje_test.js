@@ -9,7 +9,7 @@ const path = require('node:path');
 
 const { startTestServer, registered, connect, PASSWORD } = require('../testing/harness');
 const { Terreno } = require('../lib/terreno');
-const { POBLACION, caminableCerca } = require('../lib/entidades');
+const { Mundo } = require('../lib/entidades');
 const zone = require('../lib/zone');
 const viaje = require('../lib/viaje');
 
@@ -58,11 +58,14 @@ test('every portal and waystone stands on walkable ground, each waystone with it
   for (const zona of Object.values(zone.ZONES)) {
     const suelo = sueloDe(zona);
     for (const p of zona.portals) assert.ok(suelo.caminable(...p.pos), `${zona.zone} portal to ${p.to}`);
+    const warnings = [];
+    const npcs = [...new Mundo(zona, suelo, { warn: (w) => warnings.push(w) }).entidades.values()]
+      .filter((e) => e.kind === 'npc');
+    assert.deepEqual(warnings, [], zona.zone);
     for (const w of zona.waystones) {
-      const npc = POBLACION[zona.zone].npcs.find((n) => n.key === `piedra_${w.id}`);
-      assert.deepEqual(npc?.at, w.pos, `${zona.zone} ${w.id}`);
-      // Placed where it says, so "at" and the NPC the client lights agree.
-      assert.deepEqual(caminableCerca(suelo, ...w.pos), w.pos);
+      // Where the client lights it ("piedra_" + id) is where the server judges "at".
+      const npc = npcs.find((e) => e.base.campos.key === `piedra_${w.id}`);
+      assert.deepEqual([npc?.x, npc?.z], w.pos, `${zona.zone} ${w.id}`);
     }
     // Every open portal leads to a zone whose arrival is beside the way back, out of its prompt.
     for (const p of zona.portals.filter((q) => !q.closed)) {
@@ -205,6 +208,8 @@ test('travel: discovered waystones only, a teleport in the zone, a zone change t
     const reply = await p.client.ask('travel', { id });
     assert.deepEqual({ event: reply.event, data: reply.data }, fail(reason), id);
   }
+  const bad = await p.client.ask('travel', { id: 7 });
+  assert.deepEqual(bad.data, { reason: 'bad_field', event: 'travel', field: 'id' });
 
   // South to the square's waystone: discovered once, kept in the character's record.
   const plaza = zone.HUB.waystones[0].pos;
