@@ -169,6 +169,8 @@ private:
     double _t_diag = 0.0;
     bool _diag_primero = true;
     double _t_visibles = 0.0;
+    // Tests script people by hand on small layouts.
+    friend struct VecindarioPrueba;
 };
 
 }  // namespace tolvane

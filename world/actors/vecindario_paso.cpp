@@ -17,6 +17,8 @@ namespace {
 using P2 = Vecindario::P2;
 
 constexpr double PI = 3.141592653589793;
+// Periods are counted down frame by frame: a sum of steps that should reach 0 may miss it.
+constexpr double CASI_CERO = 1e-9;
 constexpr P2 ALREDEDOR[] = {{0.0, 0.0}, {1.1, 0.4}, {-1.1, -0.4}, {0.4, -1.1}, {-0.4, 1.1}};
 constexpr const char* GESTOS_VENDEDOR[] = {"hablar", "reposo", "senalar", "hablar"};
 constexpr const char* GESTOS_CHARLA[] = {"hablar", "hablar", "reposo", "senalar", "mirar"};
@@ -41,7 +43,7 @@ void Vecindario::_process(double delta) {
     }
     if (_diag) {
         _t_diag -= delta;
-        if (_diag_primero || _t_diag <= 0.0) {
+        if (_diag_primero || _t_diag <= CASI_CERO) {
             _diag_primero = false;
             _t_diag = DIAGNOSTICO;
             const auto [solapados, parados] = diagnostico();
@@ -50,7 +52,7 @@ void Vecindario::_process(double delta) {
         }
     }
     _t_visibles -= delta;
-    if (_t_visibles <= 0.0) {
+    if (_t_visibles <= CASI_CERO) {
         _t_visibles = REFRESCO;
         _refrescar_visibles();
     }
