@@ -364,6 +364,31 @@ TEST_F(VecindarioTest, HeadOnTheWalkerSideStepsToItsRightUnlessItWalksThrough) {
     }
 }
 
+TEST_F(VecindarioTest, ThePlayerIsSteppedAroundUntilItsNodeIsGone) {
+    for (const bool vivo : {true, false}) {
+        SCOPED_TRACE(vivo ? "vivo" : "liberado");
+        empezar({});
+        Vecindario* v = montar(Dictionary{{"nodos", Dictionary{{"A", par(0, 0)}}},
+                                          {"paradas", Dictionary{{"A", par(0, 1)}}}});
+        Persona& p = solo_un_paseante(*v);
+        p.pos = {-0.8, 0};
+        p.camino = {{5, 0}};
+        poner_jugador(0.0, 0.0);
+        if (!vivo) {
+            yo->queue_free();
+            paso();
+            p.pos = {-0.8, 0};
+            p.camino = {{5, 0}};
+        }
+        VecindarioPrueba::mover(*v, p, PASO);
+        // Walking along +x, its right is -z.
+        if (vivo)
+            EXPECT_LT(p.pos.z, -0.5 * p.vel * PASO);
+        else
+            EXPECT_DOUBLE_EQ(p.pos.z, 0.0);
+    }
+}
+
 TEST_F(VecindarioTest, AVendorGreetsAPlayerWithinSixMetresWhenItsPauseEnds) {
     struct Caso {
         const char* que;
