@@ -88,6 +88,16 @@ void Vecindario::Cuerpos::estado(engine::Node3D* cuerpo, std::string_view n, dou
     static_cast<Cuerpo*>(cuerpo)->estado(n, velocidad);
 }
 
+bool Vecindario::en_zona(std::string_view zona, const Dictionary& mapa) {
+    return zona == "ciudad" || mapa.has("vecindario");
+}
+
+Dictionary Vecindario::red_de(const Dictionary& mapa) {
+    const Variant* v = mapa.find("vecindario");
+    const Dictionary* d = v ? v->as_dictionary() : nullptr;
+    return d ? *d : Dictionary{};
+}
+
 Vecindario::Red Vecindario::leer_red(const Dictionary& d) {
     Red r;
     if (const Dictionary* nodos = mapa(d, "nodos"))

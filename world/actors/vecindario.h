@@ -123,6 +123,11 @@ public:
     // The crowd's one generator, seeded from the engine's; tests seed it before montar.
     engine::Rng& azar() { return _azar; }
 
+    // Whether a zone shows a crowd: the hub town "ciudad", or any zone whose map has the key
+    // "vecindario" (whatever its value).
+    static bool en_zona(std::string_view zona, const engine::Dictionary& mapa);
+    // What a zone map gives `montar`: its "vecindario" map, empty when absent or of another shape.
+    static engine::Dictionary red_de(const engine::Dictionary& mapa);
     // The hub town's layout, as a map of the same shape as a zone map's.
     static const engine::Dictionary& red_hub();
     // A layout map read and checked: fields of the wrong shape count as empty; patrols, walkways,

@@ -108,6 +108,28 @@ TEST_F(VecindarioTest, EmptyLayoutGivesTheHubCrowdAndTouchModeCutsIt) {
     }
 }
 
+TEST_F(VecindarioTest, TheHubAndAnyZoneWhoseMapNamesALayoutHaveACrowd) {
+    const Dictionary propia{{"vendedores", Array{Array{par(1, 2), par(1, 0)}}}};
+    struct Caso {
+        const char* zona;
+        Dictionary mapa;
+        bool hay;
+        size_t personas;  // of the crowd montar builds from red_de
+    };
+    const Caso casos[] = {
+        {"ciudad", Dictionary{}, true, 40},
+        {"bosque", Dictionary{}, false, 0},
+        {"bosque", Dictionary{{"vecindario", Dictionary{}}}, true, 40},
+        {"bosque", Dictionary{{"vecindario", "mal"}}, true, 40},
+        {"bosque", Dictionary{{"vecindario", propia}}, true, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.zona) + " " + Variant(c.mapa).to_string());
+        EXPECT_EQ(Vecindario::en_zona(c.zona, c.mapa), c.hay);
+        if (c.hay) EXPECT_EQ(montar(Vecindario::red_de(c.mapa))->personas().size(), c.personas);
+    }
+}
+
 TEST_F(VecindarioTest, MissingOrMisshapenFieldsCountAsEmpty) {
     struct Caso {
         const char* clave;
