@@ -94,10 +94,14 @@ TEST_F(VecindarioTest, EmptyLayoutGivesTheHubCrowdAndTouchModeCutsIt) {
         int paseante = 0;
         for (const Persona& p : v->personas()) {
             const std::string& m = de(p).modelo;
-            if (p.tipo == Tipo::GUARDIA) EXPECT_EQ(m, "kp_caballero");
+            if (p.tipo == Tipo::GUARDIA) {
+                EXPECT_EQ(m, "kp_caballero");
+            }
             if (p.tipo == Tipo::VENDEDOR) ven.push_back(m);
             if (p.tipo == Tipo::CHARLA) cha.push_back(m);
-            if (p.tipo == Tipo::PASEANTE) EXPECT_EQ(m, Vecindario::GENTE[size_t(paseante++) % 11]);
+            if (p.tipo == Tipo::PASEANTE) {
+                EXPECT_EQ(m, Vecindario::GENTE[size_t(paseante++) % 11]);
+            }
             // Every body is a child of the crowd, placed where its person stands.
             EXPECT_EQ(p.cuerpo->get_parent(), v);
             EXPECT_NEAR(p.cuerpo->get_position().x, p.pos.x, 1e-4);
@@ -126,7 +130,9 @@ TEST_F(VecindarioTest, TheHubAndAnyZoneWhoseMapNamesALayoutHaveACrowd) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.zona) + " " + Variant(c.mapa).to_string());
         EXPECT_EQ(Vecindario::en_zona(c.zona, c.mapa), c.hay);
-        if (c.hay) EXPECT_EQ(montar(Vecindario::red_de(c.mapa))->personas().size(), c.personas);
+        if (c.hay) {
+            EXPECT_EQ(montar(Vecindario::red_de(c.mapa))->personas().size(), c.personas);
+        }
     }
 }
 
