@@ -136,7 +136,7 @@ Entorno::Resultado Entorno::montar(engine::Node3D& escena, const Dictionary& zon
     r.entorno = escena.add_child<engine::WorldEnvironment>("Entorno");
     r.entorno->set_environment(env);
 
-    r.mapa = Mapa::cargar(zona_id);
+    if (!zona_id.empty()) r.mapa = Mapa::cargar(zona_id);
 
     if (suelo) {
         const std::string tipo = engine::record::text(zona, "ground");

@@ -38,6 +38,7 @@ protected:
         std::filesystem::create_directories(res.path() / "mapas");
         mapa("abismal", R"({"abismo": {"tipo": "sima"}, "ambiente": "mina"})");
         mapa("minera", R"({"ambiente": "mina"})");
+        mapa("otonal", R"({"hojas_caen": true, "nieve_cae": true})");
         engine::Paths::set_res_root(res.path());
         engine::View3DSettings::set({});
     }
@@ -222,6 +223,15 @@ TEST_F(EntornoTest, PlaceholderTownIsFixedPerZoneAndKeepsItsClearings) {
         EXPECT_GE(s.y, 1.0f);
         EXPECT_LE(s.y, 6.0f);
     }
+}
+
+TEST_F(EntornoTest, TheMapsWeatherIsHandedBack) {
+    auto r = montar(Dictionary{{"zone", "otonal"}});
+    ASSERT_NE(r.caida, nullptr);
+    EXPECT_EQ(r.caida->get_name(), "Caida");
+    EXPECT_EQ(r.caida->get_parent(), escena);
+    ASSERT_EQ(r.caidas.size(), 2u) << "the frame's follow moves every falling emitter";
+    EXPECT_EQ(r.caidas[0].get(), r.caida);
 }
 
 TEST_F(EntornoTest, NoTownOnHillsAndNoGroundWithoutTerrain) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "engine/core/log.h"
@@ -134,4 +135,17 @@ TEST_F(PrecalentadoTest, CoverFadesAfterTheFourthFrameAndGoesByItself) {
     EXPECT_GT(negro->get_modulate().a, 0.0f);
     pasar(Precalentado::FUNDIDO - (ahora - antes) + 2.0 / 60.0);
     EXPECT_FALSE(p) << "the cover goes by itself, whatever the loading screen does";
+}
+
+TEST_F(PrecalentadoTest, ACentreThatIsNotANumberFallsBackToTheOrigin) {
+    LogCapture log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Precalentado* p = Precalentado::iniciar(*escena, {nan, 0.0f, 1.0f}, Array{}, {}, nullptr);
+    ASSERT_EQ(log.warnings().size(), 1u);
+    for (engine::Node* c : p->sosten()->get_children()) {
+        const Vector3 q = dynamic_cast<Cuerpo*>(c)->get_global_position();
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+    }
+    EXPECT_NEAR(glm::length(p->sosten()->get_child(0)->as<engine::Node3D>()->get_global_position()),
+                2.0f, 1e-5f);
 }
