@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/gui/color_rect.h"
 #include "engine/gui/control.h"
+#include "screens/carga.h"
 #include "tests/world/scenery/efectos_prueba.h"
 #include "world/actors/cuerpo.h"
 #include "world/scenery/terreno.h"
@@ -122,8 +123,7 @@ TEST_F(PrecalentadoTest, CoverFadesAfterTheFourthFrameAndGoesByItself) {
     const engine::Weak<engine::Node3D> sosten = p->sosten();
     for (int f = 1; f < Precalentado::FOTOGRAMAS; ++f) paso();
     EXPECT_TRUE(sosten) << "the bodies last four frames";
-    paso();
-    paso();  // freed at the end of the frame that asked
+    paso();  // the fourth frame frees them at its end
     EXPECT_FALSE(sosten);
     EXPECT_EQ(empiezan(log, "[World] Precalentado en "), 1);
     ASSERT_TRUE(p && p->cubierta());
@@ -135,6 +135,38 @@ TEST_F(PrecalentadoTest, CoverFadesAfterTheFourthFrameAndGoesByItself) {
     EXPECT_GT(negro->get_modulate().a, 0.0f);
     pasar(Precalentado::FUNDIDO - (ahora - antes) + 2.0 / 60.0);
     EXPECT_FALSE(p) << "the cover goes by itself, whatever the loading screen does";
+}
+
+TEST_F(PrecalentadoTest, CoverRemovalIgnoresTheLoadingScreen) {
+    enum Carga { NINGUNA, VISIBLE, OCULTA_A_MITAD };
+    LogCapture log;
+    std::vector<int> fotogramas;
+    for (Carga modo : {NINGUNA, VISIBLE, OCULTA_A_MITAD}) {
+        SCOPED_TRACE(int(modo));
+        empezar({});
+        tolvane::Carga* carga = nullptr;
+        if (modo != NINGUNA) {
+            carga = static_cast<tolvane::Carga*>(
+                tree->root()->add_child(std::make_unique<tolvane::Carga>()));
+            carga->mostrar("Tolvane");
+            paso();
+        }
+        engine::Weak<Precalentado> p =
+            Precalentado::iniciar(*escena, {}, Array{}, Dictionary{}, nullptr);
+        int n = 0;
+        while (p && n < 200) {
+            paso();
+            if (++n == 2 && modo == OCULTA_A_MITAD) carga->ocultar();
+        }
+        // The loading screen shows for at least half a second: the cover went under it.
+        if (carga) EXPECT_TRUE(carga->visible_ya());
+        fotogramas.push_back(n);
+    }
+    // Four frames, then the fade of 0.35 s at 60 frames a second, freed at the end of its frame.
+    const int esperado = Precalentado::FOTOGRAMAS + int(std::ceil(Precalentado::FUNDIDO * 60.0));
+    EXPECT_NEAR(fotogramas[0], esperado, 1);
+    EXPECT_EQ(fotogramas[1], fotogramas[0]);
+    EXPECT_EQ(fotogramas[2], fotogramas[0]);
 }
 
 TEST_F(PrecalentadoTest, ACentreThatIsNotANumberFallsBackToTheOrigin) {

@@ -82,8 +82,8 @@ protected:
 
     // Zone entry's part: the terrain published, the environment built, the game's camera over
     // the player's point: 18 m away, pitched down 52 degrees, 38 degrees of view, facing -z.
-    Entorno::Resultado entrar(const Zona& z) {
-        suelo = Terreno::cargar(z.id, {60.0f, 60.0f});
+    Entorno::Resultado entrar(const Zona& z, const std::string& terreno) {
+        suelo = Terreno::cargar(terreno, {80.0f, 80.0f});
         suelo->publicar_alturas();
         tolvane::EfectosJefe::suelo = suelo;
         Entorno::Resultado r = Entorno::montar(*escena, z.registro, suelo, {});
@@ -130,7 +130,7 @@ TEST_F(EntornoPantallaTest, ZonesThroughTheGameCamera) {
     for (const Zona& z : ZONAS) {
         SCOPED_TRACE(z.id);
         LogCapture log;
-        Entorno::Resultado r = entrar(z);
+        Entorno::Resultado r = entrar(z, z.id);
         ASSERT_FALSE(r.mapa.empty());
         ASSERT_NE(r.suelo, nullptr);
         EXPECT_EQ(r.ciudad, nullptr);
@@ -149,7 +149,7 @@ TEST_F(EntornoPantallaTest, ZonesThroughTheGameCamera) {
 
 TEST_F(EntornoPantallaTest, WarmUpCoverHidesThenShowsTheZone) {
     LogCapture log;
-    entrar(ZONAS[1]);
+    entrar(ZONAS[1], ZONAS[1].id);
     Weak<tolvane::Precalentado> p = tolvane::Precalentado::iniciar(
         *escena, foco, Array{"guardian", "tirador", "arcanista", "clerigo"},
         Dictionary{{"guardian", Dictionary{{"arma", Array{"espada", 0}}}},
@@ -169,4 +169,18 @@ TEST_F(EntornoPantallaTest, WarmUpCoverHidesThenShowsTheZone) {
     guardar(despues, "precalentado_despues");
     EXPECT_GT(brillo_medio(despues), 0.12f);
     for (const auto& w : log.warnings()) ADD_FAILURE() << w;
+}
+
+TEST_F(EntornoPantallaTest, PlaceholderTownOnFlatGround) {
+    LogCapture log;
+    // No terrain file and no map: flat ground and the town round the two clearings.
+    Entorno::Resultado r = entrar({"aldea", 0.0f, -12.0f, Dictionary{{"zone", "aldea"}}}, "");
+    ASSERT_NE(r.ciudad, nullptr);
+    EXPECT_TRUE(r.mapa.empty());
+    cuadro();
+    const Image shot = cuadro();
+    guardar(shot, "entorno_aldea");
+    for (const auto& w : log.warnings()) ADD_FAILURE() << w;
+    EXPECT_GT(brillo_medio(shot), 0.12f);
+    EXPECT_GT(detalle(shot), 0.003f) << "the town's shapes and their shadows";
 }
