@@ -8,7 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/core/record.h"
 #include "engine/core/rng.h"
-#include "engine/core/text_format.h"
 #include "engine/gfx/view_3d_settings.h"
 #include "world/scenery/abismo.h"
 #include "world/scenery/ambiente.h"
@@ -20,7 +19,6 @@
 
 namespace tolvane {
 
-using engine::Color;
 using engine::Dictionary;
 using engine::Environment;
 using engine::Variant;
