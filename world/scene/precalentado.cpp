@@ -103,6 +103,7 @@ void Precalentado::_cuerpos(const engine::Array& clases, const engine::Dictionar
         c->preparar_monstruo(m);
         c->estado("andar", 3.0);
     }
+    bool con_silueta = false;
     for (const engine::Variant& v : clases) {
         const std::string clase = engine::record::text(v);
         if (clase.empty()) continue;
@@ -111,6 +112,9 @@ void Precalentado::_cuerpos(const engine::Array& clases, const engine::Dictionar
             Cuerpo* c = nuevo("Jugador");
             c->preparar_jugador(clase, genero);
             c->vestir(equipo);
+            // The player's outline behind scenery is a program of its own, skinned too.
+            if (!con_silueta) c->silueta(SILUETA);
+            con_silueta = true;
         }
     }
     for (int rareza = 0; rareza < 5; ++rareza)

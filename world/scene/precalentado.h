@@ -27,6 +27,7 @@ public:
     static constexpr double FUNDIDO = 0.35;
     static constexpr const char* CARPETA_CRIATURAS = "res://criaturas/";
     static constexpr engine::Color COLOR{1.0f, 0.6f, 0.2f};
+    static constexpr engine::Color SILUETA{0.45f, 0.75f, 1.0f, 0.5f};
 
     // Where extra warm-up effects go (the dungeon presentation's hazards and bosses): called
     // with the holder of the bodies and the centre, after the base effects.

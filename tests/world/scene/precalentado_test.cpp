@@ -159,7 +159,9 @@ TEST_F(PrecalentadoTest, CoverRemovalIgnoresTheLoadingScreen) {
             if (++n == 2 && modo == OCULTA_A_MITAD) carga->ocultar();
         }
         // The loading screen shows for at least half a second: the cover went under it.
-        if (carga) EXPECT_TRUE(carga->visible_ya());
+        if (carga) {
+            EXPECT_TRUE(carga->visible_ya());
+        }
         fotogramas.push_back(n);
     }
     // Four frames, then the fade of 0.35 s at 60 frames a second, freed at the end of its frame.
