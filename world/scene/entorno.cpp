@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/game_config.h"
 #include "engine/3d/mesh.h"
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/standard_material_3d.h"
@@ -9,6 +10,7 @@
 #include "engine/core/record.h"
 #include "engine/core/rng.h"
 #include "engine/gfx/view_3d_settings.h"
+#include "engine/platform/os.h"
 #include "world/scenery/abismo.h"
 #include "world/scenery/ambiente.h"
 #include "world/scenery/clima.h"
@@ -79,6 +81,12 @@ void ajustar_vista(const Entorno::Opciones& op) {
 }
 
 }  // namespace
+
+Entorno::Opciones Entorno::Opciones::del_juego() {
+    const GameConfig* cfg = GameConfig::get();
+    const bool movil = engine::OS::has_feature("mobile");
+    return {movil || (cfg && cfg->es_movil()), movil};
+}
 
 void Entorno::entorno_base(Environment& e, engine::DirectionalLight3D& sol, Opciones op) {
     e.background_mode = Environment::BG_SKY;

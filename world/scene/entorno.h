@@ -25,6 +25,8 @@ struct Entorno {
     struct Opciones {
         bool tactil = false;
         bool movil = false;
+        // As this run is: the configuration's touch test and the build's "mobile" feature.
+        static Opciones del_juego();
     };
     struct Resultado {
         engine::Dictionary mapa;          // the decoded zone map, empty when none

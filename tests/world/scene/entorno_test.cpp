@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/gfx/view_3d_settings.h"
 #include "engine/io/paths.h"
+#include "engine/platform/os.h"
 #include "tests/support/test_env.h"
 #include "tests/world/scenery/efectos_prueba.h"
 #include "tests/world/scenery/terreno_prueba.h"
@@ -143,6 +144,24 @@ TEST_F(EntornoTest, TouchAndPhoneBuildsDrawLess) {
     }
 }
 
+TEST_F(EntornoTest, OptionsFollowTheCommandLineAndTheBuild) {
+    struct Caso {
+        std::vector<std::string> opts;
+        bool movil_build;
+        bool tactil, movil;
+    };
+    for (const Caso& c : {Caso{{}, false, false, false}, Caso{{"--tactil"}, false, true, false},
+                          Caso{{}, true, true, true}}) {
+        SCOPED_TRACE(int(c.opts.size()) + 2 * c.movil_build);
+        empezar(c.opts);
+        engine::OS::set_feature("mobile", c.movil_build);
+        const Entorno::Opciones op = Entorno::Opciones::del_juego();
+        EXPECT_EQ(op.tactil, c.tactil);
+        EXPECT_EQ(op.movil, c.movil);
+        engine::OS::reset_features();
+    }
+}
+
 TEST_F(EntornoTest, GroundKindPicksPlaneOrHeightMesh) {
     struct Caso {
         const char* ground;
@@ -162,9 +181,10 @@ TEST_F(EntornoTest, GroundKindPicksPlaneOrHeightMesh) {
         auto* m = material_suelo(r.suelo);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->get_shader_parameter("plano").to_bool(), c.plano);
-        if (c.plano)
+        if (c.plano) {
             EXPECT_EQ(m->get_shader_parameter("losa").to_color() == Color(0.16f, 0.12f, 0.11f),
                       c.oscuro);
+        }
     }
 }
 
