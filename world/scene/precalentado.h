@@ -35,7 +35,8 @@ public:
 
     // Starts the warm-up under `escena` around `centro` (the player's ground point) for the
     // classes of the last character list (`clases`, class keys) dressed with `iniciales`
-    // (class key -> visual equipment). Returns at once; the node frees itself when done.
+    // (class key -> visual equipment); with `suelo` each body stands on the ground under its
+    // spiral point. Returns at once; the node frees itself when done.
     static Precalentado* iniciar(engine::Node3D& escena, engine::Vector3 centro,
                                  const engine::Array& clases, const engine::Dictionary& iniciales,
                                  std::shared_ptr<const Terreno> suelo, Extra extra = {});
