@@ -3,12 +3,15 @@
 #include "engine/render/render_3d.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/gfx/view_3d_settings.h"
 #include "engine/render/gl_textures.h"
 #include "engine/render/render_3d_passes.h"
 #include "engine/render/renderer.h"
@@ -48,9 +51,24 @@ struct Render3D::Impl {
     // copy of its depth that decals and depth-reading materials sample.
     Target hdr, depth_copy;
     bool hdr_float = true;
+    // With multisampling the passes draw here instead of into hdr, which then holds the
+    // resolved colour that the post pass reads; decals and depth-reading materials still read
+    // depth_copy (resolved by its blit).
+    struct Multisampled {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int samples = 0;
+        Vector2i size{0, 0};
+    } msaa;
+    GLint max_samples = -1;  // read once
+    bool warned_samples = false, msaa_failed = false;
 
     ~Impl();
-    void ensure_targets(Vector2i s);
+    int samples_for(int asked);
+    void ensure_targets(Vector2i s, int samples);
+    void make_multisampled(Vector2i s, int samples);
+    void destroy_multisampled();
+    GLuint scene_fbo() const { return msaa.fbo ? msaa.fbo : hdr.fbo; }
+    void resolve();
     void frame_environment();
     void clear_scene(const GLfloat clear[4]);
     void copy_depth();
@@ -60,9 +78,65 @@ struct Render3D::Impl {
 Render3D::Impl::~Impl() {
     destroy(hdr);
     destroy(depth_copy);
+    destroy_multisampled();
 }
 
-void Render3D::Impl::ensure_targets(Vector2i s) {
+// The samples drawn for the count asked: the largest the GL offers up to it, 0 when that is
+// fewer than 2 or a multisampled target could not be made here.
+int Render3D::Impl::samples_for(int asked) {
+    if (asked < 2 || msaa_failed) return 0;
+    if (max_samples < 0) {
+        max_samples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    }
+    int n = asked;
+    while (n > max_samples) n /= 2;
+    if (n < 2) n = 0;
+    if (n != asked && !warned_samples) {
+        warned_samples = true;
+        log_warning("[Render3D] Multisampling asks " + std::to_string(asked) +
+                    " samples and the GL offers " + std::to_string(max_samples) + "; drawing " +
+                    std::to_string(n) + ".");
+    }
+    return n;
+}
+
+void Render3D::Impl::destroy_multisampled() {
+    if (msaa.fbo) glDeleteFramebuffers(1, &msaa.fbo);
+    if (msaa.color) glDeleteRenderbuffers(1, &msaa.color);
+    if (msaa.depth) glDeleteRenderbuffers(1, &msaa.depth);
+    msaa = {};
+}
+
+void Render3D::Impl::make_multisampled(Vector2i s, int samples) {
+    msaa.size = s;
+    msaa.samples = samples;
+    glGenFramebuffers(1, &msaa.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa.fbo);
+    glGenRenderbuffers(1, &msaa.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaa.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, hdr_float ? GL_RGBA16F : GL_RGBA8,
+                                     s.x, s.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa.color);
+    glGenRenderbuffers(1, &msaa.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaa.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, s.x, s.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              msaa.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return;
+    // Some GLES devices multisample no float colour: draw without it from now on.
+    log_warning("[Render3D] No multisampled render target; drawing without multisampling.");
+    destroy_multisampled();
+    msaa.size = s;
+    msaa_failed = true;
+}
+
+void Render3D::Impl::ensure_targets(Vector2i s, int samples) {
+    if (msaa.size != s || msaa.samples != samples) {
+        destroy_multisampled();
+        if (samples > 0 && hdr.size == s) make_multisampled(s, samples);
+    }
     if (hdr.size == s) return;
     destroy(hdr);
     destroy(depth_copy);
@@ -94,6 +168,17 @@ void Render3D::Impl::ensure_targets(Vector2i s) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
                            depth_copy.depth, 0);
     post.make_targets(s, hdr_float);
+    destroy_multisampled();
+    if (samples > 0) make_multisampled(s, samples);
+}
+
+// The multisampled colour into hdr, for the post pass.
+void Render3D::Impl::resolve() {
+    if (!msaa.fbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, hdr.fbo);
+    glBlitFramebuffer(0, 0, frame.size.x, frame.size.y, 0, 0, frame.size.x, frame.size.y,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 void Render3D::Impl::frame_environment() {
@@ -127,18 +212,18 @@ void Render3D::Impl::frame_environment() {
 }
 
 void Render3D::Impl::copy_depth() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, hdr.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depth_copy.fbo);
     glBlitFramebuffer(0, 0, frame.size.x, frame.size.y, 0, 0, frame.size.x, frame.size.y,
                       GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo());
     glActiveTexture(GL_TEXTURE0 + UNIT_DEPTH);
     glBindTexture(GL_TEXTURE_2D, depth_copy.depth);
 }
 
-// Binds the HDR target and clears it to the background, with the shadow map on its unit.
+// Binds the scene's target and clears it to the background, with the shadow map on its unit.
 void Render3D::Impl::clear_scene(const GLfloat clear[4]) {
-    glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo());
     glViewport(0, 0, frame.size.x, frame.size.y);
     const Environment* env = list.environment;
     Vector3 bg{clear[0], clear[1], clear[2]};
@@ -168,7 +253,11 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     frame.textures = &tex;
     frame.stats = &stats;
     ++frame.number;
-    frame.size = {std::max(1, s.x), std::max(1, s.y)};
+    // The 3D view at the game's render scale; the post pass scales it up to the whole target.
+    const View3DSettings& settings = View3DSettings::get();
+    const Vector2i out{std::max(1, s.x), std::max(1, s.y)};
+    frame.size = {std::max(1, int(std::lround(float(out.x) * settings.render_scale))),
+                  std::max(1, int(std::lround(float(out.y) * settings.render_scale)))};
     frame.time = float(Clock::seconds());
     const Vector2i size = frame.size;
     GLint target = 0;
@@ -176,10 +265,12 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     GLfloat clear[4] = {0, 0, 0, 1};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     surfaces.materials().drop_unused_arrays();
-    list.build(root, Vector2(float(size.x), float(size.y)));
+    list.build(root, Vector2(float(out.x), float(out.y)));
     if (!list.camera) return 0;  // nothing 3D: the frame keeps the renderer's clear colour
     stats.lights_left_out = list.stats.lights_left_out;
-    ensure_targets(size);
+    ensure_targets(size, samples_for(settings.msaa_samples));
+    stats.view_size = size;
+    stats.samples = msaa.samples;
     SurfaceDraw::constant_instance_attributes();
     frame_environment();
     glFrontFace(GL_CW);  // the engine's triangles run clockwise seen from the front
@@ -227,8 +318,10 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     labels.draw(frame, surfaces);
     glDepthMask(GL_TRUE);
 
-    // 7. Post: glow and tone mapping into the framebuffer that was bound.
-    post.draw(frame, fullscreen, hdr, target);
+    // 7. Post: glow and tone mapping from the resolved colour into the framebuffer that was
+    // bound, scaled up to its size.
+    resolve();
+    post.draw(frame, fullscreen, hdr, target, out);
 
     // Back to the state the renderer expects.
     glBindVertexArray(0);

@@ -39,6 +39,10 @@ public:
         // Omni and spot lights that reached a drawn item but not among its eight strongest,
         // summed over the items.
         int lights_left_out = 0;
+        // The 3D view as drawn: its size (the target's times View3DSettings' render scale) and
+        // samples per pixel (0 without multisampling).
+        Vector2i view_size{0, 0};
+        int samples = 0;
     };
     // The sun's shadow map: the smaller one serves views whose drawn surfaces end within
     // SHADOW_NEAR_REACH metres (the game's close camera), where it is as sharp as the large one

@@ -118,7 +118,8 @@ private:
     std::vector<RenderList::Item> _items;  // this frame's, reused
 };
 
-// Glow from the bright parts of the HDR colour, then tone mapping into the target.
+// Glow from the bright parts of the HDR colour, then tone mapping into the target, whose size
+// may be larger than the frame's (the 3D view's render scale): the colour is then filtered up.
 class PostPass {
 public:
     PostPass();
@@ -129,7 +130,7 @@ public:
     void make_targets(Vector2i size, bool hdr_float);
     void release_targets();
     void draw(const Frame& f, const FullscreenTriangle& fullscreen, const Target& hdr,
-              GLint target_fbo);
+              GLint target_fbo, Vector2i target_size);
 
 private:
     GLuint _tonemap = 0, _bright = 0, _blur = 0;

@@ -62,7 +62,7 @@ void PostPass::release_targets() {
 }
 
 void PostPass::draw(const Frame& f, const FullscreenTriangle& fullscreen, const Target& hdr,
-                    GLint target_fbo) {
+                    GLint target_fbo, Vector2i target_size) {
     Render3D::Stats& stats = *f.stats;
     const Environment* env = f.list->environment;
     const bool glow = env && env->glow_enabled && _bright && _blur;
@@ -94,7 +94,7 @@ void PostPass::draw(const Frame& f, const FullscreenTriangle& fullscreen, const 
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target_fbo));
-    glViewport(0, 0, f.size.x, f.size.y);
+    glViewport(0, 0, target_size.x, target_size.y);
     if (!_tonemap) return;
     glUseProgram(_tonemap);
     glActiveTexture(GL_TEXTURE0);

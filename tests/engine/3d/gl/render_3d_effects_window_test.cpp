@@ -19,6 +19,7 @@
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
 #include "engine/gfx/shader_globals.h"
+#include "engine/gfx/view_3d_settings.h"
 #include "engine/render/render_3d.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
@@ -69,6 +70,7 @@ protected:
         if (g_real_link) epoxy_glLinkProgram = g_real_link;
         g_real_link = nullptr;
         ShaderGlobals::clear();
+        View3DSettings::set({});
         GlWindowTest::TearDown();
     }
     Image draw() {
@@ -519,6 +521,52 @@ void fragment() {
                 }
             }
         }
+    }
+}
+
+// What reads the scene's depth and stencil mid-frame (decals, a proximity fade) reads it the
+// same when the view is multisampled or drawn at a smaller scale.
+TEST_F(EffectsWindowTest, DepthAndStencilReadersHoldWithMultisamplingAndRenderScale) {
+    auto env = Environment::create();
+    env->background_mode = Environment::BG_COLOR;
+    env->background_color = Color(0, 0, 1);
+    env->ambient_light_source = Environment::AMBIENT_COLOR;
+    env->ambient_light_color = Color(1, 1, 1);
+    static_cast<WorldEnvironment*>(_scene->get_child(0))->set_environment(env);
+    _cam->set_position({0, 6, 0});
+    _cam->set_rotation_degrees({-90, 0, 0});
+    add_mesh(PrimitiveMeshes::plane(Vector2(8.0f)), flat(Color(0, 0, 0)), {0, 0, 0})
+        ->set_layers(1 | 2);
+    add_mesh(PrimitiveMeshes::box(Vector3(0.6f)), flat(Color(0, 1, 0)), {0.5f, 0.3f, 0.5f})
+        ->set_layers(1);
+    auto* mark = _scene->add_child<Decal>("mark");
+    mark->size = {3, 2, 3};
+    mark->cull_mask = 2;
+    mark->modulate = Color(1, 0, 0, 1);
+    mark->upper_fade = mark->lower_fade = 0.0f;
+    // A faint green haze just over the ground far from the mark, fading into it.
+    auto haze = StandardMaterial3D::create();
+    haze->albedo_color = Color(0, 1, 0);
+    haze->unshaded = true;
+    haze->set_transparency(StandardMaterial3D::TRANSPARENCY_ALPHA);
+    haze->depth_write = false;
+    haze->proximity_fade_enabled = true;
+    haze->proximity_fade_distance = 1.0f;
+    add_mesh(PrimitiveMeshes::plane(Vector2(1.0f)), haze, {-2.5f, 0.05f, 2.5f});
+    add_mesh(PrimitiveMeshes::plane(Vector2(1.0f)), haze, {-2.5f, 2.0f, -2.5f});
+    struct Caso {
+        int samples;
+        float scale;
+    };
+    for (const Caso c : {Caso{0, 1.0f}, Caso{4, 1.0f}, Caso{0, 0.5f}, Caso{4, 0.7f}}) {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples, scale " << c.scale);
+        View3DSettings::set({c.samples, c.scale});
+        const Image shot = draw();
+        EXPECT_TRUE(red(at(shot, {0.5f, 0, -0.5f})));
+        EXPECT_TRUE(near(at(shot, {0.5f, 0.6f, 0.5f}), Color(0, 1, 0))) << "box on layer 1";
+        EXPECT_TRUE(near(at(shot, {3, 0, 3}), Color(0, 0, 0))) << "outside the decal";
+        EXPECT_LT(at(shot, {-2.5f, 0.05f, 2.5f}).g, 0.35f) << "faded against the ground";
+        EXPECT_GT(at(shot, {-2.5f, 2.0f, -2.5f}).g, 0.7f) << "high above it";
     }
 }
 
