@@ -559,8 +559,10 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             for (const auto& [n, a] : sm->texture_arrays())
                 if (n == u.name) layers = &a;
             static const std::vector<TextureRef> none;
-            GLuint tex = texture_array(u, layers ? *layers : none);
+            // Its own unit first: building an array binds it, and on the unit of the sampler
+            // before it that would put this array in that one's place.
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            GLuint tex = texture_array(u, layers ? *layers : none);
             glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
             glUniform1i(u.location, unit++);
             continue;

@@ -16,6 +16,8 @@
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/gfx/texture.h"
+#include "engine/io/image.h"
 #include "engine/render/render_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
@@ -131,4 +133,44 @@ TEST_F(Render3DFrameTest, FramesAfterTheFirstLookUpNoUniformByName) {
         for (int x = 0; x < SIZE.x; ++x)
             differing += first.get_pixel(x, y) != again.get_pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Render3DFrameTest, TextureArraysShowTheirOwnLayersFromTheFirstFrame) {
+    // Three arrays of one solid layer each, one colour channel apiece: the surface is white only
+    // when every sampler reads its own array. Each array is built on its first frame, and a
+    // build that bound it on the previous sampler's unit would leave that one with the wrong
+    // colour there.
+    Node3D* scene = _tree.root()->add_child<Node3D>("scene");
+    auto* cam = scene->add_child<Camera3D>("cam");
+    cam->set_position({0, 3, 3});
+    cam->look_at({0, 0, 0});
+    cam->make_current();
+    auto shader = Shader::create("layers",
+                                 "uniform sampler2DArray reds;\n"
+                                 "uniform sampler2DArray greens;\n"
+                                 "uniform sampler2DArray blues;\n"
+                                 "void fragment() {\n"
+                                 "    vec3 c = vec3(0.5, 0.5, 0.0);\n"
+                                 "    ALBEDO = vec3(texture(reds, c).r, texture(greens, c).g,\n"
+                                 "                  texture(blues, c).b);\n"
+                                 "}\n");
+    auto layers = ShaderMaterial::create(shader);
+    layers->unshaded = true;
+    auto solid = [](Color c) {
+        Image img = Image::create(4, 4, Image::FORMAT_RGBA8);
+        img.fill(c);
+        return Texture::create(std::move(img));
+    };
+    layers->set_shader_texture_array("reds", {solid(Color(1, 0, 0, 1))});
+    layers->set_shader_texture_array("greens", {solid(Color(0, 1, 0, 1))});
+    layers->set_shader_texture_array("blues", {solid(Color(0, 0, 1, 1))});
+    auto* ground = scene->add_child<MeshInstance3D>("ground");
+    ground->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(40.0f), 1, 1), layers));
+
+    for (int frame = 0; frame < 2; ++frame) {
+        const Color c = draw().get_pixel(SIZE.x / 2, SIZE.y / 2);
+        EXPECT_GT(c.r, 0.9f) << "frame " << frame;
+        EXPECT_GT(c.g, 0.9f) << "frame " << frame;
+        EXPECT_GT(c.b, 0.9f) << "frame " << frame;
+    }
 }
