@@ -174,3 +174,47 @@ TEST_F(Render3DFrameTest, TextureArraysShowTheirOwnLayersFromTheFirstFrame) {
         EXPECT_GT(c.b, 0.9f) << "frame " << frame;
     }
 }
+
+TEST_F(Render3DFrameTest, TextureArraysKeepTheirOwnWrapOnAUnitAPictureUsedBefore) {
+    // A picture without repeat leaves its clamping sampler on the first material unit; an
+    // array drawn there after it still repeats. The layer is red then green along u, read at
+    // u = 1.25: red when it wraps, green when clamped to its edge.
+    Node3D* scene = _tree.root()->add_child<Node3D>("scene");
+    auto* cam = scene->add_child<Camera3D>("cam");
+    cam->set_position({0, 3, 3});
+    cam->look_at({0, 0, 0});
+    cam->make_current();
+    auto plane = [scene](const char* name, const MaterialRef& m) {
+        auto* n = scene->add_child<MeshInstance3D>(name);
+        n->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(40.0f), 1, 1), m));
+        return n;
+    };
+    Image halves = Image::create(2, 1, Image::FORMAT_RGBA8);
+    halves.set_pixel(0, 0, Color(1, 0, 0, 1));
+    halves.set_pixel(1, 0, Color(0, 1, 0, 1));
+    auto picture = Texture::create(halves);
+    picture->repeat = false;
+    picture->filter_linear = false;
+    auto flat = ShaderMaterial::create(
+        Shader::create("picture",
+                       "uniform sampler2D picture;\n"
+                       "void fragment() { ALBEDO = texture(picture, vec2(0.25, 0.5)).rgb; }\n"));
+    flat->unshaded = true;
+    flat->set_shader_texture("picture", picture);
+    auto layered = ShaderMaterial::create(
+        Shader::create("layer",
+                       "uniform sampler2DArray layer;\n"
+                       "void fragment() { ALBEDO = texture(layer, vec3(1.25, 0.5, 0.0)).rgb; }\n"));
+    layered->unshaded = true;
+    layered->set_shader_texture_array("layer", {Texture::create(halves)});
+    auto* first = plane("first", flat);
+    auto* second = plane("second", layered);
+
+    second->set_visible(false);
+    draw();
+    first->set_visible(false);
+    second->set_visible(true);
+    const Color c = draw().get_pixel(SIZE.x / 2, SIZE.y / 2);
+    EXPECT_GT(c.r, 0.9f);
+    EXPECT_LT(c.g, 0.1f);
+}
