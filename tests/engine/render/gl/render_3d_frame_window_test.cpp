@@ -16,9 +16,11 @@
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/gfx/draw_list.h"
 #include "engine/gfx/texture.h"
 #include "engine/io/image.h"
 #include "engine/render/render_3d.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
 
@@ -217,4 +219,44 @@ TEST_F(Render3DFrameTest, TextureArraysKeepTheirOwnWrapOnAUnitAPictureUsedBefore
     const Color c = draw().get_pixel(SIZE.x / 2, SIZE.y / 2);
     EXPECT_GT(c.r, 0.9f);
     EXPECT_LT(c.g, 0.1f);
+}
+
+TEST_F(Render3DFrameTest, TheSunsShadowLooksTheSameAfterTheInterfaceDrewAPicture) {
+    // The interface binds its pictures, with their sampler objects, on the unit the shadow map
+    // is read from; the next frame's shadow must still compare depths there.
+    Node3D* scene = _tree.root()->add_child<Node3D>("scene");
+    auto* cam = scene->add_child<Camera3D>("cam");
+    cam->set_position({0, 4, 4});
+    cam->look_at({0, 0, 0});
+    cam->make_current();
+    auto* sun = scene->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-60, 40, 0});
+    scene->add_child<MeshInstance3D>("ground")->set_mesh(PrimitiveMeshes::mesh(
+        PrimitiveMeshes::plane(Vector2(20.0f), 1, 1), StandardMaterial3D::create()));
+    auto* box = scene->add_child<MeshInstance3D>("box");
+    box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), nullptr));
+    box->set_position({0, 1.0f, 0});
+
+    draw();
+    const Image before = draw();
+    Image halves = Image::create(2, 1, Image::FORMAT_RGBA8);
+    halves.fill(Color(1, 1, 1, 1));
+    auto picture = Texture::create(halves);
+    Renderer::set_canvas_source([picture](DrawList& list) {
+        // Off the window: bound and drawn, no pixel of it shows.
+        list.set_state(picture, false, {});
+        const uint32_t white = pack_rgba(Color(1, 1, 1, 1));
+        const Vertex2D v[3] = {
+            {-20, -20, 0, 0, white}, {-10, -20, 1, 0, white}, {-10, -10, 1, 1, white}};
+        const uint32_t i[3] = {0, 1, 2};
+        list.add(v, 3, i, 3);
+    });
+    draw();
+    const Image after = draw();
+    int differing = 0;
+    for (int y = 0; y < SIZE.y; ++y)
+        for (int x = 0; x < SIZE.x; ++x)
+            differing += before.get_pixel(x, y) != after.get_pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
