@@ -233,9 +233,12 @@ struct Ciudad {
 
 // Arg: times each prop record is built (0: the bare ground). The frame's figures are the
 // renderer's own: draw calls (the shadow map's among them, counted again apart), instances
-// drawn and the lamps' lights that some surface had to leave out; then the prop nodes and
-// prop instances in the camera's view. The shadow's calls follow the prop nodes inside the
-// sun's volume, which reaches well beyond the view toward the sun.
+// and triangles of the view's passes, and the lamps' lights that some surface had to leave out;
+// then the prop nodes and prop instances in the camera's view. The shadow's calls follow the
+// prop nodes inside the sun's volume, which reaches well beyond the view toward the sun. Four
+// times the props still costs frame time: llvmpipe's vertex and pixel work grows with the
+// instances (each copy stands on the others, and every instance of a chunk in the sun's
+// volume goes into the shadow map), while the calls stay the same.
 void BM_CiudadProps(benchmark::State& state) {
     Renderer* r = bench::renderer("scenery bench");
     if (!r) {
@@ -254,6 +257,7 @@ void BM_CiudadProps(benchmark::State& state) {
     state.counters["draw_calls"] = double(s.draw_calls);
     state.counters["shadow_calls"] = double(s.shadow_draw_calls);
     state.counters["instances"] = double(s.instances);
+    state.counters["triangles"] = double(s.triangles);
     state.counters["lights_left_out"] = double(s.lights_left_out);
     const auto [nodos, instancias] = ciudad.props_en_vista();
     state.counters["prop_nodes"] = double(nodos);
