@@ -271,6 +271,9 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     ensure_targets(size, samples_for(settings.msaa_samples));
     stats.view_size = size;
     stats.samples = msaa.samples;
+    // The fixed units read their textures' own parameters: the interface binds its pictures
+    // with sampler objects on unit 0, which would take the shadow map's depth comparison away.
+    for (int unit = 0; unit < UNIT_FIRST_MATERIAL; ++unit) glBindSampler(GLuint(unit), 0);
     SurfaceDraw::constant_instance_attributes();
     frame_environment();
     glFrontFace(GL_CW);  // the engine's triangles run clockwise seen from the front
