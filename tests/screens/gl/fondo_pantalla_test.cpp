@@ -15,6 +15,7 @@
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/3d/camera_3d.h"
 #include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/io/paths.h"
@@ -27,6 +28,7 @@
 #include "tests/support/gl_window_test.h"
 #include "tests/support/image_checks.h"
 #include "tests/support/test_env.h"
+#include "world/actors/cuerpo.h"
 
 using namespace engine;
 using tolvane::Estilo;
@@ -85,7 +87,8 @@ TEST_F(FondoPantallaTest, TheForestDriftsBehindTheLoginForm) {
     auto* fondo = static_cast<Fondo*>(_tree->root()->add_child(std::make_unique<Fondo>()));
     ASSERT_TRUE(_tree->change_scene(Login::ESCENA));
     LogCapture log;
-    Image shot = draw_frame(4);
+    draw_frame(4);  // the ground's pictures reach the GPU at its first draw
+    Image shot = draw_frame(1);
     if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
         Paths::set_user_root(dir);
         EXPECT_TRUE(shot.save_png("user://fondo_login.png"));
@@ -101,7 +104,7 @@ TEST_F(FondoPantallaTest, TheForestDriftsBehindTheLoginForm) {
     // Sky and treetops over the top of the window, grass along the bottom.
     const Reparto arriba = reparto(shot, 0, SIZE.y / 8);
     const Reparto abajo = reparto(shot, SIZE.y * 7 / 8, SIZE.y);
-    EXPECT_GT(arriba.cielo, 0.4);
+    EXPECT_GT(arriba.cielo, 0.15);  // through the fog and between the trees
     EXPECT_GT(arriba.verde, 0.1);
     EXPECT_GT(abajo.verde, 0.08);
     // The form stays on top: its main button in its gold.
@@ -117,6 +120,47 @@ TEST_F(FondoPantallaTest, TheForestDriftsBehindTheLoginForm) {
     EXPECT_LT(reparto(sin, 0, SIZE.y / 8).cielo, 0.01);
     EXPECT_LT(reparto(sin, SIZE.y * 7 / 8, SIZE.y).verde, 0.01);
     EXPECT_GT(test_support::count_pixels(sin, entrar, Estilo::ORO, 0.25f), 0);
+}
+
+// The backdrop alone with a figure: once the camera has moved in, the figure stands in the
+// middle of the picture.
+TEST_F(FondoPantallaTest, TheCameraFramesTheFigureInTheMiddle) {
+    if (!_renderer) return;
+    OS::set_args_for_test({"--", "--idioma=es"});
+    _tree->root()->add_child(std::make_unique<tolvane::GameConfig>());
+    auto* fondo = static_cast<Fondo*>(_tree->root()->add_child(std::make_unique<Fondo>()));
+    fondo->mostrar();
+    draw_frame(2);
+    fondo->personaje("guardian");
+    const Image con = draw_frame(90);  // 1.5 s: all the way in
+    if (const char* dir = std::getenv("TOLVANE_CAPTURAS")) {
+        Paths::set_user_root(dir);
+        EXPECT_TRUE(con.save_png("user://fondo_figura.png"));
+        Paths::set_user_root(user.path());
+    }
+    ASSERT_NE(fondo->cuerpo(), nullptr);
+    EXPECT_DOUBLE_EQ(fondo->cerca(), 1.0);
+    // The figure's feet and head project into the middle third across, and it is tall there.
+    Camera3D* cam = fondo->camara();
+    const Vector3 pies = fondo->cuerpo()->get_global_position();
+    const Vector2 p = cam->unproject_position(pies, Vector2(SIZE));
+    const Vector2 c = cam->unproject_position(pies + Vector3(0.0f, 1.8f, 0.0f), Vector2(SIZE));
+    EXPECT_GT(p.x, SIZE.x / 3.0f);
+    EXPECT_LT(p.x, SIZE.x * 2.0f / 3.0f);
+    EXPECT_GT(p.y - c.y, SIZE.y / 5.0f);
+    // Drawn there: the column between head and feet differs from the same frame without it.
+    fondo->cuerpo()->set_visible(false);
+    const Image antes = draw_frame(0);
+    int cambiados = 0, total = 0;
+    for (int y = int(c.y); y < int(p.y); y += 3)
+        for (int x = int(p.x) - 12; x <= int(p.x) + 12; x += 3) {
+            if (x < 0 || y < 0 || x >= SIZE.x || y >= SIZE.y) continue;
+            cambiados +=
+                test_support::color_distance(con.get_pixel(x, y), antes.get_pixel(x, y)) > 0.15f;
+            ++total;
+        }
+    ASSERT_GT(total, 0);
+    EXPECT_GT(double(cambiados) / total, 0.5);
 }
 
 }  // namespace
