@@ -103,15 +103,20 @@ void BM_InicioHastaLoginSinVentana(benchmark::State& state) {
     preparar_programa();
     engine::LogCapture quiet;
     int frames = 0;
+    double primera = -1.0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         auto a = std::make_unique<Arranque>();
         frames = a->hasta_el_formulario();
         benchmark::DoNotOptimize(a->gui->frame().vertices.data());
         state.PauseTiming();
+        // The first start reads the models; the later ones find them held.
+        if (primera < 0.0) primera = segundos_desde(t0);
         a.reset();  // freed outside the timing
         state.ResumeTiming();
     }
     state.counters["frames"] = frames;
+    state.counters["primera_ms"] = primera * 1000.0;
 }
 
 // The same in a window: until the first frame of form and backdrop is on the GPU and finished.
