@@ -43,11 +43,20 @@ constexpr engine::Vector2i TAMANO{1280, 720};
 
 // What start-up does before the first screen, once per program: files, options, hooks.
 void preparar_programa() {
+    // The settings the services write go to a folder of this run, removed at exit.
+    struct Usuario {
+        std::filesystem::path ruta =
+            std::filesystem::temp_directory_path() / "tolvane_frontend_bench";
+        Usuario() { std::filesystem::create_directories(ruta); }
+        ~Usuario() {
+            std::error_code e;
+            std::filesystem::remove_all(ruta, e);
+        }
+    };
+    static const Usuario usuario;
     static const bool hecho = [] {
         engine::Clock::use_manual();
-        const auto usuario = std::filesystem::temp_directory_path() / "tolvane_frontend_bench";
-        std::filesystem::create_directories(usuario);
-        engine::Paths::set_user_root(usuario);
+        engine::Paths::set_user_root(usuario.ruta);
         engine::Paths::set_res_root(bench::assets());
         // Nothing listens there: the form just says where it connects.
         engine::OS::set_args_for_test({"--", "--servidor=ws://127.0.0.1:9", "--idioma=es"});
