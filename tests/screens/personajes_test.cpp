@@ -95,6 +95,7 @@ protected:
     void TearDown() override {
         engine::SceneRegistry::unregister_scene(Personajes::ESCENA);
         engine::SceneRegistry::unregister_scene(Personajes::LOGIN);
+        engine::SceneRegistry::unregister_scene(Personajes::MUNDO);  // a test may register one
         CoreFixture::TearDown();
     }
 
@@ -444,7 +445,6 @@ TEST_F(PersonajesTest, TheBackdropShowsTheSelectionTurnsWithTheDragAndGoesBefore
     serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Bosque de Tolva"}});
     EXPECT_EQ(fondo->escena(), nullptr);
     EXPECT_EQ(tree->root()->find_child(tolvane::Fondo::ESCENA, false), nullptr);
-    engine::SceneRegistry::unregister_scene(Personajes::MUNDO);
 }
 
 }  // namespace
