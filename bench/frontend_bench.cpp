@@ -32,6 +32,7 @@
 #include "engine/scene/scene_tree.h"
 #include "screens/fondo.h"
 #include "screens/login.h"
+#include "world/scenery/hierba.h"
 #include "world/scenery/mapa.h"
 #include "world/scenery/taller.h"
 #include "world/scenery/velo.h"
@@ -162,6 +163,8 @@ void BM_FondoFotograma(benchmark::State& state) {
     if (state.range(0) == 1) a.fondo->personaje("guardian");
     // For comparison only: the same frame without the sun's shadow.
     if (state.range(0) == 2 && a.fondo->sol()) a.fondo->sol()->shadow_enabled = false;
+    // And without the grass.
+    if (state.range(0) == 3 && a.fondo->hierba()) a.fondo->hierba()->set_visible(false);
     for (int i = 0; i < 90; ++i) {  // the grass planted, the camera moved in
         engine::Clock::advance(PASO);
         a.tree.frame(PASO);
@@ -194,10 +197,12 @@ BENCHMARK(BM_InicioHastaLoginEnVentana)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(BM_FondoFotograma)
-    ->ArgName("caso")  // 0 login, 1 with a figure, 2 without the sun's shadow
+    // 0 login, 1 with a figure; for comparison, 2 without the sun's shadow, 3 without grass
+    ->ArgName("caso")
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
