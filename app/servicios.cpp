@@ -18,6 +18,7 @@
 #include "engine/scene/scene_registry.h"
 #include "screens/arranque.h"
 #include "screens/carga.h"
+#include "screens/fondo.h"
 #include "screens/login.h"
 #include "screens/personajes.h"
 
@@ -37,13 +38,14 @@ struct Servicio {
     bool reinicia;
 };
 
-// The one list of services, in their order of start. Fondo follows Carga once it is built.
+// The one list of services, in their order of start.
 const Servicio SERVICIOS[] = {
     {"GameConfig", crear<GameConfig>, true}, {"I18n", crear<I18n>, false},
     {"Protocol", crear<Protocol>, true},     {"MsgPack", crear<MsgPack>, true},
     {"GameClient", crear<GameClient>, true}, {"Session", crear<Session>, true},
     {"Estilo", crear<Estilo>, false},        {"Sonido", crear<Sonido>, false},
     {"Teclado", crear<Teclado>, false},      {"Carga", crear<Carga>, false},
+    {"Fondo", crear<Fondo>, false},
 };
 
 }  // namespace

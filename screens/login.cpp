@@ -26,6 +26,7 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "screens/captura.h"
+#include "screens/fondo.h"
 #include "screens/login_clave.h"
 
 namespace tolvane {
@@ -69,6 +70,11 @@ void Login::_enter_tree() {
     if (!_estado) {
         _construir();
         _opciones();
+    }
+    // The live forest behind the form, without a figure.
+    if (Fondo* fondo = Fondo::get()) {
+        fondo->mostrar();
+        fondo->personaje("");
     }
     if (Sonido* sonido = Sonido::get()) sonido->musica(MUSICA);
     GameClient* client = GameClient::get();

@@ -35,6 +35,7 @@
 #include "engine/scene/scene_tree.h"
 #include "screens/captura.h"
 #include "screens/carga.h"
+#include "screens/fondo.h"
 
 namespace tolvane {
 
@@ -98,6 +99,7 @@ void Personajes::_enter_tree() {
         _construir();
         _opciones();
     }
+    if (Fondo* fondo = Fondo::get()) fondo->mostrar();
     if (Sonido* sonido = Sonido::get()) sonido->musica(MUSICA);
     if (Session* s = sesion()) {
         s->personajes_cambiados.connect(this, [this] { _refrescar(); });
@@ -224,7 +226,9 @@ void Personajes::_construir() {
     _vista->set_custom_minimum_size({LADO_VISTA, LADO_VISTA});
     _vista->set_v_size_flags(SIZE_EXPAND_FILL);
     _vista->dragged.connect(this, [this](engine::Vector2 d) {
-        if (std::isfinite(d.x)) _giro += d.x;
+        if (!std::isfinite(d.x)) return;
+        _giro += d.x;
+        if (Fondo* fondo = Fondo::get()) fondo->girar(d.x);
     });
     _nombre = medio->add_child<engine::Label>();
     _nombre->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
@@ -470,6 +474,7 @@ void Personajes::_clases() {
 
 void Personajes::_mostrar_figura(const std::string& clase, const Dictionary& equipo, int genero) {
     _figura = Figura{clase, equipo, genero};
+    if (Fondo* fondo = Fondo::get()) fondo->personaje(clase, equipo, genero);
 }
 
 void Personajes::seleccionar(int64_t id) {
@@ -639,6 +644,7 @@ Flow Personajes::_entrada(Dictionary d) {
     if (!tree) co_return;
     if (engine::SceneRegistry::has(MUNDO)) {
         _entrando = false;
+        if (Fondo* fondo = Fondo::get()) fondo->quitar();
         tree->change_scene(MUNDO);
     } else {
         // A build without the world scene stops here, under the loading screen.

@@ -94,8 +94,8 @@ public:
     static constexpr float SOMBRA_HASTA = 0.7f;
     static constexpr engine::Color ROJO_CLARO{1.0f, 0.62f, 0.55f};
 
-    // What the backdrop's figure shows. The backdrop itself is a later piece of the front end;
-    // until then the screen keeps the figure it would show, so it can be checked.
+    // What the backdrop's figure shows, kept here too so the screen can be checked without
+    // the backdrop.
     struct Figura {
         std::string clase;
         engine::Dictionary equipo;

@@ -31,9 +31,9 @@ TEST(Servicios, StartInTheirOrderAndApplyTheLanguage) {
     tolvane::crear_servicios(tree);
     std::vector<std::string> names;
     for (engine::Node* n : tree.root()->get_children()) names.push_back(n->get_name());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"GameConfig", "I18n", "Protocol", "MsgPack", "GameClient",
-                                        "Session", "Estilo", "Sonido", "Teclado", "Carga"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"GameConfig", "I18n", "Protocol", "MsgPack",
+                                               "GameClient", "Session", "Estilo", "Sonido",
+                                               "Teclado", "Carga", "Fondo"}));
     EXPECT_EQ(tolvane::GameConfig::get()->idioma, "en");
     EXPECT_EQ(tolvane::t("Clérigo"), "Cleric");
     engine::OS::set_args_for_test({});

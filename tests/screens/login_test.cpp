@@ -21,6 +21,7 @@
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/3d/node_3d.h"
 #include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/gui/check_box.h"
@@ -29,6 +30,7 @@
 #include "engine/io/file_access.h"
 #include "engine/platform/os.h"
 #include "engine/scene/scene_registry.h"
+#include "screens/fondo.h"
 #include "screens/login_clave.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/ws_test_peer.h"
@@ -421,6 +423,23 @@ TEST_F(LoginTest, ShotWithQuietoQuitsAfterItsDelay) {
         EXPECT_EQ(tree->quit_requested(), c.sale);
         EXPECT_EQ(log.contains("Sin ventana no hay captura"), c.sale) << "headless: no picture";
     }
+}
+
+// The live backdrop behind the form, without a figure: one left by the character screen goes.
+TEST_F(LoginTest, ShowsTheBackdropWithoutAFigure) {
+    iniciar(peer.url());
+    auto* fondo =
+        static_cast<tolvane::Fondo*>(tree->root()->add_child(std::make_unique<tolvane::Fondo>()));
+    fondo->fijar_mapa(Dictionary());
+    fondo->mostrar();
+    tree->frame(0.0);
+    fondo->personaje("tirador");
+    ASSERT_NE(fondo->cuerpo(), nullptr);
+    engine::Node3D* escena = fondo->escena();
+    ASSERT_NE(abrir(), nullptr);
+    EXPECT_EQ(fondo->escena(), escena);  // the same backdrop goes on
+    EXPECT_EQ(fondo->cuerpo(), nullptr);
+    EXPECT_EQ(fondo->clave_cuerpo(), tolvane::Fondo::clave_de("", Dictionary(), 0));
 }
 
 }  // namespace

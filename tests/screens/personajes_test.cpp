@@ -20,10 +20,12 @@
 #include "core/protocol.h"
 #include "core/session.h"
 #include "engine/gui/button.h"
+#include "engine/gui/drag_area.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/scene/scene_registry.h"
 #include "screens/carga.h"
+#include "screens/fondo.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/ws_test_peer.h"
 
@@ -93,6 +95,7 @@ protected:
     void TearDown() override {
         engine::SceneRegistry::unregister_scene(Personajes::ESCENA);
         engine::SceneRegistry::unregister_scene(Personajes::LOGIN);
+        engine::SceneRegistry::unregister_scene(Personajes::MUNDO);  // a test may register one
         CoreFixture::TearDown();
     }
 
@@ -399,6 +402,49 @@ TEST_F(PersonajesTest, UnknownRefusalsShowTheirCodeAndSignOutReturnsToLogin) {
     EXPECT_TRUE(session->personajes().empty());
     ASSERT_TRUE(
         peer.pump_until([&] { return count(Protocol::LOGOUT) == 1; }, [&] { tree->frame(0.0); }));
+}
+
+template <typename T>
+T* primero(engine::Node* n) {
+    if (auto* t = dynamic_cast<T*>(n)) return t;
+    for (engine::Node* h : n->get_children())
+        if (T* t = primero<T>(h)) return t;
+    return nullptr;
+}
+
+// The backdrop behind the screen: the selected character's figure, turned by dragging on the
+// preview, and taken away just before the world scene opens.
+TEST_F(PersonajesTest, TheBackdropShowsTheSelectionTurnsWithTheDragAndGoesBeforeTheWorld) {
+    auto* fondo =
+        static_cast<tolvane::Fondo*>(tree->root()->add_child(std::make_unique<tolvane::Fondo>()));
+    fondo->fijar_mapa(Dictionary());
+    engine::SceneRegistry::register_scene(Personajes::MUNDO,
+                                          [] { return std::make_unique<engine::Node>("Mundo"); });
+    Dictionary bea = pj(2, "Bea", "clerigo");
+    bea.set("equip", Dictionary{{"weapon", Array{"maza", 1}}});
+    bea.set("look", Dictionary{{"genero", 1}});
+    Personajes* p = abrir(lista({pj(1, "Ana"), bea}));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(fondo->escena(), nullptr);
+    ASSERT_NE(fondo->cuerpo(), nullptr);
+    EXPECT_EQ(fondo->clave_cuerpo(), tolvane::Fondo::clave_de("guardian", Dictionary(), 0));
+    p->tarjetas()[1]->pressed.emit();
+    EXPECT_EQ(fondo->clave_cuerpo(),
+              tolvane::Fondo::clave_de("clerigo", Dictionary{{"weapon", Array{"maza", 1}}}, 1));
+
+    auto* vista = primero<engine::DragArea>(p);
+    ASSERT_NE(vista, nullptr);
+    vista->dragged.emit(engine::Vector2(25.0f, 3.0f));
+    EXPECT_DOUBLE_EQ(p->giro(), 25.0);
+    EXPECT_NEAR(fondo->giro_cuerpo(), 0.3, 1e-9);
+
+    p->tarjetas()[1]->double_clicked.emit();
+    ASSERT_TRUE(peer.pump_until([&] { return count(Protocol::CHAR_ENTER) == 1; },
+                                [&] { tree->frame(1.0 / 60.0); }));
+    EXPECT_NE(fondo->escena(), nullptr);  // still there under the loading screen
+    serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Bosque de Tolva"}});
+    EXPECT_EQ(fondo->escena(), nullptr);
+    EXPECT_EQ(tree->root()->find_child(tolvane::Fondo::ESCENA, false), nullptr);
 }
 
 }  // namespace
