@@ -402,11 +402,14 @@ TEST_F(LoginTest, ShotWithQuietoQuitsAfterItsDelay) {
         double segundos;
         bool sale;
     } casos[] = {
-        {{"--shot=/tmp/x.png", "--quieto"}, 2.9, false},
-        {{"--shot=/tmp/x.png", "--quieto"}, 3.1, true},
-        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=0.5"}, 0.6, true},
-        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=nan"}, 3.1, true},
-        {{"--shot=/tmp/x.png"}, 5.0, false},
+        {{"--shot=x.png", "--quieto"}, 2.9, false},
+        {{"--shot=x.png", "--quieto"}, 3.1, true},
+        {{"--shot=x.png", "--quieto", "--shot-delay=0.5"}, 0.6, true},
+        {{"--shot=x.png", "--quieto", "--shot-delay=nan"}, 3.1, true},
+        {{"--shot=x.png"}, 5.0, false},
+        // Outside the screenshots folder: refused, so the option stays off.
+        {{"--shot=/tmp/x.png", "--quieto"}, 5.0, false},
+        {{"--shot=../x.png", "--quieto"}, 5.0, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.opciones.back() + " " + std::to_string(c.segundos));
