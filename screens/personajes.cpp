@@ -187,11 +187,14 @@ void Personajes::_construir() {
         return std::pair<engine::Control*, engine::VBoxContainer*>{p, c};
     };
 
-    // Left column: the list view's panel, or the create view's class grid.
+    // Left column: the list view's panel, or the create view's class grid. On touch screens the
+    // columns share the width, so the cards' lines and the class cards' role lines fit.
     auto* izquierda = columnas->add_child<engine::VBoxContainer>();
     izquierda->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    if (_movil) izquierda->set_h_size_flags(SIZE_EXPAND_FILL);
     auto [lista, col_lista] = panel(izquierda);
     _lista = lista;
+    _lista->set_custom_minimum_size({m.ancho_lista, 0.0f});
     _lista->set_v_size_flags(SIZE_EXPAND_FILL);
     auto* rotulo = col_lista->add_child<engine::Label>(t(TXT_TUS));
     rotulo->add_theme_color_override("font_color", Estilo::ORO);
@@ -243,6 +246,7 @@ void Personajes::_construir() {
     fila_crear->add_theme_constant_override("separation", 8);
     auto* generos = fila_crear->add_child<engine::HBoxContainer>();
     generos->set_alignment(engine::BoxContainer::ALIGNMENT_CENTER);
+    generos->set_h_size_flags(SIZE_EXPAND_FILL);
     _fila_generos = generos;
     auto grupo = engine::ButtonGroup::create();
     for (int g = 0; g < 2; ++g) {
@@ -255,12 +259,18 @@ void Personajes::_construir() {
     }
     _btn_generos[0]->set_pressed_no_signal(true);
 
-    _campo = fila_crear->add_child<engine::LineEdit>();
-    _campo->set_h_size_flags(SIZE_EXPAND_FILL);
-    _campo->set_placeholder(t(TXT_NOMBRE));
-    _campo->set_max_length(MAX_NOMBRE);
-    _campo->set_custom_minimum_size({0.0f, alto_boton});
-    _campo->text_submitted.connect(this, [this](const std::string&) { crear_personaje(); });
+    // The name field: under the gender row on a desktop; on touch screens, where that row has
+    // no room for its placeholder, at the foot of the right column (made below).
+    auto campo = [&](engine::Control* padre) {
+        _campo = padre->add_child<engine::LineEdit>();
+        _campo->set_h_size_flags(SIZE_EXPAND_FILL);
+        _campo->set_placeholder(t(TXT_NOMBRE));
+        _campo->set_max_length(MAX_NOMBRE);
+        _campo->set_custom_minimum_size({0.0f, alto_boton});
+        if (m.fuente_linea > 0) _campo->add_theme_font_size_override("font_size", m.fuente_linea);
+        _campo->text_submitted.connect(this, [this](const std::string&) { crear_personaje(); });
+    };
+    if (!_movil) campo(fila_crear);
     _btn_crear = medio->add_child<engine::Button>(t(TXT_CREAR));
     _btn_crear->set_custom_minimum_size({0.0f, m.alto_crear});
     if (estilo) estilo->principal(_btn_crear);
@@ -283,6 +293,7 @@ void Personajes::_construir() {
     // Right column: the chosen class's description.
     auto [derecha, col_derecha] = panel(columnas);
     _derecha = derecha;
+    if (_movil) _derecha->set_h_size_flags(SIZE_EXPAND_FILL);
     _clase_nombre = col_derecha->add_child<engine::Label>();
     _clase_nombre->add_theme_font_size_override("font_size", _movil ? 30 : 24);
     if (estilo && estilo->fuente_titulo)
@@ -293,6 +304,11 @@ void Personajes::_construir() {
     _clase_texto = col_derecha->add_child<engine::Label>();
     _clase_texto->set_autowrap_mode(engine::AUTOWRAP_WORD);
     _clase_texto->set_custom_minimum_size({ancho_lado - 40.0f, 0.0f});
+    if (_movil) {
+        col_derecha->add_child<engine::Control>()->set_v_size_flags(SIZE_EXPAND_FILL);
+        campo(col_derecha);
+        _campo->set_h_size_flags(SIZE_FILL);
+    }
 
     _crear_activo = true;  // so that the first switch shows the list view
     mostrar_crear(false);
@@ -414,12 +430,15 @@ void Personajes::_tarjetas_personajes() {
         textos->set_mouse_filter(MOUSE_FILTER_IGNORE);
         // Clipped, so that a long name never pushes the trash button out of the card.
         auto* nombre = textos->add_child<engine::Label>(record::text(pj, "name"));
+        nombre->set_name("Nombre");
         nombre->set_clip_text(true);
         nombre->add_theme_color_override("font_color", Estilo::PERGAMINO);
         if (estilo && estilo->fuente_titulo)
             nombre->add_theme_font_override("font", estilo->fuente_titulo);
         auto* nivel = textos->add_child<engine::Label>(linea_nivel(pj));
+        nivel->set_name("Nivel");
         nivel->set_clip_text(true);
+        if (m.fuente_linea > 0) nivel->add_theme_font_size_override("font_size", m.fuente_linea);
         nivel->add_theme_color_override("font_color", color_de(clase));
         auto* papelera = fila->add_child<BotonIcono>("trash", lado * 0.6, t(TXT_BORRAR_PJ));
         papelera->set_v_size_flags(SIZE_SHRINK_CENTER);
@@ -464,6 +483,7 @@ void Personajes::_clases() {
         rol->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
         rol->add_theme_color_override("font_color", Estilo::TENUE);
         rol->set_autowrap_mode(engine::AUTOWRAP_WORD);
+        if (m.fuente_linea > 0) rol->add_theme_font_size_override("font_size", m.fuente_linea);
         _tarjetas.emplace_back(clave, tarjeta);
     }
 }
@@ -482,11 +502,18 @@ void Personajes::seleccionar(int64_t id) {
                                  ? record::integer(record::map(s->personajes()[i]), "id")
                                  : 0;
         _tarjetas_pj[i]->set_pressed_no_signal(suyo == id);
+        const engine::Color propio =
+            color_de(record::text(record::map(s->personajes()[i]), "class"));
         if (auto* borde =
                 dynamic_cast<engine::ColorRect*>(_tarjetas_pj[i]->find_child("Borde", true)))
-            borde->set_color(
-                suyo == id ? Estilo::ORO_CLARO
-                           : color_de(record::text(record::map(s->personajes()[i]), "class")));
+            borde->set_color(suyo == id ? Estilo::ORO_CLARO : propio);
+        // The pressed card is drawn in gold: light text and a gold class colour would vanish.
+        if (auto* l = dynamic_cast<engine::Label*>(_tarjetas_pj[i]->find_child("Nombre", true)))
+            l->add_theme_color_override("font_color",
+                                        suyo == id ? TEXTO_ELEGIDA : Estilo::PERGAMINO);
+        if (auto* l = dynamic_cast<engine::Label*>(_tarjetas_pj[i]->find_child("Nivel", true)))
+            l->add_theme_color_override(
+                "font_color", suyo == id ? propio.lerp(TEXTO_ELEGIDA, OSCURECER_ELEGIDA) : propio);
     }
     const std::string clase = record::text(pj, "class");
     _mostrar_figura(clase, record::map(pj, "equip"),

@@ -82,10 +82,12 @@ public:
         float alto_clase;
         float alto_jugar;
         float alto_crear;
-        int fuente;  // 0: the theme's
+        int fuente;         // 0: the theme's
+        float ancho_lista;  // least width of the list view's panel
+        int fuente_linea;   // the cards' level lines, the role lines and the name field; 0: fuente
     };
-    static constexpr Medidas MEDIDAS_MOVIL{84.0f, 196.0f, 72.0f, 72.0f, 22};
-    static constexpr Medidas MEDIDAS_ESCRITORIO{72.0f, 150.0f, 60.0f, 58.0f, 0};
+    static constexpr Medidas MEDIDAS_MOVIL{84.0f, 196.0f, 72.0f, 72.0f, 22, 400.0f, 18};
+    static constexpr Medidas MEDIDAS_ESCRITORIO{72.0f, 150.0f, 60.0f, 58.0f, 0, 380.0f, 0};
     static constexpr float LADO_VISTA = 260.0f;
     static constexpr float BARRA_TARJETA = 6.0f;
     static constexpr float SOMBRA_ARRIBA = 0.55f;
@@ -93,6 +95,9 @@ public:
     static constexpr float SOMBRA_DESDE = 0.25f;
     static constexpr float SOMBRA_HASTA = 0.7f;
     static constexpr engine::Color ROJO_CLARO{1.0f, 0.62f, 0.55f};
+    // Text on the selected (gold) card: the name, and how far the class colour goes towards it.
+    static constexpr engine::Color TEXTO_ELEGIDA{0.2f, 0.12f, 0.05f};
+    static constexpr float OSCURECER_ELEGIDA = 0.6f;
 
     // What the backdrop's figure shows. The backdrop itself is a later piece of the front end;
     // until then the screen keeps the figure it would show, so it can be checked.
