@@ -1,5 +1,6 @@
 #include "screens/personajes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -59,6 +60,17 @@ bool mismo_nombre(const std::string& a, const std::string& b) {
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// A name from the server as shown: one longer than any the game gives is cut, on a character
+// boundary, so it cannot push the columns off the screen.
+std::string acortar(const std::string& nombre) {
+    size_t letras = 0;
+    for (size_t i = 0; i < nombre.size(); ++i) {
+        if ((static_cast<unsigned char>(nombre[i]) & 0xC0) == 0x80) continue;
+        if (++letras > size_t(Personajes::MAX_MOSTRADO)) return nombre.substr(0, i) + "…";
+    }
+    return nombre;
 }
 
 std::string linea_nivel(const Dictionary& pj) {
@@ -231,12 +243,14 @@ void Personajes::_construir() {
     });
     _nombre = medio->add_child<engine::Label>();
     _nombre->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
+    _nombre->set_clip_text(true);  // the column's width, whatever the name
     _nombre->add_theme_font_size_override("font_size", _movil ? 36 : 28);
     _nombre->add_theme_color_override("font_color", Estilo::PERGAMINO);
     if (estilo && estilo->fuente_titulo)
         _nombre->add_theme_font_override("font", estilo->fuente_titulo);
     _sub = medio->add_child<engine::Label>();
     _sub->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
+    _sub->set_clip_text(true);
 
     // On touch screens the gender row and the name field share a row, so the preview keeps its
     // least size in a short window.
@@ -318,6 +332,30 @@ void Personajes::_opciones() {
     captura::programar(*this, SHOT_DELAY, "Personajes");
 }
 
+std::vector<Dictionary> Personajes::_validos() const {
+    std::vector<Dictionary> out;
+    Session* s = sesion();
+    if (!s) return out;
+    size_t malos = 0;
+    for (const auto& v : s->personajes()) {
+        const Dictionary pj = record::map(v);
+        const int64_t id = record::integer(pj, "id");
+        const bool repetido = std::any_of(out.begin(), out.end(), [&](const Dictionary& o) {
+            return record::integer(o, "id") == id;
+        });
+        if (id == 0 || repetido)
+            ++malos;
+        else
+            out.push_back(pj);
+    }
+    if (malos > 0)
+        engine::log_warning(engine::vformat(
+            "[Personajes] Entradas de la lista de personajes sin un id propio: %d; no se "
+            "muestran.",
+            int64_t(malos)));
+    return out;
+}
+
 Dictionary Personajes::_personaje(int64_t id) const {
     if (Session* s = sesion())
         for (const auto& v : s->personajes()) {
@@ -344,8 +382,7 @@ void Personajes::_refrescar() {
         }
 
     _tarjetas_personajes();
-    if (_personaje(_seleccionado).empty())
-        _seleccionado = lista.empty() ? 0 : record::integer(record::map(lista[0]), "id");
+    if (_personaje(_seleccionado).empty()) _seleccionado = _ids.empty() ? 0 : _ids.front();
 
     const int64_t maximo = s->max_personajes();
     const bool lleno = int64_t(lista.size()) >= maximo;
@@ -394,12 +431,10 @@ void Personajes::_tarjetas_personajes() {
     for (engine::Button* b : _tarjetas_pj) b->queue_free();
     _tarjetas_pj.clear();
     _papeleras.clear();
-    Session* s = sesion();
-    if (!s) return;
+    _ids.clear();
     Estilo* estilo = Estilo::get();
     const Medidas& m = _movil ? MEDIDAS_MOVIL : MEDIDAS_ESCRITORIO;
-    for (const auto& v : s->personajes()) {
-        const Dictionary pj = record::map(v);
+    for (const Dictionary& pj : _validos()) {
         const int64_t id = record::integer(pj, "id");
         const std::string clase = record::text(pj, "class");
         auto* tarjeta = _columna_tarjetas->add_child<engine::Button>();
@@ -429,7 +464,7 @@ void Personajes::_tarjetas_personajes() {
         textos->set_alignment(engine::BoxContainer::ALIGNMENT_CENTER);
         textos->set_mouse_filter(MOUSE_FILTER_IGNORE);
         // Clipped, so that a long name never pushes the trash button out of the card.
-        auto* nombre = textos->add_child<engine::Label>(record::text(pj, "name"));
+        auto* nombre = textos->add_child<engine::Label>(acortar(record::text(pj, "name")));
         nombre->set_name("Nombre");
         nombre->set_clip_text(true);
         nombre->add_theme_color_override("font_color", Estilo::PERGAMINO);
@@ -447,6 +482,7 @@ void Personajes::_tarjetas_personajes() {
         fila->add_child<engine::Control>()->set_custom_minimum_size({4.0f, 0.0f});
         _tarjetas_pj.push_back(tarjeta);
         _papeleras.push_back(papelera);
+        _ids.push_back(id);
     }
 }
 
@@ -496,14 +532,10 @@ void Personajes::seleccionar(int64_t id) {
     const Dictionary pj = _personaje(id);
     if (pj.empty()) return;
     _seleccionado = id;
-    Session* s = sesion();
     for (size_t i = 0; i < _tarjetas_pj.size(); ++i) {
-        const int64_t suyo = s && i < s->personajes().size()
-                                 ? record::integer(record::map(s->personajes()[i]), "id")
-                                 : 0;
+        const int64_t suyo = _ids[i];
         _tarjetas_pj[i]->set_pressed_no_signal(suyo == id);
-        const engine::Color propio =
-            color_de(record::text(record::map(s->personajes()[i]), "class"));
+        const engine::Color propio = color_de(record::text(_personaje(suyo), "class"));
         if (auto* borde =
                 dynamic_cast<engine::ColorRect*>(_tarjetas_pj[i]->find_child("Borde", true)))
             borde->set_color(suyo == id ? Estilo::ORO_CLARO : propio);
@@ -518,7 +550,7 @@ void Personajes::seleccionar(int64_t id) {
     const std::string clase = record::text(pj, "class");
     _mostrar_figura(clase, record::map(pj, "equip"),
                     int(record::integer(record::map(pj, "look"), "genero")));
-    _nombre->set_text(record::text(pj, "name"));
+    _nombre->set_text(acortar(record::text(pj, "name")));
     _sub->set_text(linea_nivel(pj));
     _sub->add_theme_color_override("font_color", color_de(clase));
 }
@@ -584,7 +616,7 @@ void Personajes::entrar() {
         return;
     }
     _entrando = true;
-    start_flow(_entrar(_seleccionado, record::text(pj, "name")));
+    start_flow(_entrar(_seleccionado, acortar(record::text(pj, "name"))));
 }
 
 Flow Personajes::_entrar(int64_t id, std::string nombre) {
@@ -613,8 +645,8 @@ void Personajes::borrar(int64_t id) {
     if (pj.empty() || !estilo) return;
     const std::string nombre = record::text(pj, "name");
     const std::string texto = engine::vformat(
-        t(TXT_PREGUNTA_BORRAR), nombre, t(GameConfig::nombre_clase(record::text(pj, "class"))),
-        int(record::integer(pj, "level")));
+        t(TXT_PREGUNTA_BORRAR), acortar(nombre),
+        t(GameConfig::nombre_clase(record::text(pj, "class"))), int(record::integer(pj, "level")));
     estilo->preguntar(
         t(TXT_BORRAR_PJ), texto,
         {{t(TXT_BORRAR),
@@ -657,7 +689,7 @@ void Personajes::_on_enter_zone(const Dictionary& d) {
 }
 
 Flow Personajes::_entrada(Dictionary d) {
-    const std::string zona = record::text(d, "name");
+    const std::string zona = acortar(record::text(d, "name"));
     Carga* carga = Carga::get();
     if (carga && !carga->visible_ya()) co_await carga->mostrar(zona, t(TXT_ENTRANDO));
     if (carga && carga->titulo()) carga->titulo()->set_text(zona);
