@@ -236,7 +236,13 @@ void Login::_bienvenida() {
     const std::string usuario = config ? config->arg("user") : "";
     if (!usuario.empty()) {
         _usuario->set_text(usuario);
-        _clave->set_text(LoginClave::leer());
+        const std::string clave = LoginClave::leer();
+        // Sent all the same, so the server's refusal shows; the log says what is missing.
+        if (clave.empty())
+            engine::log_warning(engine::vformat(
+                "[Login] --user=%s sin clave de desarrollo: ni %s ni %s la dan; se envía vacía.",
+                engine::escape_controls(usuario), LoginClave::VARIABLE, LoginClave::ARCHIVO));
+        _clave->set_text(clave);
         enviar();
         return;
     }

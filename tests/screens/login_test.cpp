@@ -320,11 +320,14 @@ TEST_F(LoginTest, AutoRegistersOnceAfterBadCredentials) {
 }
 
 TEST_F(LoginTest, AutoRegistersNothingOnAnotherRefusal) {
+    engine::LogCapture log;
     iniciar(peer.url(), {"--user=dev_ana", "--auto"});
     abrir();
     ASSERT_TRUE(pump([&] { return client->is_online(); }));
     welcome();
     ASSERT_TRUE(pump([&] { return peer.messages().size() == 1; }));
+    // No development password anywhere: the sign-in goes out, and the log says why it fails.
+    EXPECT_TRUE(log.contains("--user=dev_ana sin clave de desarrollo"));
     serve(Protocol::AUTH_ERROR, Dictionary{{"reason", "rate_limited"}});
     EXPECT_EQ(estado(), "Demasiados intentos. Espera un poco.");
     settle();
