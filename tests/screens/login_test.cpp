@@ -24,6 +24,7 @@
 #include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/gui/check_box.h"
+#include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/io/file_access.h"
@@ -426,6 +427,36 @@ TEST_F(LoginTest, ShotWithQuietoQuitsAfterItsDelay) {
         }
         EXPECT_EQ(tree->quit_requested(), c.sale);
         EXPECT_EQ(log.contains("Sin ventana no hay captura"), c.sale) << "headless: no picture";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --escribir types into the user field as a player would: focus there, caret at the end.
+TEST_F(LoginTest, EscribirTypesIntoTheUserField) {
+    struct Caso {
+        std::vector<std::string> opciones;
+        const char* texto;
+        int caret;  // in letters
+        bool foco;
+    } casos[] = {
+        {{"--escribir=ana"}, "ana", 3, true},
+        {{"--escribir=Ñandú del sur"}, "Ñandú del sur", 13, true},
+        {{}, "", 0, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        tree.reset();
+        iniciar(peer.url(), c.opciones);
+        engine::Gui gui(*tree);  // focus belongs to the tree's interface
+        Login* login = abrir();
+        ASSERT_NE(login, nullptr);
+        EXPECT_EQ(login->usuario()->get_text(), c.texto);
+        EXPECT_EQ(login->usuario()->get_caret_column(), c.caret);
+        EXPECT_EQ(login->usuario()->has_focus(), c.foco);
+        EXPECT_TRUE(received().empty()) << "typing sends nothing";
     }
 }
 
