@@ -373,7 +373,8 @@ void Personajes::_refrescar() {
     if (!_creando.empty())
         for (const auto& v : lista) {
             Dictionary pj = record::map(v);
-            if (!mismo_nombre(record::text(pj, "name"), _creando)) continue;
+            if (record::integer(pj, "id") == 0 || !mismo_nombre(record::text(pj, "name"), _creando))
+                continue;
             _creando.clear();
             _btn_crear->set_disabled(false);
             _seleccionado = record::integer(pj, "id");
@@ -385,15 +386,15 @@ void Personajes::_refrescar() {
     if (_personaje(_seleccionado).empty()) _seleccionado = _ids.empty() ? 0 : _ids.front();
 
     const int64_t maximo = s->max_personajes();
-    const bool lleno = int64_t(lista.size()) >= maximo;
+    const bool lleno = int64_t(_ids.size()) >= maximo;
     _btn_nuevo->set_disabled(lleno);
     _btn_nuevo->set_text(lleno ? engine::vformat(t(TXT_MAXIMO), int(maximo)) : t(TXT_NUEVO));
 
     if (_tarjetas.empty() && !s->clases().empty()) _clases();
     if (_clase.empty() && !s->clases().empty()) elegir_clase(record::text(s->clases()[0]));
-    _btn_volver->set_visible(!lista.empty());
+    _btn_volver->set_visible(!_ids.empty());
 
-    if (lista.empty()) {
+    if (_ids.empty()) {
         _crear_por_vacio = true;
         mostrar_crear(true);
     } else if (!_crear_activo || _crear_por_vacio) {
@@ -405,7 +406,7 @@ void Personajes::_refrescar() {
     GameConfig* config = GameConfig::get();
     if (_auto_enviado || !config || config->arg("auto").empty() || !config->arg("quieto").empty())
         return;
-    if (lista.empty()) {
+    if (_ids.empty()) {
         if (s->clases().empty()) return;
         _auto_enviado = true;
         _campo->set_text("Pj" + s->username().substr(0, AUTO_USUARIO));
@@ -590,7 +591,7 @@ void Personajes::mostrar_crear(bool crear) {
     _btn_crear->set_visible(crear);
     _derecha->set_visible(crear);
     Session* s = sesion();
-    _btn_volver->set_visible(crear && s && !s->personajes().empty());
+    _btn_volver->set_visible(crear && !_ids.empty());
     if (!cambia) return;
     _poner_estado("");
     if (crear) {

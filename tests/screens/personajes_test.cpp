@@ -423,6 +423,8 @@ TEST_F(PersonajesTest, MalformedCharacterRecordsAreLeftOutAndLongNamesCut) {
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->tarjetas().size(), 2u);
     EXPECT_EQ(p->seleccionado(), 4) << "the first entry that can be shown";
+    EXPECT_FALSE(p->crear_activo());
+    EXPECT_FALSE(p->nuevo()->is_disabled()) << "two characters of four slots";
     EXPECT_TRUE(log.contains("sin un id propio: 8;"));
 
     // An unknown class shows its key, in the dim colour.
@@ -442,6 +444,18 @@ TEST_F(PersonajesTest, MalformedCharacterRecordsAreLeftOutAndLongNamesCut) {
     serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Ñ" + largo}});
     EXPECT_EQ(carga->titulo()->get_text(),
               "Ñ" + std::string(Personajes::MAX_MOSTRADO - 1, 'x') + "…");
+}
+
+// A list of nothing but broken entries is an empty account: the create view, no way back.
+TEST_F(PersonajesTest, AListOfBrokenEntriesOpensTheCreateView) {
+    Personajes* p = abrir(lista({"x", pj(0, "Cero"), pj(0, "Otro")}, 2));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->tarjetas().empty());
+    EXPECT_TRUE(p->crear_activo());
+    EXPECT_TRUE(p->crear_por_vacio());
+    EXPECT_FALSE(p->volver()->is_visible());
+    EXPECT_FALSE(p->nuevo()->is_disabled()) << "three entries, no character: slots are free";
+    EXPECT_EQ(p->seleccionado(), 0);
 }
 
 }  // namespace
