@@ -107,6 +107,8 @@ void Login::_construir() {
     // A short window (a phone held sideways, a large interface scale) scrolls the form.
     auto* desplazar = add_child<engine::ScrollContainer>();
     desplazar->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    // It ends above the version footer, which never covers a scrolled form.
+    desplazar->set_offset(SIDE_BOTTOM, -ESQUINA_PIE_Y);
     desplazar->set_horizontal_scroll_mode(engine::ScrollContainer::SCROLL_MODE_DISABLED);
     auto* centro = desplazar->add_child<engine::CenterContainer>();
     centro->set_h_size_flags(SIZE_EXPAND_FILL);
