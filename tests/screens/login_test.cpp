@@ -25,6 +25,7 @@
 #include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/gui/check_box.h"
+#include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/io/file_access.h"
@@ -322,11 +323,14 @@ TEST_F(LoginTest, AutoRegistersOnceAfterBadCredentials) {
 }
 
 TEST_F(LoginTest, AutoRegistersNothingOnAnotherRefusal) {
+    engine::LogCapture log;
     iniciar(peer.url(), {"--user=dev_ana", "--auto"});
     abrir();
     ASSERT_TRUE(pump([&] { return client->is_online(); }));
     welcome();
     ASSERT_TRUE(pump([&] { return peer.messages().size() == 1; }));
+    // No development password anywhere: the sign-in goes out, and the log says why it fails.
+    EXPECT_TRUE(log.contains("--user=dev_ana sin clave de desarrollo"));
     serve(Protocol::AUTH_ERROR, Dictionary{{"reason", "rate_limited"}});
     EXPECT_EQ(estado(), "Demasiados intentos. Espera un poco.");
     settle();
@@ -404,11 +408,14 @@ TEST_F(LoginTest, ShotWithQuietoQuitsAfterItsDelay) {
         double segundos;
         bool sale;
     } casos[] = {
-        {{"--shot=/tmp/x.png", "--quieto"}, 2.9, false},
-        {{"--shot=/tmp/x.png", "--quieto"}, 3.1, true},
-        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=0.5"}, 0.6, true},
-        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=nan"}, 3.1, true},
-        {{"--shot=/tmp/x.png"}, 5.0, false},
+        {{"--shot=x.png", "--quieto"}, 2.9, false},
+        {{"--shot=x.png", "--quieto"}, 3.1, true},
+        {{"--shot=x.png", "--quieto", "--shot-delay=0.5"}, 0.6, true},
+        {{"--shot=x.png", "--quieto", "--shot-delay=nan"}, 3.1, true},
+        {{"--shot=x.png"}, 5.0, false},
+        // Outside the screenshots folder: refused, so the option stays off.
+        {{"--shot=/tmp/x.png", "--quieto"}, 5.0, false},
+        {{"--shot=../x.png", "--quieto"}, 5.0, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.opciones.back() + " " + std::to_string(c.segundos));
@@ -440,6 +447,36 @@ TEST_F(LoginTest, ShowsTheBackdropWithoutAFigure) {
     EXPECT_EQ(fondo->escena(), escena);  // the same backdrop goes on
     EXPECT_EQ(fondo->cuerpo(), nullptr);
     EXPECT_EQ(fondo->clave_cuerpo(), tolvane::Fondo::clave_de("", Dictionary(), 0));
+}
+
+}  // namespace
+
+namespace {
+
+// --escribir types into the user field as a player would: focus there, caret at the end.
+TEST_F(LoginTest, EscribirTypesIntoTheUserField) {
+    struct Caso {
+        std::vector<std::string> opciones;
+        const char* texto;
+        int caret;  // in letters
+        bool foco;
+    } casos[] = {
+        {{"--escribir=ana"}, "ana", 3, true},
+        {{"--escribir=Ñandú del sur"}, "Ñandú del sur", 13, true},
+        {{}, "", 0, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        tree.reset();
+        iniciar(peer.url(), c.opciones);
+        engine::Gui gui(*tree);  // focus belongs to the tree's interface
+        Login* login = abrir();
+        ASSERT_NE(login, nullptr);
+        EXPECT_EQ(login->usuario()->get_text(), c.texto);
+        EXPECT_EQ(login->usuario()->get_caret_column(), c.caret);
+        EXPECT_EQ(login->usuario()->has_focus(), c.foco);
+        EXPECT_TRUE(received().empty()) << "typing sends nothing";
+    }
 }
 
 }  // namespace

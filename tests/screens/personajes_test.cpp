@@ -19,6 +19,7 @@
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/gui/drag_area.h"
 #include "engine/gui/label.h"
@@ -445,6 +446,62 @@ TEST_F(PersonajesTest, TheBackdropShowsTheSelectionTurnsWithTheDragAndGoesBefore
     serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Bosque de Tolva"}});
     EXPECT_EQ(fondo->escena(), nullptr);
     EXPECT_EQ(tree->root()->find_child(tolvane::Fondo::ESCENA, false), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a server may get wrong in a list: entries that are no character, repeated ids, classes
+// the client does not know, names longer than any it gives. The screen shows what it can.
+TEST_F(PersonajesTest, MalformedCharacterRecordsAreLeftOutAndLongNamesCut) {
+    const std::string largo(300, 'x');
+    Dictionary sin_id = pj(0, "Nadie");
+    sin_id.erase("id");
+    Dictionary id_texto = pj(0, "Texto");
+    id_texto.set("id", "7");
+    Dictionary id_real = pj(0, "Real");
+    id_real.set("id", 3.7);
+    engine::LogCapture log;
+    Personajes* p =
+        abrir(lista({"no es un mapa", int64_t(5), sin_id, id_texto, id_real, pj(0, "Cero"),
+                     pj(4, "Nigro", "nigromante"), pj(4, "Doble"), pj(6, largo), Array{1, 2}}));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->tarjetas().size(), 2u);
+    EXPECT_EQ(p->seleccionado(), 4) << "the first entry that can be shown";
+    EXPECT_FALSE(p->crear_activo());
+    EXPECT_FALSE(p->nuevo()->is_disabled()) << "two characters of four slots";
+    EXPECT_TRUE(log.contains("sin un id propio: 8;"));
+
+    // An unknown class shows its key, in the dim colour.
+    EXPECT_EQ(p->sub()->get_text(), "nigromante  ·  nivel 3");
+    EXPECT_EQ(p->sub()->get_theme_color("font_color"), tolvane::Estilo::TENUE);
+    EXPECT_EQ(p->figura().clase, "nigromante");
+
+    p->tarjetas()[1]->pressed.emit();
+    EXPECT_EQ(p->seleccionado(), 6);
+    const std::string cortado = std::string(Personajes::MAX_MOSTRADO, 'x') + "…";
+    EXPECT_EQ(p->nombre()->get_text(), cortado);
+    p->jugar()->pressed.emit();
+    ASSERT_TRUE(peer.pump_until([&] { return count(Protocol::CHAR_ENTER) == 1; },
+                                [&] { tree->frame(1.0 / 60.0); }));
+    EXPECT_EQ(last(Protocol::CHAR_ENTER).get("id", 0).to_int(), 6);
+    EXPECT_EQ(carga->titulo()->get_text(), cortado);
+    serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Ñ" + largo}});
+    EXPECT_EQ(carga->titulo()->get_text(),
+              "Ñ" + std::string(Personajes::MAX_MOSTRADO - 1, 'x') + "…");
+}
+
+// A list of nothing but broken entries is an empty account: the create view, no way back.
+TEST_F(PersonajesTest, AListOfBrokenEntriesOpensTheCreateView) {
+    Personajes* p = abrir(lista({"x", pj(0, "Cero"), pj(0, "Otro")}, 2));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->tarjetas().empty());
+    EXPECT_TRUE(p->crear_activo());
+    EXPECT_TRUE(p->crear_por_vacio());
+    EXPECT_FALSE(p->volver()->is_visible());
+    EXPECT_FALSE(p->nuevo()->is_disabled()) << "three entries, no character: slots are free";
+    EXPECT_EQ(p->seleccionado(), 0);
 }
 
 }  // namespace
