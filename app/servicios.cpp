@@ -20,6 +20,7 @@
 #include "screens/carga.h"
 #include "screens/login.h"
 #include "screens/personajes.h"
+#include "world/scene/world.h"
 
 namespace tolvane {
 
@@ -73,6 +74,7 @@ void abrir_primera_escena(engine::SceneTree& tree) {
     Arranque::registrar(Login::ESCENA);
     Login::registrar();
     Personajes::registrar();
+    World::registrar();
     // Development and tests: --conectar opens the connection at once and shows no screen, so the
     // connection can be tried on its own.
     if (!GameConfig::get()->arg("conectar").empty()) {
