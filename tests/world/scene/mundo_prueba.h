@@ -58,7 +58,7 @@ inline Dictionary zona(const std::string& id = "prueba", Dictionary extra = {}) 
         {"name", "Claro de prueba"},
         {"size", Array{40.0, 40.0}},
         {"eid", 7},
-        {"pos", Array{20.0, 0.0, 20.0}},
+        {"pos", Array{2.0, 0.0, 2.0}},
         {"tuning", Dictionary{{"speed", 6.0}}},
         {"basic", "tajo"},
         {"skills", habilidades()},
@@ -69,7 +69,7 @@ inline Dictionary zona(const std::string& id = "prueba", Dictionary extra = {}) 
 }
 
 inline Dictionary aparicion(int64_t id, const std::string& kind, Dictionary extra = {}) {
-    Dictionary d{{"id", id}, {"kind", kind}, {"pos", Array{22.0, 0.0, 22.0}}};
+    Dictionary d{{"id", id}, {"kind", kind}, {"pos", Array{4.0, 0.0, 4.0}}};
     for (const auto& [k, v] : extra) d[k] = v;
     return d;
 }
