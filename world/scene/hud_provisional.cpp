@@ -30,15 +30,24 @@ void HudProvisional::linea(const std::string& texto) {
 }
 
 void HudProvisional::aviso(const std::string& texto, engine::Color color) {
+    const uint64_t hasta = engine::Clock::ticks_usec() + uint64_t(DURA_AVISO * 1e6);
     _avisos.push_back(t(texto));
-    while (_avisos.size() > MAX_AVISOS) _avisos.pop_front();
+    _hasta.push_back(hasta);
+    while (_avisos.size() > MAX_AVISOS) {
+        _avisos.pop_front();
+        _hasta.pop_front();
+    }
     if (_etiqueta) _etiqueta->set_modulate(color);
     _mostrar_avisos();
     engine::SceneTree* tree = get_tree();
     if (!tree) return;
-    // Each notice leaves on its own timer; the oldest goes first.
+    // Each notice's timer takes away whatever has had its time, itself or one dropped earlier.
     tree->create_timer(DURA_AVISO)->timeout.connect(this, [this] {
-        if (!_avisos.empty()) _avisos.pop_front();
+        const uint64_t ahora = engine::Clock::ticks_usec();
+        while (!_hasta.empty() && _hasta.front() <= ahora) {
+            _avisos.pop_front();
+            _hasta.pop_front();
+        }
         _mostrar_avisos();
     });
 }

@@ -56,6 +56,7 @@ private:
 
     engine::Label* _etiqueta = nullptr;
     std::deque<std::string> _avisos;
+    std::deque<uint64_t> _hasta;  // engine clock, us, when each notice goes
     std::deque<Pregunta> _cola;
 };
 

@@ -1,9 +1,10 @@
-// World: the frame's work that is built so far (the render clock and the camera).
+// World: the frame's work that is built so far (the render clock, the camera and the veil).
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/clock.h"
 #include "world/scene/world.h"
+#include "world/scenery/velo.h"
 
 namespace tolvane {
 
@@ -17,6 +18,8 @@ void World::_process(double delta) {
     if (!_construida) return;
     entidades.dibujar(double(engine::Clock::ticks_msec()), delta);
     _colocar_camara(delta);
+    // The props between the camera and the player open up around the player.
+    if (camara && yo) Velo::actualizar(camara, yo->get_global_position());
     _perf_apariciones = 0;
     _perf_aparicion_us = 0;
     _perf_etiquetas.clear();

@@ -1,5 +1,4 @@
 // World: the remote entities, the server clock, the routing of casts and jumps, and hostility.
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -68,7 +67,7 @@ void girar(Entidad* e, const Dictionary& d) {
 void World::_on_spawn(const Dictionary& d) {
     const int64_t id = id_de(d, "id");
     if ((yo && id == yo->eid) || entidades.buscar(id)) return;
-    const auto inicio = std::chrono::steady_clock::now();
+    const uint64_t inicio = engine::Clock::ticks_usec();
     Entidad* e = entidades.aparecer(_raiz, d, suelo);
     if (!e) return;
     if (e->kind == "npc") {
@@ -77,12 +76,8 @@ void World::_on_spawn(const Dictionary& d) {
     } else if (e->kind == "player") {
         e->marcar_hostil(es_enemigo(e));
     }
-    // The meter's figures, not game time: the engine clock stands still in a frame.
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - inicio)
-                        .count();
     ++_perf_apariciones;
-    _perf_aparicion_us += us;
+    _perf_aparicion_us += int64_t(engine::Clock::ticks_usec() - inicio);
     if (_perf) {
         const std::string modelo = rec::text(d, "model");
         _perf_etiquetas.push_back(e->kind + ":" +

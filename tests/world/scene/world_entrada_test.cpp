@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,24 @@ TEST(ZonaReglas, MusicCrowdAndGrass) {
     EXPECT_TRUE(World::lleva_cesped(Dictionary{{"paleta", "verde"}, {"sin_cesped", false}}));
     EXPECT_FALSE(World::lleva_cesped(Dictionary{{"paleta", "verde"}, {"sin_cesped", true}}));
     EXPECT_FALSE(World::lleva_cesped(Dictionary{}));
+}
+
+class PerfTest : public MundoPrueba {
+protected:
+    void SetUp() override {
+        mas = {"--perf"};
+        MundoPrueba::SetUp();
+    }
+};
+
+TEST_F(PerfTest, ThePerformanceOptionKeepsTheLogOfDispatchedEvents) {
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->_perf);
+    EXPECT_TRUE(w->yo->registrar);
+    serve(Protocol::TUTORIAL, Dictionary{{"n", 1}});
+    const auto& registro = client->registro();
+    EXPECT_NE(std::find(registro.begin(), registro.end(), "tutorial"), registro.end());
 }
 
 TEST_F(MundoPrueba, ARecordMissingItsKeysStillBuildsWithDefaults) {
