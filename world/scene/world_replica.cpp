@@ -66,6 +66,7 @@ void girar(Entidad* e, const Dictionary& d) {
 
 void World::_on_spawn(const Dictionary& d) {
     const int64_t id = id_de(d, "id");
+    // A repeated spawn keeps the entity we have (the table alone would replace it).
     if ((yo && id == yo->eid) || entidades.buscar(id)) return;
     const uint64_t inicio = engine::Clock::ticks_usec();
     Entidad* e = entidades.aparecer(_raiz, d, suelo);

@@ -215,6 +215,16 @@ TEST_F(MundoPrueba, ARecordMissingItsKeysStillBuildsWithDefaults) {
     EXPECT_FALSE(client->reteniendo());
 }
 
+TEST_F(MundoPrueba, ARecordThePlayerCannotBeBuiltFromStillEndsTheEntry) {
+    World* w = entrar(Dictionary{{"name", "Rota"}, {"char", "no es un mapa"}});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->construida());
+    EXPECT_FALSE(client->reteniendo());
+    serve(Protocol::CAST_FX, Dictionary{{"by", 0}, {"skill", "tajo"}});
+    serve(Protocol::CAST_FAIL, Dictionary{{"reason", "range"}, {"slot", "lmb"}});
+    EXPECT_EQ(tree->current_scene(), w);
+}
+
 // leave_state: the countdown and its notices.
 struct CasoSalida {
     const char* nombre;
@@ -269,8 +279,17 @@ TEST_F(MundoPrueba, TheGameMenuAsksToLeaveAndTheCharacterListLeaves) {
     World* w = entrar();
     ASSERT_NE(w, nullptr);
     hud->menu_pedido.emit("personajes");
+    hud->muerte_elegida.emit("city");
     settle(5);
     EXPECT_EQ(recibidos(Protocol::CHAR_LEAVE).size(), 1u);
+    const auto revive = recibidos(Protocol::REVIVE);
+    ASSERT_EQ(revive.size(), 1u);
+    EXPECT_EQ(revive[0].get("mode", "").to_string(), "city");
+    // The chat line's focus holds the movement keys.
+    hud->chat_foco_entra.emit();
+    EXPECT_TRUE(w->yo->bloqueado);
+    hud->chat_foco_sale.emit();
+    EXPECT_FALSE(w->yo->bloqueado);
     serve(Protocol::CHAR_LIST, Dictionary{{"chars", Array()}});
     EXPECT_EQ(tree->current_scene()->get_name(), "Personajes");
     EXPECT_EQ(client->handler_count(Protocol::ENTITY_SPAWN), 0u);  // off_all on leaving
