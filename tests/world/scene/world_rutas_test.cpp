@@ -156,3 +156,26 @@ TEST_F(MundoPrueba, TheGroupFinderRedrawsThePartyFramesOnlyOnceAPartyWasShown) {
 
 }  // namespace
 }  // namespace prueba
+
+namespace prueba {
+namespace {
+
+TEST_F(MundoPrueba, TheBasePresentationSaysOncePerEventThatItDrewNothing) {
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    tolvane::Presentacion base(*w);
+    logs.clear();
+    base.gate(Dictionary());
+    base.gate(Dictionary{{"id", 2}});
+    base.trap(Dictionary());
+    EXPECT_EQ(logs.count("[Presentacion] Nada dibuja \"gate\" todavía; se ignora."), 1u);
+    EXPECT_EQ(logs.count("[Presentacion] Nada dibuja \"trap\" todavía; se ignora."), 1u);
+    // Its shakes still reach the camera: the strongest request wins.
+    base.temblar(0.3);
+    base.temblar(0.55);
+    base.temblar(0.2);
+    EXPECT_DOUBLE_EQ(w->_temblor, 0.55);
+}
+
+}  // namespace
+}  // namespace prueba
