@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/label.h"
 #include "tests/world/scene/mundo_prueba.h"
 
 namespace prueba {
@@ -130,7 +131,13 @@ TEST_F(MundoPrueba, EveryEventInOrderReachesItsHandlerOrSeam) {
 
 TEST_F(MundoPrueba, AStatsAfterAZoneChangeReachesOnlyTheNewHud) {
     ASSERT_NE(entrar(), nullptr);
-    serve(P::ENTER_ZONE, zona("segunda"));
+    enviar(P::ENTER_ZONE, zona("segunda", {{"name", "Segunda"}}));
+    flush();
+    // The loading screen covers the change with the new zone's name.
+    hasta([&] {
+        return carga->visible_ya() && carga->titulo()->get_text() == "Segunda" &&
+               carga->sub()->get_text() == "Viajando…";
+    });
     hasta([&] { return escenas == 2 && mundo() && mundo()->construida(); });
     serve(P::STATS, Dictionary{{"hp_max", 90}});
     EXPECT_EQ(client->handler_count(P::STATS), 1u);
