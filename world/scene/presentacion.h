@@ -93,7 +93,7 @@ public:
     virtual void temblor_cerca(engine::Vector3 donde, double fuerza);
 
     // ---- Dungeon build (zone entry) ----
-    // Builds the zone's dungeon pieces; true when the zone's tangle is on.
+    // Builds the zone's dungeon mechanisms and props; true when the zone's tangle is on.
     virtual bool montar_mazmorra(const engine::Dictionary& zona);
     // The tangle's leaves on the player (null when none are drawn).
     virtual engine::Node3D* hojas_enredo(engine::Node3D* jugador);

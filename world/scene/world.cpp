@@ -124,23 +124,23 @@ engine::Completion<> World::_progreso(double f, const char* texto) {
 }
 
 engine::Flow World::_entrar() {
-    GameClient* client = GameClient::get();
-    GameConfig* config = GameConfig::get();
-    auto opcion = [&](const char* clave) { return config ? config->arg(clave) : std::string(); };
+    auto opcion = [](const char* clave) {
+        GameConfig* config = GameConfig::get();
+        return config ? config->arg(clave) : std::string();
+    };
 
-    // 1.
     _quitar_fondo();
-    // 2.
+    // Nothing to build: back to the characters, letting the held messages go.
     Session* session = Session::get();
     Dictionary zona = session ? session->zona() : Dictionary();
     if (zona.empty()) {
         engine::log_warning("[World] No hay registro de zona; se vuelve a los personajes.");
-        if (client) client->soltar();
+        if (GameClient* client = GameClient::get()) client->soltar();
         if (Carga* carga = Carga::get()) carga->ocultar();
         if (engine::SceneTree* tree = get_tree()) tree->change_scene(PERSONAJES);
         co_return;
     }
-    // 3.
+    // The record's shown texts in the player's language, in place, as everyone reads them.
     if (I18n* i18n = I18n::get()) i18n->zona(zona);
     if (verdad(zona, "veteran"))
         zona["name"] = engine::vformat(t(TXT_VETERANA), rec::text(zona, "name"));
@@ -151,47 +151,38 @@ engine::Flow World::_entrar() {
     _presentacion_propia =
         fabrica_presentacion ? fabrica_presentacion(*this) : std::make_unique<Presentacion>(*this);
     _presentacion = _presentacion_propia.get();
-    // 4.
+    // Nothing of the scene runs until it is whole.
     set_process_mode(PROCESS_MODE_DISABLED);
-    // 5, 6.
     co_await _progreso(0.72, TXT_TERRENO);
     const std::string clave_terreno = rec::text(zona, "terrain");
     suelo = Terreno::cargar(clave_terreno, tam_de(zona));
     suelo->publicar_alturas();
     EfectosJefe::suelo = suelo;
     _clase = rec::text(personaje, "class");
-    // 7, 8.
     co_await _progreso(0.76, TXT_PIEZAS);
     _montar_entorno(zona);
-    // 9, 10.
     co_await _progreso(0.86, TXT_PERSONAJE);
     _raiz = add_child<engine::Node3D>("Entidades");
     yo = add_child<JugadorLocal>();
     yo->preparar(zona, suelo);
     entidades.propio = yo->eid;
-    // 11.
+    // A tangle dungeon hangs its leaves on the player and follows its pace.
     if (_enredo_pendiente) {
         if (engine::Node3D* hojas = _presentacion->hojas_enredo(yo))
             _hojas = engine::Weak<engine::Node3D>(hojas);
         yo->cambio_ritmo.connect(this, &World::_on_cambio_ritmo);
     }
-    // 12.
     yo->item_usado.connect(this, &World::_on_item_usado);
-    // 13.
     if (Sonido* sonido = Sonido::get()) {
         sonido->set_oyente(yo);
         if (!id_zona.empty()) sonido->musica(musica_de(id_zona));
     }
-    // 14.
     if (lleva_vecindario(zona, mapa, postal.has_value())) _crear_vecindario();
-    // 15.
     yo->ruta = Ruta::para(suelo);
     yo->zona_segura = tipo == "ciudad";
     zona_pvp = tipo == "abierta";
     mi_pvp = verdad(personaje, "pvp");
-    // 16.
     if (lleva_cesped(mapa)) add_child<Hierba>()->preparar(suelo, mapa, yo);
-    // 17.
     const bool diag = !opcion("diag").empty();
     yo->corregido.connect(this, [this, diag](double error) {
         ++correcciones;
@@ -199,18 +190,14 @@ engine::Flow World::_entrar() {
             engine::log(engine::vformat("[World] corrección de %.4f m en (%.2f, %.2f)", error,
                                         yo->sx, yo->sz));
     });
-    // 18.
     yo->lanzado.connect(this, &World::_on_yo_lanza);
     yo->saltado.connect(this, &World::_on_yo_salta);
     yo->salto_fallido.connect(this, &World::_on_salto_fallido);
-    // 19, 20.
     co_await _progreso(0.9, TXT_INTERFAZ);
     if (postal) _cam_pitch = *postal;
     _cam_dist = distancia_inicial(opcion("camdist"));
     _crear_camara();
-    // 21 to 24.
     _montar_hud(zona);
-    // 25.
     _registrar_rutas();
     _opciones_desarrollo();
     if (postal) {
@@ -221,10 +208,10 @@ engine::Flow World::_entrar() {
     co_await _progreso(0.95, TXT_CRIATURAS);
     _precalentar();
     co_await _progreso(1.0, TXT_LISTO);
-    // 26.
+    // Whole: it runs, and what came meanwhile reaches the handlers just registered, in order.
     set_process_mode(PROCESS_MODE_INHERIT);
     _construida = true;
-    if (client) client->soltar();
+    if (GameClient* client = GameClient::get()) client->soltar();
     if (Carga* carga = Carga::get()) carga->ocultar();
 }
 
@@ -253,7 +240,6 @@ void World::_montar_hud(const Dictionary& zona) {
         if (yo) yo->bloqueado = false;
     });
     _hud->montar_ventanas(zona);
-    // 22.
     _hud->montar_muerte();
     _hud->muerte_elegida.connect(this, [](std::string modo) {
         if (GameClient* client = GameClient::get())
@@ -263,12 +249,10 @@ void World::_montar_hud(const Dictionary& zona) {
     _hud->tactil_boton.connect(this, &World::_on_tactil_boton);
     _hud->tactil_toque.connect(this, &World::_on_toque);
     _hud->tactil_zoom.connect(this, &World::_on_zoom);
-    // 23.
     if (yo->cuerpo) {
         yo->cuerpo->silueta(SILUETA);
         yo->cuerpo->vestir(rec::map(rec::map(zona, "char"), "equip"));
     }
-    // 24.
     _hud->linea(engine::vformat(t(_hud->tactil_activo() ? TXT_BIENVENIDA_TACTIL : TXT_BIENVENIDA),
                                 rec::text(zona, "name")));
 }
