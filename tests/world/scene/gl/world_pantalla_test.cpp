@@ -133,9 +133,11 @@ TEST_F(WorldPantallaTest, ThePlayerStandsInTheMiddleOfThePicture) {
     // Looking down at 52 degrees the ground fills the picture; the player breaks it in the middle.
     const Color suelo = media(shot, 0, SIZE.y - 40, SIZE.x, SIZE.y);
     EXPECT_GT(suelo.r + suelo.g + suelo.b, 0.15f) << "not a black frame";
+    // The same box in the middle and in a corner: the paving's joints show in both, the player
+    // and the name plate only in the middle.
     const int cx = SIZE.x / 2, cy = SIZE.y / 2;
-    EXPECT_GT(distintos(shot, cx - 20, cy - 40, cx + 20, cy + 20, suelo, 0.25f), 40)
-        << "nothing stands in the middle";
-    EXPECT_LT(distintos(shot, 0, SIZE.y - 40, 40, SIZE.y, suelo, 0.25f), 200)
-        << "the ground's corner is plain ground";
+    const int medio = distintos(shot, cx - 20, cy - 40, cx + 20, cy + 20, suelo, 0.25f);
+    const int esquina = distintos(shot, 0, SIZE.y - 60, 40, SIZE.y, suelo, 0.25f);
+    EXPECT_GT(medio, esquina + 300)
+        << "nothing stands in the middle: " << medio << " vs " << esquina;
 }
