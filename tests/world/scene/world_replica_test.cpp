@@ -94,6 +94,14 @@ TEST_F(ReplicaTest, OwnCastsAreDrawnAtOnceUnlessTheServerDrawsThem) {
     EXPECT_EQ(pres->dibujos.size(), 2u);
 }
 
+TEST_F(ReplicaTest, TheServersDrawingOfAnOwnCastEndsTheAttacksBackOff) {
+    w->yo->barra = Dictionary{{"lmb", "tajo"}};
+    w->_on_cast_fail(Dictionary{{"reason", "range"}, {"slot", "lmb"}});
+    ASSERT_GT(w->yo->espera_ataque(), 0);
+    w->_on_cast_fx(Dictionary{{"by", 7}, {"skill", "tajo"}, {"shape", "golpe"}});
+    EXPECT_EQ(w->yo->espera_ataque(), 0);
+}
+
 TEST_F(ReplicaTest, RemoteCastsAndJumps) {
     Entidad* otro = aparecer(30, "player", {{"class", "tirador"}});
     ASSERT_NE(otro, nullptr);
