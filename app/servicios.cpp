@@ -21,6 +21,9 @@
 #include "screens/fondo.h"
 #include "screens/login.h"
 #include "screens/personajes.h"
+#include "world/scene/hud_provisional.h"
+#include "world/scene/presentacion.h"
+#include "world/scene/world.h"
 
 namespace tolvane {
 
@@ -75,6 +78,10 @@ void abrir_primera_escena(engine::SceneTree& tree) {
     Arranque::registrar(Login::ESCENA);
     Login::registrar();
     Personajes::registrar();
+    World::registrar();
+    // The interface's stand-in and the presentation's base until the real ones exist.
+    World::fabrica_hud = [] { return std::make_unique<HudProvisional>(); };
+    World::fabrica_presentacion = [](World& w) { return std::make_unique<Presentacion>(w); };
     // Development and tests: --conectar opens the connection at once and shows no screen, so the
     // connection can be tried on its own.
     if (!GameConfig::get()->arg("conectar").empty()) {
