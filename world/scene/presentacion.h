@@ -16,6 +16,7 @@
 #include "engine/3d/node_3d.h"
 #include "engine/core/math.h"
 #include "engine/core/variant.h"
+#include "world/scene/precalentado.h"
 
 namespace tolvane {
 
@@ -97,6 +98,9 @@ public:
     virtual bool montar_mazmorra(const engine::Dictionary& zona);
     // The tangle's leaves on the player (null when none are drawn).
     virtual engine::Node3D* hojas_enredo(engine::Node3D* jugador);
+    // What the warm-up adds of the dungeon's hazards and bosses; none yet, so the warm-up names
+    // the effects it leaves out.
+    virtual Precalentado::Extra precalentado() { return {}; }
 
 protected:
     // One warning per event name for the life of this presentation.

@@ -18,8 +18,10 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "screens/carga.h"
+#include "screens/fondo.h"
 #include "world/actors/cuerpo.h"
 #include "world/actors/ruta.h"
+#include "world/actors/vecindario.h"
 #include "world/scene/hud.h"
 #include "world/scene/hud_provisional.h"
 #include "world/scene/presentacion.h"
@@ -265,9 +267,17 @@ void World::_opciones_desarrollo() {
     if (GameClient* client = GameClient::get()) client->set_registrar(true);
 }
 
-void World::_quitar_fondo() {}
+void World::_quitar_fondo() {
+    if (Fondo* fondo = Fondo::get()) fondo->quitar();
+}
 
-void World::_crear_vecindario() {}
+void World::_crear_vecindario() {
+    auto gente = std::make_unique<Vecindario>();
+    Vecindario* v = gente.get();
+    add_child(std::move(gente));
+    v->montar(suelo, yo, Vecindario::red_de(mapa));
+    _vecindario = v;
+}
 
 // ---- Release ----
 

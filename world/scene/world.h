@@ -25,6 +25,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/3d/camera_3d.h"
+#include "engine/3d/cpu_particles_3d.h"
 #include "engine/3d/node_3d.h"
 #include "engine/core/math.h"
 #include "engine/core/rng.h"
@@ -139,6 +140,9 @@ public:
     double _cam_dist = CAM_DIST;
     double _cam_pitch = CAM_PITCH;
     engine::Weak<engine::Node3D> _hojas_caen;
+    // Every falling-weather emitter of the zone map ("Caida", "Caida2"...), which the frame keeps
+    // over the player.
+    std::vector<engine::Weak<engine::CPUParticles3D>> _caidas;
     bool mi_pvp = false;
     bool zona_pvp = false;
     engine::Array _grupo_eids;
