@@ -92,6 +92,9 @@ void OcclusionPass::draw(const Frame& f, const FullscreenTriangle& fullscreen, G
     glBindFramebuffer(GL_FRAMEBUFFER, _blurred.fbo);
     glActiveTexture(GL_TEXTURE0 + UNIT_FIRST_MATERIAL);
     glBindTexture(GL_TEXTURE_2D, _raw.color);
+    // A material's sampler (mipmapped, say) may still be bound to the unit, and would make
+    // these textures without mipmaps read as incomplete.
+    glBindSampler(UNIT_FIRST_MATERIAL, 0);
     glUseProgram(_blur);
     glUniform1i(_blur_u.source, UNIT_FIRST_MATERIAL);
     glUniform2f(_blur_u.texel, 1.0f / float(_raw.size.x), 1.0f / float(_raw.size.y));

@@ -165,13 +165,13 @@ public:
 private:
     GLuint _tonemap = 0, _bright = 0, _blur = 0;
     struct {
-        GLint source = -1, threshold = -1;
+        GLint source = -1, threshold = -1, bloom = -1;
     } _bright_u;
     struct {
         GLint source = -1, step = -1;
     } _blur_u;
     struct {
-        GLint hdr = -1, glow = -1, glow_enabled = -1, glow_intensity = -1, glow_bloom = -1;
+        GLint hdr = -1, glow = -1, glow_enabled = -1, glow_intensity = -1, glow_blend = -1;
         GLint tonemap = -1, exposure = -1, white = -1;
     } _tonemap_u;
     Target _glow_a, _glow_b;

@@ -700,7 +700,7 @@ uniform sampler2D u_hdr;
 uniform sampler2D u_glow;
 uniform bool u_glow_enabled;
 uniform float u_glow_intensity;
-uniform float u_glow_bloom;
+uniform int u_glow_blend;  // Environment::GlowBlend
 uniform int u_tonemap;
 uniform float u_exposure;
 uniform float u_white;
@@ -713,15 +713,18 @@ vec3 aces(vec3 x) {
 }
 void main() {
     vec3 c = texture(u_hdr, v_uv).rgb;
-    if (u_glow_enabled) {
-        vec3 g = texture(u_glow, v_uv).rgb;
-        c += g * u_glow_intensity + c * u_glow_bloom;
-    }
+    vec3 g = u_glow_enabled ? texture(u_glow, v_uv).rgb * u_glow_intensity : vec3(0.0);
+    if (u_glow_enabled && u_glow_blend == 0) c += g;
+    else if (u_glow_enabled && u_glow_blend == 2) c = g;
     c *= u_exposure;
     if (u_tonemap == 1) c = c / (1.0 + c / max(u_white * u_white, 0.0001));
     else if (u_tonemap == 2) c = filmic(c * 2.0) / filmic(vec3(max(u_white, 1.0) * 11.2 / 6.0));
     else if (u_tonemap == 3) c = aces(c);
     c = clamp(c, 0.0, 1.0);
+    if (u_glow_enabled && u_glow_blend == 1) {
+        g = clamp(g, 0.0, 1.0);
+        c = c + g - c * g;
+    }
     c = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
     o_color = vec4(c, 1.0);
 }
@@ -733,10 +736,11 @@ in vec2 v_uv;
 layout(location = 0) out vec4 o_color;
 uniform sampler2D u_source;
 uniform float u_threshold;
+uniform float u_bloom;
 void main() {
     vec3 c = texture(u_source, v_uv).rgb;
     float l = max(c.r, max(c.g, c.b));
-    o_color = vec4(c * max(l - u_threshold, 0.0) / max(l, 0.0001), 1.0);
+    o_color = vec4(c * max(l - u_threshold, 0.0) / max(l, 0.0001) + c * u_bloom, 1.0);
 }
 )GLSL";
 
@@ -791,7 +795,13 @@ void main() {
     vec3 u = view_at(uv + vec2(0.0, u_texel.y)), d = view_at(uv - vec2(0.0, u_texel.y));
     vec3 dx = abs(r.z - p.z) < abs(p.z - l.z) ? r - p : p - l;
     vec3 dy = abs(u.z - p.z) < abs(p.z - d.z) ? u - p : p - d;
-    vec3 n = normalize(cross(dx, dy));
+    vec3 n = cross(dx, dy);
+    // Neighbours in a line (or all at one point) give no normal: such a pixel is left open.
+    if (!(dot(n, n) > 1e-20)) {
+        o_color = vec4(1.0);
+        return;
+    }
+    n = normalize(n);
     if (dot(n, p) > 0.0) n = -n;
     // The kernel turned per pixel (the blur then evens out the pattern).
     float a = 6.2831853 * fract(52.9829189 * fract(dot(floor(gl_FragCoord.xy), vec2(0.06711056, 0.00583715))));
@@ -805,12 +815,15 @@ void main() {
     for (int i = 0; i < 8; ++i) {
         vec3 k = KERNEL[i];
         vec4 q = u_projection * vec4(p + (t * k.x + b * k.y + n * k.z) * u_radius, 1.0);
+        if (q.w < 1e-4) continue;  // behind the camera
         vec3 v = view_at(texel_centre(q.xy / q.w * 0.5 + 0.5)) - p;
         float len = length(v);
         float rise = max(dot(n, v) / max(len, 1e-4) - 0.1, 0.0);
         occluded += rise * (1.0 - smoothstep(0.5 * u_radius, u_radius, len));
     }
-    o_color = vec4(clamp(1.0 - u_intensity * occluded / 8.0 * 2.0, 0.0, 1.0));
+    float ao = 1.0 - u_intensity * occluded / 8.0 * 2.0;
+    // Whatever went wrong here must not spread over the frame through the blur and the glow.
+    o_color = vec4(isnan(ao) || isinf(ao) ? 1.0 : clamp(ao, 0.0, 1.0));
 }
 )GLSL";
 

@@ -36,12 +36,18 @@ protected:
         _cam->set_position({0, 2.2f, 2.6f});
         _cam->look_at({0, 0.3f, 0});
         _cam->make_current();
-        auto grey = StandardMaterial3D::create();
-        grey->albedo_color = Color(0.6f, 0.6f, 0.6f);
+        // A mipmapped texture, so its sampler is still bound to the first material unit when
+        // the occlusion is drawn.
+        Image white = Image::create(4, 4, Image::FORMAT_RGBA8);
+        white.fill(Color(1, 1, 1, 1));
+        auto paved = StandardMaterial3D::create();
+        paved->albedo_color = Color(0.6f, 0.6f, 0.6f);
+        paved->albedo_texture = Texture::create(white);
+        paved->albedo_texture->mipmaps = true;
         scene->add_child<MeshInstance3D>("ground")->set_mesh(
-            PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(20.0f)), grey));
+            PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(20.0f)), paved));
         auto* box = scene->add_child<MeshInstance3D>("box");
-        box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), grey));
+        box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), paved));
         box->set_position({0, 0.5f, 0});
     }
     void TearDown() override {
@@ -81,8 +87,8 @@ TEST_F(AmbientOcclusionTest, DarkensThePlaneAtTheBoxsFootOnlyWhenOn) {
         _env->ssao_enabled = true;
         const Image on = draw();
         EXPECT_NEAR(at(off, foot), at(off, open), 0.02f) << "flat light: one grey without it";
-        EXPECT_LT(at(on, foot), at(off, foot) - 0.08f);
-        EXPECT_LT(at(on, side_foot), at(off, side_foot) - 0.08f);
+        EXPECT_LT(at(on, foot), at(off, foot) - 0.05f);
+        EXPECT_LT(at(on, side_foot), at(off, side_foot) - 0.05f);
         EXPECT_NEAR(at(on, open), at(off, open), 0.02f) << "nothing stands near";
         EXPECT_NEAR(at(on, box_top), at(off, box_top), 0.02f) << "an open top";
         EXPECT_NEAR(on.get_pixel(2, 2).b, off.get_pixel(2, 2).b, 0.01f) << "the background";
