@@ -818,7 +818,7 @@ void main() {
         if (q.w < 1e-4) continue;  // behind the camera
         vec3 v = view_at(texel_centre(q.xy / q.w * 0.5 + 0.5)) - p;
         float len = length(v);
-        float rise = max(dot(n, v) / max(len, 1e-4) - 0.1, 0.0);
+        float rise = max(dot(n, v) / max(len, 1e-4) - 0.2, 0.0);
         occluded += rise * (1.0 - smoothstep(0.5 * u_radius, u_radius, len));
     }
     float ao = 1.0 - u_intensity * occluded / 8.0 * 2.0;
