@@ -147,7 +147,7 @@ function startServer(userOptions = {}) {
         ctx.jugador?.tick();
         const vista = ctx.jugador ? ctx.vista : null;
         if (!vista) continue;
-        for (const [id, event, data] of eventos.get(vista.mundo) ?? []) vista.evento(id, event, data);
+        for (const [id, event, data, para] of eventos.get(vista.mundo) ?? []) vista.evento(id, event, data, para);
         if (tocaSnapshot) {
           vista.repasar(ctx.jugador.x, ctx.jugador.z);
           vista.snapshot(server.ahora());
