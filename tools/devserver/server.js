@@ -197,6 +197,7 @@ function startServer(userOptions = {}) {
       jugador: null, // lib/jugador.js, while a character is in the world
       vista: null, // lib/vista.js, what the character sees of the zone's entities
       cercanias: null, // lib/viaje.js, the portals and waystones the character is near
+      luchador: null, // lib/luchador.js, the character's health, death and progress in the world
       alSalir: null, // takes the character out of the others' views
       send: (event, data) => send(ws, event, data),
       descartar: null,
@@ -212,6 +213,7 @@ function startServer(userOptions = {}) {
         ctx.jugador = null;
         ctx.vista = null;
         ctx.cercanias = null;
+        ctx.luchador = null;
         ctx.alSalir?.();
         ctx.alSalir = null;
       },

@@ -102,6 +102,7 @@ function colocar(ctx, zona, pos = null) {
     anotar: ctx.anotar,
     ciudad: zone.HUB.name,
   });
+  jugador.luchador.heredar(ctx.luchador);
   ctx.luchador = jugador.luchador;
   if (mundo) {
     const eid = jugador.eid;
@@ -404,6 +405,7 @@ const handlers = {
     const to = text(data, 'to');
     const jugador = ctx.jugador;
     if (!jugador) return;
+    if (jugador.muerto) return ctx.send('item_fail', { action: 'portal', reason: 'dead' });
     const { portal, reason } = viaje.cruce(jugador.zona, jugador.x, jugador.z, to);
     const destino = portal ? zone.ZONES[portal.to] : null;
     if (!destino) return ctx.send('item_fail', { action: 'portal', reason: reason ?? 'closed' });
@@ -446,6 +448,7 @@ const handlers = {
     const jugador = ctx.jugador;
     if (!jugador) return;
     const fail = (reason) => ctx.send('item_fail', { action: 'travel', reason });
+    if (jugador.muerto) return fail('dead');
     const hallada = viaje.piedra(id);
     if (!hallada || !ctx.cercanias.conocidas.has(id)) return fail('unknown');
     if (ctx.cercanias.at === id) return fail('here');

@@ -47,6 +47,13 @@ class Luchador {
     this.revivirListo = 0; // world tick from which reviving on the spot is allowed again
   }
 
+  // A zone change places the player anew: its health and the revive's hourly limit go with it.
+  heredar(antes) {
+    if (!antes || antes.character !== this.character) return;
+    this.hp = Math.min(antes.hp, this.hpMax);
+    this.revivirListo = antes.revivirListo;
+  }
+
   get hpMax() {
     return combate.hpMaxDe(this.character.level);
   }
@@ -106,7 +113,6 @@ class Luchador {
 
   _morir(by) {
     this.muerto = true;
-    this.jugador.cancelarSalida();
     this.anotar(`died (killed by ${by})`);
     this.mundo?.emitir(this.eid, 'death', { id: this.eid });
     this._propio('death', { id: this.eid, revive: this._opciones() });
@@ -214,7 +220,11 @@ class Luchador {
       while (usadas.has(pos)) pos++;
       if (pos >= BOLSA) return false;
       const id = items.reduce((m, i) => Math.max(m, i.id ?? 0), 0) + 1;
-      items.push({ ...structuredClone(item), id, pos, ...(apila ? { n: item.n ?? 1 } : {}) });
+      // A shallow copy: the stats hold wire reals, which a deep clone would turn into maps.
+      const copia = { ...item, id, pos };
+      if (item.stats) copia.stats = { ...item.stats };
+      if (apila) copia.n = item.n ?? 1;
+      items.push(copia);
     }
     this.guardar();
     this._propio('loot', { item });

@@ -297,3 +297,40 @@ test('a potion heals by the bag, on its cooldown', () => {
   f.character.items = [];
   assert.equal(f.luchador.beber(), 'no_potions');
 });
+
+test("the cleric's heal mends the caster and the players of its group, not those beyond it", () => {
+  const f = campo({ jugadores: [
+    { quien: 'Brisa', class: 'clerigo', genero: 1, level: 9, ruta: [[3, 0], [3, 0.01]] },
+    { quien: 'Tomás', class: 'guardian', genero: 0, level: 7, ruta: [[30, 0], [30, 0.01]] },
+  ] });
+  const [cerca, lejos] = [...f.mundo.entidades.values()].filter((e) => e.kind === 'player' && e.id !== EID);
+  for (const e of [cerca, lejos]) e.hp = 50;
+  f.luchador.hp = 40;
+  const { hits, aplicar } = f.luchador.lanzar('sanacion', content.skillsOf('clerigo').sanacion, [0, 0], [0, 0], 0);
+  assert.deepEqual(hits.sort(), [cerca.id, EID].sort());
+  aplicar();
+  const heals = f.seen('heal').map(([, d]) => d).sort((a, b) => a.id - b.id);
+  assert.deepEqual(heals, [{ id: cerca.id, hp: 110, amount: 60 }, { id: EID, hp: 100, amount: 60 }]
+    .sort((a, b) => a.id - b.id));
+  assert.equal(lejos.hp, 50);
+});
+
+test('the bag takes stacks onto their stack and keeps wire reals of new items as numbers', () => {
+  const { Decoder } = require('@msgpack/msgpack');
+  const codec = require('../lib/codec');
+  const f = campo();
+  const cases = [
+    // [item, bag bases and counts after]
+    [{ base: 'pocion_vida', n: 2 }, [['pocion_vida', 7]]],
+    [{ base: 'anillo_cobre', rareza: 3, nivel: 4, stats: { critico: codec.real(2.5) } },
+      [['pocion_vida', 7], ['anillo_cobre', undefined]]],
+  ];
+  for (const [item, bag] of cases) {
+    assert.equal(f.luchador.tomar(item), true);
+    const inv = f.seen('inventory', { own: true }).at(-1)[1];
+    const wire = new Decoder().decode(codec.encodeEvent('inventory', inv)).data;
+    assert.deepEqual(wire.items.map((i) => [i.base, i.n]), bag);
+    assert.deepEqual(wire.items.map((i) => i.pos), bag.map((_, k) => k));
+  }
+  assert.equal(new Decoder().decode(codec.encodeEvent('x', { i: f.character.items[1] })).data.i.stats.critico, 2.5);
+});
