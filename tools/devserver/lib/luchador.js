@@ -118,7 +118,8 @@ class Luchador {
     this._propio('death', { id: this.eid, revive: this._opciones() });
     if (this.reglas.autoRevive && this.mundo) {
       this.mundo.programar(AUTO_REVIVIR * INPUT_HZ, () => {
-        if (this.muerto && this.mundo?.entidades.has(this.eid)) this.revivir();
+        // Only while this placement lasts: a player who left, or came back anew, is not revived.
+        if (this.muerto && this.mundo.entidades.get(this.eid)?.jugador === this.jugador) this.revivir();
       });
     }
   }

@@ -137,3 +137,15 @@ test('bad fields of pickup and potion requests; a potion out of a fight', async 
   assert.equal((await client.next()).data.items[0].n, 4);
   assert.deepEqual((await client.ask('potion', {})).data, { action: 'potion', reason: 'cooldown' });
 });
+
+test('with --auto-revive the server gets a dead player up where it fell', async (t) => {
+  const server = await startTestServer({ zone: 'bosque', noEntities: false, deadlyCreatures: true, autoRevive: true });
+  t.after(() => server.stop());
+  const { client, record } = await inWorld(t, server, 'tenaz');
+  beside(server, record, 'esqueleto', 1);
+  const got = await until(client, (m) => m.event === 'respawn' && m.data.id === record.eid);
+  assert.ok(got.some((m) => m.event === 'death' && m.data.id === record.eid && m.data.revive));
+  assert.deepEqual(got.at(-1).data, { id: record.eid, hp: 100, hp_max: 100 });
+  assert.ok(!got.some((m) => m.event === 'enter_zone'), 'in the same zone');
+  assert.ok(server.lines.some((l) => /#\d+ revived/.test(l)));
+});
