@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { startTestServer, registered } = require('../testing/harness');
+const { startTestServer, registered, connect, PASSWORD } = require('../testing/harness');
 const { parseArgs } = require('../lib/options');
 const zone = require('../lib/zone');
 
@@ -91,6 +91,18 @@ test('a cast kills a weak creature: damage, death, xp, a level, stats; the box i
     const gold = (await until(client, (m) => m.event === 'loot')).at(-1).data;
     assert.ok(gold.gold > 0 && !('item' in gold));
     assert.equal((await until(client, (m) => m.event === 'stats')).at(-1).data.gold, gold.gold);
+
+    // Level, gold and bag are kept with the character.
+    await server.stop();
+    const again = await startTestServer({ zone: 'bosque', dataDir: server.dataDir });
+    t.after(() => again.stop());
+    const back = await connect(again.url);
+    t.after(() => back.close());
+    assert.equal((await back.ask('login', { username: 'cazadora', password: PASSWORD })).event, 'auth_ok');
+    const chars = (await back.ask('char_list')).data.chars;
+    const z = (await back.ask('char_enter', { id: chars[0].id })).data;
+    assert.deepEqual([z.char.level, z.char.gold], [2, gold.gold]);
+    assert.ok((await back.expect('inventory')).items.some((i) => i.base === box.item.base));
   });
 
 test('an own death offers the revive; a refusal is item_fail, the town revives and moves the player', async (t) => {
