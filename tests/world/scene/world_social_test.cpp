@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/estilo.h"
+#include "core/i18n.h"
 #include "engine/3d/label_3d.h"
 #include "engine/gui/button.h"
 #include "engine/gui/canvas_layer.h"
@@ -343,6 +344,19 @@ TEST_F(SocialTest, PlayerMenuActsOnTheNameItOpenedWith) {
     w->_menu_jugador(w->entidades.buscar(22), {NAN, 10.0f});
     EXPECT_EQ(w->menu_jugador(), nullptr);
     EXPECT_TRUE(logs.contains("[World]"));
+}
+
+TEST_F(SocialTest, EveryTableTextAndMenuEntryHasAnEnglishLine) {
+    std::vector<std::string> textos(World::MENU_JUGADOR.begin(), World::MENU_JUGADOR.end());
+    for (const auto& [motivo, texto] : World::FIN_COMERCIO) textos.push_back(texto);
+    for (const auto& [motivo, texto] : World::FALLOS_SOCIALES) textos.push_back(texto);
+    tolvane::I18n::get()->cambiar("en");
+    for (const std::string& es : textos) EXPECT_NE(tolvane::t(es), es);
+    jugador(20, "Brisa", false);
+    w->_menu_jugador(w->entidades.buscar(20), {300.0f, 200.0f});
+    ASSERT_NE(w->menu_jugador(), nullptr);
+    EXPECT_EQ(w->menu_jugador()->get_item_text(0), "Invite to party");
+    tolvane::I18n::get()->cambiar("es");
 }
 
 }  // namespace
