@@ -29,6 +29,10 @@ void HudProvisional::linea(const std::string& texto) {
     engine::log("[Chat] " + engine::escape_controls(texto));
 }
 
+void HudProvisional::tutorial_voz(const std::string& texto) {
+    engine::log("[Tutorial] " + engine::escape_controls(texto));
+}
+
 void HudProvisional::aviso(const std::string& texto, engine::Color color) {
     const uint64_t hasta = engine::Clock::ticks_usec() + uint64_t(DURA_AVISO * 1e6);
     _avisos.push_back(t(texto));
