@@ -178,6 +178,16 @@ TEST_F(ServiciosTest, GatheringStrokesLandAtTheirTimesAndStopWithTheNode) {
     hud->llamadas.clear();
     w->_on_gather(Dictionary{{"id", yo_id}, {"state", "done"}});
     EXPECT_EQ(ops(), std::vector<std::string>{"fin_recolecta"});
+    // Another player's strokes land too, without the bar; their end takes the timer away.
+    aparecer(41, "node", {{"type", "mineral"}});
+    aparecer(61, "player", {{"name", "Ana"}});
+    hud->llamadas.clear();
+    w->_on_gather(Dictionary{{"id", 61}, {"node", 41}, {"state", "start"}});
+    pasar(0.5);
+    EXPECT_EQ(w->golpes_pico, 5);
+    w->_on_gather(Dictionary{{"id", 61}, {"state", "cancel"}});
+    EXPECT_TRUE(w->_golpes_pico.empty());
+    EXPECT_TRUE(hud->llamadas.empty());
     // Someone unknown: nothing.
     hud->llamadas.clear();
     w->_on_gather(Dictionary{{"id", 999}, {"node", 40}, {"state", "start"}});
