@@ -346,5 +346,22 @@ TEST_F(OpcionesServiciosTest, OptionsAnswerForThePlayerInsideTheHandlers) {
     EXPECT_EQ(refinar[0].get("rolls", -1).to_int(), 0);
 }
 
+class DiagServiciosTest : public ServiciosTest {
+protected:
+    void SetUp() override {
+        mas = {"--diag"};
+        ServiciosTest::SetUp();
+    }
+};
+
+TEST_F(DiagServiciosTest, InventoryRecordsAreLoggedWithTheirSlots) {
+    w->_on_inventory(Dictionary{
+        {"bar", Dictionary{{"1", "tajo"}}},
+        {"equip", Dictionary{{"arma", Dictionary{{"id", 1}}}, {"pies", Dictionary{{"id", 2}}}}}});
+    EXPECT_TRUE(logs.contains("[World] inventory: barra="));
+    EXPECT_TRUE(logs.contains("equipo=arma,pies"));
+    EXPECT_TRUE(recibidos("equip").empty());
+}
+
 }  // namespace
 }  // namespace prueba
