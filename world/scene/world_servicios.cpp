@@ -134,8 +134,10 @@ void World::_on_inventory(const Dictionary& d) {
             if (!ranuras.empty()) ranuras += ",";
             ranuras += rec::text(k);
         }
-        engine::log(engine::vformat("[World] inventory: barra=%s equipo=%s",
-                                    Variant(rec::map(d, "bar")).to_string(), ranuras));
+        engine::log(
+            engine::vformat("[World] inventory: barra=%s equipo=%s",
+                            engine::escape_controls(Variant(rec::map(d, "bar")).to_string()),
+                            engine::escape_controls(ranuras)));
     }
     if (!d.get("items", Array()).is_array() && d.has("items"))
         engine::log_warning("[World] inventory: \"items\" no es una lista; se toma vacía.");
