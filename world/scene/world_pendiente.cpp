@@ -38,10 +38,7 @@ void World::_on_achievement(const Dictionary&) {}
 void World::_on_piedras(bool) {}
 void World::_on_item_usado(std::string) {}
 void World::_on_cambio_ritmo(double, int64_t, double) {}
-void World::_on_boton_menu(std::string) {}
-void World::_on_tactil_boton(std::string, bool) {}
-void World::_on_toque(engine::Vector2) {}
-void World::_on_zoom(double) {}
+void World::_menu_jugador(Entidad*, engine::Vector2) {}
 void World::_cerrar_ventanas_lejos() {}
 
 }  // namespace tolvane
