@@ -305,6 +305,8 @@ public:
     std::optional<Punto> _suelo_bajo(engine::Vector2 pantalla) const;
     Entidad* _enemigo_cercano(double radio) const;
     void _lanzar_auto(const std::string& slot);
+    // Where and at whom a touch cast of the slot aims.
+    std::pair<Punto, Entidad*> _apuntar_auto(const std::string& slot) const;
     // The desktop menu bar: a touch button pressed.
     void _on_boton_menu(std::string id);
     void _on_tactil_boton(std::string id, bool pulsado);

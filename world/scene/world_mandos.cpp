@@ -389,15 +389,15 @@ void World::_on_zoom(double factor) {
 
 void World::_lanzar_auto(const std::string& slot) {
     if (!yo) return;
-    const Dictionary h = rec::map(yo->habilidades, yo->habilidad(slot).c_str());
+    const auto [punto, blanco] = _apuntar_auto(slot);
+    yo->lanzar(slot, punto, blanco);
+}
+
+std::pair<World::Punto, Entidad*> World::_apuntar_auto(const std::string& slot) const {
+    if (!yo) return {Punto{}, nullptr};
+    const Dictionary h = rec::map(yo->habilidades, yo->habilidad(slot));
     const Punto aqui = en_suelo(yo);
     const Punto frente{-std::sin(yo->yaw), -std::cos(yo->yaw)};
-    auto cercano = [&](double alcance) -> std::pair<Punto, Entidad*> {
-        Entidad* e = _enemigo_cercano(alcance + MARGEN_AUTO);
-        return {e ? en_suelo(e) : Punto{}, e};
-    };
-    Punto punto = aqui;
-    Entidad* blanco = nullptr;
     if (rec::text(h, "forma") == "salto") {
         const double alcance = rec::real(h, "alcance", ALCANCE_SALTO);
         const Vector2 mv = _hud ? _hud->tactil_mv() : Vector2{0.0f, 0.0f};
@@ -411,23 +411,15 @@ void World::_lanzar_auto(const std::string& slot) {
             const double c = std::cos(giro), s = std::sin(giro);
             Punto v{mv.x * c + mv.y * s, -mv.x * s + mv.y * c};
             v /= std::hypot(v.x, v.y);
-            punto = aqui + v * alcance;
-        } else if (auto [p, e] = cercano(alcance); e && rec::text(h, "estilo") == "impacto") {
-            punto = p;
-            blanco = e;
-        } else {
-            punto = aqui + frente * alcance;
+            return {aqui + v * alcance, nullptr};
         }
-    } else {
-        const double alcance = rec::real(h, "alcance", rec::real(h, "radio", ALCANCE_CASTEO));
-        if (auto [p, e] = cercano(alcance); e) {
-            punto = p;
-            blanco = e;
-        } else {
-            punto = aqui + frente * std::min(alcance, ALCANCE_CASTEO);
-        }
+        if (rec::text(h, "estilo") == "impacto")
+            if (Entidad* e = _enemigo_cercano(alcance + MARGEN_AUTO)) return {en_suelo(e), e};
+        return {aqui + frente * alcance, nullptr};
     }
-    yo->lanzar(slot, punto, blanco);
+    const double alcance = rec::real(h, "alcance", rec::real(h, "radio", ALCANCE_CASTEO));
+    if (Entidad* e = _enemigo_cercano(alcance + MARGEN_AUTO)) return {en_suelo(e), e};
+    return {aqui + frente * std::min(alcance, ALCANCE_CASTEO), nullptr};
 }
 
 }  // namespace tolvane
