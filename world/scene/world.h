@@ -328,6 +328,10 @@ private:
     void _escape();
     bool _tecla_ventana(engine::Key tecla);
     Entidad* _hostil_bajo_raton() const;
+    // The highest ground of `suelo`, kept for the terrain it was found for.
+    double _techo_suelo() const;
+    mutable std::weak_ptr<const Terreno> _techo_de;
+    mutable double _techo = 0.0;
 };
 
 }  // namespace tolvane

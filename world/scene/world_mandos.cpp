@@ -155,7 +155,16 @@ std::optional<World::Punto> World::_suelo_bajo(Vector2 pantalla) const {
         return glm::dvec3(o.x + dir.x * t, o.y + dir.y * t, o.z + dir.z * t);
     };
     auto bajo_suelo = [&](const glm::dvec3& p) { return p.y <= suelo->altura(p.x, p.z); };
-    for (int k = 1; k * PASO_SUELO < LARGO_SUELO; ++k) {
+    // No sample above the highest ground can be under it: the march starts at the last sample
+    // before the ray comes down to that height, on the same grid, so the point is the same.
+    int desde = 1;
+    const double techo = _techo_suelo();
+    if (double(o.y) > techo) {
+        if (!(dir.y < 0.0f)) return std::nullopt;
+        const double t = (double(o.y) - techo) / -double(dir.y);
+        desde = std::max(1, int(std::min(t, LARGO_SUELO) / PASO_SUELO));
+    }
+    for (int k = desde; k * PASO_SUELO < LARGO_SUELO; ++k) {
         const double t = k * PASO_SUELO;
         if (!bajo_suelo(en(t))) continue;
         double lo = t - PASO_SUELO, hi = t;
@@ -170,6 +179,17 @@ std::optional<World::Punto> World::_suelo_bajo(Vector2 pantalla) const {
         return Punto{p.x, p.z};
     }
     return std::nullopt;
+}
+
+double World::_techo_suelo() const {
+    if (_techo_de.lock() != suelo) {
+        _techo_de = suelo;
+        _techo = -std::numeric_limits<double>::infinity();
+        for (float h : suelo->alturas()) _techo = std::max(_techo, double(h));
+        // Flat ground keeps no heights and is 0 everywhere.
+        if (suelo->alturas().empty()) _techo = 0.0;
+    }
+    return _techo;
 }
 
 Entidad* World::_enemigo_cercano(double radio) const {

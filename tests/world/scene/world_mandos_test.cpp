@@ -421,6 +421,13 @@ TEST_F(MandosTest, TheGroundUnderAPixelOnFlatGroundAndSlope) {
     ASSERT_TRUE(s);
     EXPECT_NEAR(s->x, 6.0, 0.01);
     EXPECT_NEAR(s->y, -3.0, 0.01);
+    // Raised ground, all of it below the camera: the march skips the air above it.
+    r.altura = [](int, int) { return 4.0f; };
+    w->suelo = terreno(r);
+    const std::optional<World::Punto> alto = w->_suelo_bajo(pixel({5.0f, 4.0f, -3.0f}));
+    ASSERT_TRUE(alto);
+    EXPECT_NEAR(alto->x, 5.0, 0.01);
+    EXPECT_NEAR(alto->y, -3.0, 0.01);
 }
 
 TEST_F(MandosTest, TheGroundMarchEndsAt300m) {
