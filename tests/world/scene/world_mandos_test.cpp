@@ -345,6 +345,17 @@ TEST_F(MandosTest, PinchAndTouchButtons) {
     EXPECT_EQ(ventanas(), std::vector<std::string>{"alternar:inventario"});
 }
 
+TEST_F(MandosTest, BadTouchInputWarnsAndDoesNothing) {
+    logs.clear();
+    hud->tactil_boton.emit("patada", true);
+    hud->tactil_toque.emit({std::nanf(""), 10.0f});
+    hud->tactil_zoom.emit(-1.0);
+    EXPECT_TRUE(ventanas().empty());
+    EXPECT_FALSE(w->yo->tiene_destino());
+    EXPECT_DOUBLE_EQ(w->_cam_dist, 18.0);
+    EXPECT_EQ(logs.warnings().size(), 3u);
+}
+
 TEST_F(MandosTest, TheTouchAttackButtonTargetsTheNearestFoeWithin12m) {
     Entidad* lejos = aparecer(50, "mob", {2.0f, 0.0f, 14.5f});
     hud->tactil_boton.emit("lmb", true);
