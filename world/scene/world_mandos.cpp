@@ -339,7 +339,8 @@ void World::_clic_izquierdo(Vector2 pantalla, bool shift) {
 void World::_clic_derecho(Vector2 pantalla) {
     if (!yo) return;
     if (Entidad* j = _jugador_bajo(pantalla); j && !es_enemigo(j)) {
-        _menu_jugador(j, pantalla);
+        // The menu lives in the interface, which counts in its own units.
+        _menu_jugador(j, pantalla / float(_escala_interfaz()));
         return;
     }
     const std::optional<Punto> p = _suelo_bajo(pantalla);

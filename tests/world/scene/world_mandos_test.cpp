@@ -278,6 +278,7 @@ TEST_F(MandosTest, RightClicksOnFriendFoeAndSky) {
     ASSERT_TRUE(amigo && bicho);
     // A friendly player gets the player menu and nothing else.
     raton(MouseButton::RIGHT, pixel(amigo->get_global_position() + Vector3(0.0f, 1.0f, 0.0f)));
+    EXPECT_NE(w->menu_jugador(), nullptr);
     settle(3);
     EXPECT_TRUE(recibidos("cast").empty());
     // A foe: the skill at the ground under the click, aimed at the foe.
