@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,24 @@ public:
         _rec("mapa_alternar", {});
     }
     void mapa_refrescar_viaje() override { _rec("mapa_refrescar_viaje", {}); }
+    // ---- Keyboard, mouse and touch: windows kept open or shut, each change recorded ----
+    std::set<Ventana> abiertas;
+    bool chat_foco = false;
+    engine::Vector2 mv{0.0f, 0.0f};
+    bool ventana_visible(Ventana v) const override { return abiertas.count(v) > 0; }
+    void ventana_alternar(Ventana v) override {
+        _rec("alternar", nombre(v));
+        if (!abiertas.erase(v)) abiertas.insert(v);
+    }
+    void ventana_ocultar(Ventana v) override {
+        _rec("ocultar", nombre(v));
+        abiertas.erase(v);
+    }
+    void minimapa_alternar_grande() override { _rec("alternar_grande", {}); }
+    void alternar_menu() override { _rec("alternar_menu", {}); }
+    void abrir_chat() override { _rec("abrir_chat", {}); }
+    bool chat_con_foco() const override { return chat_foco; }
+    engine::Vector2 tactil_mv() const override { return mv; }
 
 private:
     void _rec(const char* op, engine::Variant arg) {

@@ -135,6 +135,35 @@ public:
     virtual void mapa_abrir_viaje(bool /*desde_piedra*/) {}
     virtual void mapa_alternar() {}
     virtual void mapa_refrescar_viaje() {}
+
+    // ---- Keyboard, mouse and touch: what the world's input toggles and reads ----
+    // The windows a key, a touch button or Escape opens or closes.
+    enum class Ventana {
+        INVENTARIO,
+        LIBRO,
+        DIALOGO,
+        COMERCIO,
+        GREMIO,
+        TABLON,
+        AMIGOS,
+        LOGROS,
+        MAPA
+    };
+    static constexpr const char* NOMBRES_VENTANA[] = {
+        "inventario", "libro",  "dialogo", "comercio",   "gremio",
+        "tablon",     "amigos", "logros",  "mapa_mundo",
+    };
+    static const char* nombre(Ventana v) { return NOMBRES_VENTANA[int(v)]; }
+    virtual bool ventana_visible(Ventana) const { return false; }
+    virtual void ventana_alternar(Ventana) {}
+    virtual void ventana_ocultar(Ventana) {}
+    virtual void minimapa_alternar_grande() {}
+    virtual void alternar_menu() {}
+    virtual void abrir_chat() {}
+    // The chat line has the keyboard: window keys are letters of a message then.
+    virtual bool chat_con_foco() const { return false; }
+    // The touch joystick's vector (`mv` of the touch controls), zero when not touched.
+    virtual engine::Vector2 tactil_mv() const { return {0.0f, 0.0f}; }
 };
 
 }  // namespace tolvane

@@ -30,6 +30,7 @@
 #include "engine/core/math.h"
 #include "engine/core/rng.h"
 #include "engine/core/variant.h"
+#include "engine/input/input_event.h"
 #include "engine/scene/completion.h"
 #include "engine/scene/flow.h"
 #include "world/actors/entidad.h"
@@ -266,10 +267,6 @@ public:
     void _on_piedras(bool abrir);
     void _on_item_usado(std::string base);
     void _on_cambio_ritmo(double mult, int64_t pilas, double raiz);
-    void _on_boton_menu(std::string id);
-    void _on_tactil_boton(std::string id, bool pulsado);
-    void _on_toque(engine::Vector2 punto);
-    void _on_zoom(double factor);
     void _cerrar_ventanas_lejos();
     void _opciones_desarrollo();
 
@@ -428,6 +425,50 @@ private:
     void _abrir_herrero(const engine::Dictionary& d);
     // A text from the server or a player, made safe to put into markup.
     static std::string _llano(const std::string& s);
+
+    // ---- Keyboard, mouse and touch input (world_mandos.cpp) ----
+public:
+    // Points are window pixels unless named otherwise; touch controls report interface units.
+    static constexpr double RADIO_LEJOS_TACTIL = 12.0;  // the touch attack's reach
+    static constexpr double PASO_RUEDA = 2.0;           // metres of camera per wheel notch
+    static constexpr double PASO_SUELO = 0.5;           // the ground march's step
+    static constexpr double LARGO_SUELO = 300.0;
+    static constexpr int MITADES_SUELO = 8;
+    void _unhandled_input(const engine::InputEvent& ev) override;
+    void _clic_izquierdo(engine::Vector2 pantalla, bool shift);
+    void _clic_derecho(engine::Vector2 pantalla);
+    Entidad* _entidad_bajo(engine::Vector2 pantalla) const;
+    Entidad* _jugador_bajo(engine::Vector2 pantalla) const;
+    std::optional<Punto> _suelo_bajo(engine::Vector2 pantalla) const;
+    Entidad* _enemigo_cercano(double radio) const;
+    void _lanzar_auto(const std::string& slot);
+    // Where and at whom a touch cast of the slot aims.
+    std::pair<Punto, Entidad*> _apuntar_auto(const std::string& slot) const;
+    // The desktop menu bar: a touch button pressed.
+    void _on_boton_menu(std::string id);
+    void _on_tactil_boton(std::string id, bool pulsado);
+    // A tap on free screen, in interface units: a left click there.
+    void _on_toque(engine::Vector2 punto);
+    void _on_zoom(double factor);
+    // The lockpick window while it is open; clicks on the world wait for it.
+    engine::Weak<engine::Node> _ganzua;
+
+private:
+    // The window in pixels and interface units to pixels.
+    engine::Vector2 _ventana() const;
+    double _escala_interfaz() const;
+    // Where a world point lands in the window; nullopt behind the camera.
+    std::optional<engine::Vector2> _a_pantalla(engine::Vector3 punto) const;
+    // The nearest aim point strictly within RADIO_PICK of the pixel; `alto` < 0 aims at half
+    // the entity's height, else that far above its feet.
+    Entidad* _bajo(engine::Vector2 pantalla, bool jugadores, double alto) const;
+    void _escape();
+    bool _tecla_ventana(engine::Key tecla);
+    Entidad* _hostil_bajo_raton() const;
+    // The highest ground of `suelo`, kept for the terrain it was found for.
+    double _techo_suelo() const;
+    mutable std::weak_ptr<const Terreno> _techo_de;
+    mutable double _techo = 0.0;
 };
 
 }  // namespace tolvane

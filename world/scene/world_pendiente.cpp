@@ -15,10 +15,6 @@ void World::_on_level_up(const Dictionary&) {}
 void World::_on_loot(const Dictionary&) {}
 void World::_on_item_usado(std::string) {}
 void World::_on_cambio_ritmo(double, int64_t, double) {}
-void World::_on_boton_menu(std::string) {}
-void World::_on_tactil_boton(std::string, bool) {}
-void World::_on_toque(engine::Vector2) {}
-void World::_on_zoom(double) {}
 void World::_cerrar_ventanas_lejos() {}
 
 }  // namespace tolvane
