@@ -15,6 +15,8 @@ const { Jugador, INPUT_HZ } = require('./jugador');
 const { Mundo } = require('./entidades');
 const { Vista } = require('./vista');
 const viaje = require('./viaje');
+const servicios = require('./servicios');
+const social = require('./social');
 
 // Each zone's ground, read once: the walk cells the client predicts on.
 const grounds = new Map();
@@ -30,7 +32,10 @@ function mundoOf(ctx, zona) {
   if (!mundos.has(zona.zone)) {
     const warn = (msg) => (ctx.server.options.print ?? console.log)(`[devserver] warning: ${msg}`);
     const semilla = Object.keys(zone.ZONES).indexOf(zona.zone) + 1;
-    mundos.set(zona.zone, new Mundo(zona, groundOf(ctx, zona), { semilla, warn }));
+    const mundo = new Mundo(zona, groundOf(ctx, zona), { semilla, warn });
+    servicios.poblar(mundo, ctx.server);
+    social.poblar(mundo, ctx.server);
+    mundos.set(zona.zone, mundo);
   }
   return mundos.get(zona.zone);
 }
@@ -79,11 +84,12 @@ function colocar(ctx, zona, pos = null) {
   ctx.jugador = jugador;
   ctx.cercanias = cercanias;
   cercanias.empezar(x, z);
+  servicios.estado(character);
   // The spawn goes out as the zone gives it; an arrival stands on the ground where it lands.
   const donde = pos ? [x, suelo.altura(x, z), z] : zona.spawn;
   ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona, donde));
   // The action bar comes with the bag, as on every later change of either.
-  ctx.send('inventory', { bar, items: [] });
+  ctx.send('inventory', servicios.inventario(ctx));
   ctx.send('waystones', cercanias.registro());
   if (!options.noEntities) {
     const mundo = mundoOf(ctx, zona);
@@ -95,6 +101,8 @@ function colocar(ctx, zona, pos = null) {
     jugador.difundir = (event, data) => mundo.emitir(eid, event, data);
     ctx.alSalir = () => mundo.salir(eid);
   }
+  servicios.alEntrar(ctx, zona);
+  social.alEntrar(ctx);
 }
 
 // Moves the character in the world to [x, z] of another zone: out of the old one (the others see
@@ -405,5 +413,9 @@ const handlers = {
     ctx.cercanias.repasar(jugador.x, jugador.z);
   }),
 };
+
+// The NPC services and social play, each in its own module.
+const campos = { FieldError, text, flag, integer, map, signedIn };
+Object.assign(handlers, servicios.handlers(campos), social.handlers(campos));
 
 module.exports = { handlers, FieldError, USERNAME, PASSWORD_MIN, PASSWORD_MAX };
