@@ -359,7 +359,7 @@ function poblar(mundo, server) {
   if (sw.has('marcado')) {
     for (const { bot } of propios) {
       bot.base.name = MARCADO.nombre(bot.p.quien);
-      if (bot.p.guild) bot.p.guild = MARCADO.etiqueta;
+      bot.p.guild = MARCADO.etiqueta;
       if (bot.p.guilds) bot.p.guilds = [MARCADO.etiqueta, '[b]'];
       bot._campos();
     }
