@@ -24,6 +24,7 @@ const PVP_CADA = 20 * TICK_HZ;
 const MARCADO = Object.freeze({ nombre: (n) => `[color=red]${n}[/i]`, etiqueta: '[/i]',
   charla: '[color=red]¡Hola a todos![/color] [/i]sin cerrar [b]' });
 const CHARLA = 'Buena caza por aquí.';
+const RESPUESTA = 'Ahora no puedo, estoy de caza.';
 const GREMIOS_BOT = Object.freeze({ FORJA: 'Hermandad de la Forja', LOBOS: 'Lobos del bosque' });
 
 // Achievements of this server: id -> the record the client shows.
@@ -498,7 +499,10 @@ function handlers(h) {
           if (t.ctx && oye(t.ctx)) t.ctx.send('chat', line);
           ctx.send('chat', { ...line, to: t.ctx ? t.ctx.character.name : t.bot.base.name });
           // A bot answers every whisper.
-          if (t.bot) ctx.send('chat', { channel, from: t.bot.base.name, text: 'Ahora no puedo, estoy de caza.' });
+          if (t.bot) {
+            const marcado = (ctx.server.options.bots ?? []).includes('marcado');
+            ctx.send('chat', { channel, from: t.bot.base.name, text: marcado ? MARCADO.charla : RESPUESTA });
+          }
           return;
         }
         default:
