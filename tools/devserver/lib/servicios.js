@@ -284,7 +284,7 @@ function dialogo(ctx, e) {
     case 'piedra':
       return { id: e.id, waystone: ctx.cercanias.registro() };
     default:
-      return { ...base, text: '' };
+      return base;
   }
 }
 

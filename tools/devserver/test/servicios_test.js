@@ -207,3 +207,26 @@ test('gathering starts, ends with the goods and a notice, and the node then rest
   assert.deepEqual(got.at(-1).data.args, { objeto: 'Chatarra oxidada' });
   assert.deepEqual((await w.ask('gather', { id: nodo.id }, 'item_fail')).data, { action: 'gather', reason: 'cooldown' });
 });
+
+test('wrong kinds and missing keys in every service and social request never break the server', async (t) => {
+  const w = await inWorld(t, 'ciudad');
+  const { handlers } = require('../lib/handlers');
+  const events = ['npc_talk', 'quest_accept', 'quest_turnin', 'buy', 'sell', 'equip', 'unequip', 'bank_deposit',
+    'bank_withdraw', 'smith_refine', 'smith_upgrade', 'smith_salvage', 'smith_passive', 'gather', 'chat',
+    'party_invite', 'party_respond', 'party_leave', 'trade_request', 'trade_respond', 'trade_offer', 'trade_ready',
+    'trade_confirm', 'trade_cancel', 'guild_info', 'guild_create', 'guild_invite', 'guild_respond', 'guild_leave',
+    'friends_get', 'friend_add', 'friend_respond', 'friend_remove', 'ignore_add', 'ignore_remove', 'pvp_set',
+    'achievements_get', 'title_set'];
+  assert.ok(events.every((e) => Object.hasOwn(handlers, e)));
+  const payloads = [{}, { id: 'x', npc: 1.5, name: 7, items: 5, text: [], on: 'si', slot: 3, tier: -1, rolls: 1e9 },
+    { id: -1, npc: 0, name: '', items: ['a', null], gold: -5, channel: 'nada', to: '', key: 'zz', accept: true }];
+  for (const event of events) for (const data of payloads) w.client.send(event, data);
+  w.client.send('heartbeat', {});
+  // The server still answers after them all (char_list comes only from leaving), and nothing it
+  // sent was a failure of its own.
+  w.client.send('char_leave', {});
+  const got = await until(w.client, (m) => m.event === 'char_list');
+  const errores = got.filter((m) => m.event === 'error').map((m) => m.data.reason);
+  assert.ok(errores.every((r) => r === 'bad_field'), errores.join());
+  assert.ok(!w.server.lines.some((l) => /failed/.test(l)), w.server.lines.join('\n'));
+});
