@@ -247,7 +247,7 @@ function gremioDeBot(server, bot) {
 function entrarEnGremio(ctx, g, rank = 'miembro') {
   const c = ctx.character;
   g.miembros.push({ name: c.name, class: c.class, level: c.level, rank,
-    online: () => ctx.server.inWorld.get(c.id) === ctx });
+    online: () => ctx.server.inWorld.has(c.id) });
   ctx.gremio = g;
   ctx.anotar(`guild: ${c.name} joins [${g.tag}]`);
   avisarGremio(ctx.server, g);
@@ -346,7 +346,9 @@ function conseguir(ctx, id) {
 
 // ---- PvP
 
+// A bot's flag lives in its description too, which its look is rebuilt from on every weapon change.
 function ponerPvp(mundo, e, on) {
+  e.p.pvp = on;
   e.base.campos.pvp = on;
   mundo.emitir(e.id, 'pvp', { id: e.id, on });
 }
@@ -394,6 +396,8 @@ function alEntrar(ctx) {
     ctx.enMundoSocial = true;
     ctx.alDejarMundo = () => salir(ctx);
     avisarPresencia(ctx, true);
+    const nombre = ctx.character.name;
+    ctx.gremio = [...social(ctx.server).gremios.values()].find((g) => g.miembros.some((m) => m.name === nombre)) ?? null;
     if (ctx.gremio) avisarGremio(ctx.server, ctx.gremio);
   }
   const mundo = ctx.vista?.mundo;
@@ -431,7 +435,7 @@ function alEntrar(ctx) {
   }
 }
 
-// Out of the world: out of the party and the trade, and the friends hear it.
+// Out of the world: out of the party and the trade (not the guild), and the friends hear it.
 function salir(ctx) {
   ctx.enMundoSocial = false;
   if (ctx.comercio) {
@@ -445,12 +449,8 @@ function salir(ctx) {
     for (const l of t.lados) if (l.bot) l.bot.comercio = null;
   }
   if (ctx.grupo) dejarGrupo({ ctx });
-  if (ctx.gremio) {
-    const g = ctx.gremio;
-    ctx.gremio = null;
-    g.miembros = g.miembros.filter((m) => m.name !== ctx.character?.name);
-    if (g.miembros.length === 0) social(ctx.server).gremios.delete(g.tag);
-  }
+  // The guild keeps its members; the next entry finds it again.
+  ctx.gremio = null;
   if (ctx.character) avisarPresencia(ctx, false);
 }
 

@@ -151,6 +151,12 @@ test('a guild is founded with its tag, refused with the reasons, and joined by i
   assert.deepEqual(joined.members.map((m) => [m.name, m.rank, m.online]), [['Aina', 'lider', true], ['Bruno', 'miembro', true]]);
   b.client.send('guild_create', { name: 'Otro', tag: 'OTR' });
   assert.equal((await reply(b.client, 'social_fail')).data.reason, 'already_in_guild');
+  // Out of the world and back, still a member.
+  b.client.send('char_leave', {});
+  await reply(b.client, 'char_list');
+  b.client.send('char_enter', { id: b.id });
+  const again = (await reply(b.client, 'guild')).data;
+  assert.deepEqual([again.tag, again.rank], ['ALB', 'miembro']);
 });
 
 test('PvP flags reach the player and those who see it', async (t) => {
@@ -208,4 +214,29 @@ test('--bots takes only known behaviours', () => {
     const r = parseArgs(argv);
     assert.deepEqual([r.options.bots, r.warnings.length], [bots, warnings], argv.join(' '));
   }
+});
+
+test('--bots charla and pvp: on world ticks, a zone line every 10 s and a PvP flip every 20 s', () => {
+  const { Mundo } = require('../lib/entidades');
+  const { Terreno } = require('../lib/terreno');
+  const zone = require('../lib/zone');
+  const social = require('../lib/social');
+  const mundo = new Mundo(zone.BOSQUE, Terreno.cargar(zone.BOSQUE.terrain, zone.BOSQUE.size), { semilla: 2 });
+  const lines = [];
+  const ctx = { vista: { mundo }, send: (event, data) => lines.push([event, data]) };
+  const server = { options: { bots: ['charla', 'pvp', 'marcado'] }, inWorld: new Map([[1, ctx]]), mundos: new Map() };
+  social.poblar(mundo, server);
+  const flips = [];
+  for (let n = 0; n < 40 * 60; n++) {
+    mundo.tick();
+    for (const [, event, data] of mundo.tomarEventos()) if (event === 'pvp') flips.push([mundo.ticks, data.on]);
+  }
+  assert.equal(lines.length, 4);
+  for (const [event, data] of lines) {
+    assert.equal(event, 'chat');
+    assert.deepEqual([data.channel, data.text], ['zone', social.MARCADO.charla]);
+    assert.match(data.from, /^\[color=red\].+\[\/i\]$/);
+  }
+  // Alda, the first of the field's players, starts with PvP on.
+  assert.deepEqual(flips, [[1200, false], [2400, true]]);
 });
