@@ -280,7 +280,7 @@ function dialogo(ctx, e) {
       return { id: e.id, bank: registroBanco(b, e.id) };
     case 'tablon':
       return { id: e.id, board: { size: 5, max_level: 30, random: ['cripta'], dungeons: clon(objetos.MAZMORRAS),
-        group: ctx.grupo?.miembros.length ?? 1, leader: !ctx.grupo || ctx.grupo.lider === ctx } };
+        group: ctx.grupo?.miembros.length ?? 1, leader: !ctx.grupo || ctx.grupo.lider.ctx === ctx } };
     case 'piedra':
       return { id: e.id, waystone: ctx.cercanias.registro() };
     default:
@@ -517,6 +517,16 @@ function handlers(h) {
       guardar(ctx);
       ctx.send('smith_result', { action: 'passive', smith: herreria(b, herrero.id), level_up: 0 });
     }),
+
+    // The board lists dungeons this server does not have: signing up is refused at the board
+    // ("none"), and there is never a queue to leave.
+    lfg_join: enMundo((ctx) => {
+      if (!servicioCerca(ctx, 'tablon')) return fallo(ctx, 'lfg', 'range');
+      if (ctx.grupo && ctx.grupo.lider.ctx !== ctx) return fallo(ctx, 'lfg', 'not_leader');
+      fallo(ctx, 'lfg', 'none');
+    }),
+
+    lfg_leave: enMundo((ctx) => fallo(ctx, 'lfg', 'not_queued')),
 
     // Gathering a node takes a few seconds of world time; walking away ends it with nothing, and a
     // gathered node rests a while ("cooldown"). A second start replaces the first.

@@ -133,9 +133,12 @@ test('refusals of the services name their action and reason', async (t) => {
     ['bank_deposit', { id: itemOf(inv, 'pocion_vida').id }, lejos, 'need_banker'],
     ['quest_accept', { npc: 0, id: 'nada' }, () => w.junto(w.npc('misiones')), 'not_available'],
     ['gather', { id: 0 }, null, 'gone'],
+    ['lfg_join', { dungeons: ['cripta'], random: false, mode: 'normal' }, lejos, 'range'],
+    ['lfg_join', { dungeons: ['cripta'], random: false, mode: 'normal' }, () => w.junto(w.npc('tablon')), 'none'],
+    ['lfg_leave', {}, null, 'not_queued'],
   ];
   const actions = { smith_refine: 'smith', smith_upgrade: 'smith', smith_passive: 'smith', bank_deposit: 'bank',
-    quest_accept: 'quest' };
+    quest_accept: 'quest', lfg_join: 'lfg', lfg_leave: 'lfg' };
   for (const [event, data, antes, reason] of cases) {
     antes?.();
     const m = await w.ask(event, data, 'item_fail', 'inventory');
@@ -216,7 +219,7 @@ test('wrong kinds and missing keys in every service and social request never bre
     'party_invite', 'party_respond', 'party_leave', 'trade_request', 'trade_respond', 'trade_offer', 'trade_ready',
     'trade_confirm', 'trade_cancel', 'guild_info', 'guild_create', 'guild_invite', 'guild_respond', 'guild_leave',
     'friends_get', 'friend_add', 'friend_respond', 'friend_remove', 'ignore_add', 'ignore_remove', 'pvp_set',
-    'achievements_get', 'title_set'];
+    'achievements_get', 'title_set', 'lfg_join', 'lfg_leave'];
   assert.ok(events.every((e) => Object.hasOwn(handlers, e)));
   const payloads = [{}, { id: 'x', npc: 1.5, name: 7, items: 5, text: [], on: 'si', slot: 3, tier: -1, rolls: 1e9 },
     { id: -1, npc: 0, name: '', items: ['a', null], gold: -5, channel: 'nada', to: '', key: 'zz', accept: true }];
