@@ -388,7 +388,7 @@ function poblar(mundo, server) {
 }
 
 // After a character is placed in a zone: presence on its first placement, the achievements'
-// hook, and what the bot switches make the zone's first bot ask of it.
+// hook, and what the bot switches make the zone's first bot ask of it (unless it already has it).
 function alEntrar(ctx) {
   ctx.logro = (id) => conseguir(ctx, id);
   ctx.invitaciones ??= { party: null, trade: null, guild: null, amistad: new Map() };
@@ -399,6 +399,9 @@ function alEntrar(ctx) {
     const nombre = ctx.character.name;
     ctx.gremio = [...social(ctx.server).gremios.values()].find((g) => g.miembros.some((m) => m.name === nombre)) ?? null;
     if (ctx.gremio) avisarGremio(ctx.server, ctx.gremio);
+  } else if (ctx.grupo) {
+    // A zone change: the party frames show where the member is now.
+    avisarGrupo(ctx.grupo);
   }
   const mundo = ctx.vista?.mundo;
   const sw = new Set(ctx.server.options.bots ?? []);
@@ -410,24 +413,28 @@ function alEntrar(ctx) {
   });
   if (sw.has('invitar')) {
     cuando(CUANDO.invitar, (b) => {
+      if (ctx.grupo) return;
       ctx.invitaciones.party = b;
       ctx.send('party_invite', { from: b.bot.base.name });
     });
   }
   if (sw.has('comerciar')) {
     cuando(CUANDO.comerciar, (b) => {
+      if (ctx.comercio) return;
       ctx.invitaciones.trade = b;
       ctx.send('trade_request', { from: b.bot.base.name });
     });
   }
   if (sw.has('amistad')) {
     cuando(CUANDO.amistad, (b) => {
+      if (listas(ctx.character).amigos.some((n) => fold(n) === fold(b.bot.base.name))) return;
       ctx.invitaciones.amistad.set(fold(b.bot.base.name), b);
       ctx.send('friend_request', { from: b.bot.base.name });
     });
   }
   if (sw.has('gremio')) {
     cuando(CUANDO.gremio, (b) => {
+      if (ctx.gremio) return;
       const g = gremioDeBot(ctx.server, b.bot);
       ctx.invitaciones.guild = { gremio: g };
       ctx.send('guild_invite', { from: b.bot.base.name, tag: g.tag, name: g.name });
