@@ -101,7 +101,8 @@ const MISIONES = Object.freeze([
 // The group board's dungeons.
 const MAZMORRAS = Object.freeze([
   { id: 'cripta', name: 'Cripta olvidada', levels: '5-12', zone: 'Bosque de Tolvane', why: '', veteran_why: 'veteran' },
-  { id: 'forja', name: 'Forja profunda', levels: '12-20', zone: 'Campos de Brezo', why: 'level', veteran_why: 'veteran' },
+  { id: 'forja', name: 'Forja profunda', levels: '12-20', zone: 'Campos de Brezo', why: 'level',
+    veteran_why: 'veteran' },
 ]);
 
 module.exports = {

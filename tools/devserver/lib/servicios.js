@@ -327,9 +327,8 @@ function handlers(h) {
       }
       if (b.misiones[id].estado !== 'lista') return fallo(ctx, 'quest', 'not_ready');
       const r = m.recompensa;
-      if (r.rareza !== undefined && !anadir(b, { base: 'anillo_cobre', rareza: r.rareza, nivel: 5, stats: { critico: 2 } })) {
-        return fallo(ctx, 'quest', 'full');
-      }
+      const premio = { base: 'anillo_cobre', rareza: r.rareza, nivel: 5, stats: { critico: 2 } };
+      if (r.rareza !== undefined && !anadir(b, premio)) return fallo(ctx, 'quest', 'full');
       delete b.misiones[id];
       if (!b.hechas.includes(id)) b.hechas.push(id);
       ctx.character.gold += r.oro ?? 0;

@@ -212,7 +212,8 @@ function registroGremio(g, yo) {
   const members = g.miembros.map((m) => ({ name: m.name, class: m.class, level: m.level, online: m.online(),
     rank: m.rank }));
   const propio = g.miembros.find((m) => m.name === yo.character.name);
-  return { name: g.name, tag: g.tag, rank: propio?.rank ?? '', leader: g.miembros.find((m) => m.rank === 'lider')?.name ?? '',
+  const lider = g.miembros.find((m) => m.rank === 'lider');
+  return { name: g.name, tag: g.tag, rank: propio?.rank ?? '', leader: lider?.name ?? '',
     created: g.created, max: 50, motd: g.motd, members, log: [] };
 }
 
@@ -239,7 +240,8 @@ function gremioDeBot(server, bot) {
   const gremios = social(server).gremios;
   if (!gremios.has(tag)) {
     gremios.set(tag, { name: GREMIOS_BOT[tag] ?? `Gremio ${tag}`, tag, created: 1767225600, motd: '',
-      miembros: [{ name: bot.base.name, class: bot.p.class, level: bot.base.level, rank: 'lider', online: () => true }] });
+      miembros: [{ name: bot.base.name, class: bot.p.class, level: bot.base.level, rank: 'lider',
+        online: () => true }] });
   }
   return gremios.get(tag);
 }
@@ -280,7 +282,8 @@ function fichaAmigo(server, name) {
     return { name: c.name, class: c.class, level: c.level, online: true, zone: t.ctx.jugador?.zona.name ?? '' };
   }
   if (t?.bot) {
-    return { name: t.bot.base.name, class: t.bot.p.class, level: t.bot.base.level, online: true, zone: t.mundo.zona.name };
+    const e = t.bot;
+    return { name: e.base.name, class: e.p.class, level: e.base.level, online: true, zone: t.mundo.zona.name };
   }
   const c = server.store.characterByName(name);
   return { name, class: c?.class ?? '', level: c?.level ?? 1, online: false, zone: '' };
@@ -397,7 +400,8 @@ function alEntrar(ctx) {
     ctx.alDejarMundo = () => salir(ctx);
     avisarPresencia(ctx, true);
     const nombre = ctx.character.name;
-    ctx.gremio = [...social(ctx.server).gremios.values()].find((g) => g.miembros.some((m) => m.name === nombre)) ?? null;
+    const gremios = [...social(ctx.server).gremios.values()];
+    ctx.gremio = gremios.find((g) => g.miembros.some((m) => m.name === nombre)) ?? null;
     if (ctx.gremio) avisarGremio(ctx.server, ctx.gremio);
   } else if (ctx.grupo) {
     // A zone change: the party frames show where the member is now.

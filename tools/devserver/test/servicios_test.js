@@ -86,7 +86,8 @@ test('a quest accepted is tracked with the giver marked; kills feed it; handing 
   const quests = got.find((m) => m.event === 'quests').data;
   assert.deepEqual(quests.active.map((q) => [q.id, q.progreso, q.estado, q.objetivo.tipo, q.objetivo.n]),
     [['limpieza', 0, 'activa', 'matar', 3]]);
-  assert.deepEqual(got.at(-1).data, { level: 'quest', tpl: 'Nueva misión: {nombre}', args: { nombre: 'Limpieza del bosque' } });
+  assert.deepEqual(got.at(-1).data,
+    { level: 'quest', tpl: 'Nueva misión: {nombre}', args: { nombre: 'Limpieza del bosque' } });
   assert.deepEqual((await w.ask('quest_accept', { npc: giver.id, id: 'limpieza' }, 'item_fail')).data,
     { action: 'quest', reason: 'not_available' });
   assert.deepEqual((await w.ask('quest_turnin', { npc: giver.id, id: 'limpieza' }, 'item_fail')).data,
@@ -111,7 +112,8 @@ test('a quest accepted is tracked with the giver marked; kills feed it; handing 
   assert.deepEqual(events, ['inventory', 'quests', 'notice', 'achievement']);
   assert.equal(w.ctx.character.gold, oro + 40);
   assert.deepEqual(done.find((m) => m.event === 'quests').data.active, []);
-  assert.deepEqual(done.at(-1).data, { name: 'Primeros pasos', text: 'Entrega tu primera misión.', title: 'Aventurero' });
+  assert.deepEqual(done.at(-1).data,
+    { name: 'Primeros pasos', text: 'Entrega tu primera misión.', title: 'Aventurero' });
 });
 
 test('refusals of the services name their action and reason', async (t) => {
@@ -208,7 +210,8 @@ test('gathering starts, ends with the goods and a notice, and the node then rest
   assert.deepEqual([end.state, end.node], ['done', nodo.id]);
   assert.equal(itemOf(got.find((m) => m.event === 'inventory').data, 'chatarra_oxidada').n, 2);
   assert.deepEqual(got.at(-1).data.args, { objeto: 'Chatarra oxidada' });
-  assert.deepEqual((await w.ask('gather', { id: nodo.id }, 'item_fail')).data, { action: 'gather', reason: 'cooldown' });
+  const again = await w.ask('gather', { id: nodo.id }, 'item_fail');
+  assert.deepEqual(again.data, { action: 'gather', reason: 'cooldown' });
 });
 
 test('wrong kinds and missing keys in every service and social request never break the server', async (t) => {

@@ -49,7 +49,8 @@ test('chat is relayed by channel; a whisper reaches one player and comes back wi
 
   a.client.send('chat', { channel: 'whisper', to: 'bruno', text: 'psst' });
   assert.deepEqual((await reply(b.client, 'chat')).data, { channel: 'whisper', from: 'Aina', text: 'psst' });
-  assert.deepEqual((await reply(a.client, 'chat')).data, { channel: 'whisper', from: 'Aina', text: 'psst', to: 'Bruno' });
+  assert.deepEqual((await reply(a.client, 'chat')).data,
+    { channel: 'whisper', from: 'Aina', text: 'psst', to: 'Bruno' });
 
   const refusals = [
     [{ channel: 'whisper', to: 'Nadie', text: 'eh' }, { action: 'whisper', reason: 'offline', name: 'Nadie' }],
@@ -137,7 +138,8 @@ test('friends: a request, the record on both sides, an achievement, and presence
 
 test('a guild is founded with its tag, refused with the reasons, and joined by invitation', async (t) => {
   const { a, b } = await pair(t);
-  for (const [data, reason] of [[{ name: 'Los del Alba', tag: 'A' }, 'bad_tag'], [{ name: 'X', tag: 'ALB' }, 'bad_name']]) {
+  const malos = [[{ name: 'Los del Alba', tag: 'A' }, 'bad_tag'], [{ name: 'X', tag: 'ALB' }, 'bad_name']];
+  for (const [data, reason] of malos) {
     a.client.send('guild_create', data);
     assert.equal((await reply(a.client, 'social_fail')).data.reason, reason);
   }
@@ -148,7 +150,8 @@ test('a guild is founded with its tag, refused with the reasons, and joined by i
   assert.deepEqual((await reply(b.client, 'guild_invite')).data, { from: 'Aina', tag: 'ALB', name: 'Los del Alba' });
   b.client.send('guild_respond', { accept: true });
   const joined = (await reply(b.client, 'guild')).data;
-  assert.deepEqual(joined.members.map((m) => [m.name, m.rank, m.online]), [['Aina', 'lider', true], ['Bruno', 'miembro', true]]);
+  assert.deepEqual(joined.members.map((m) => [m.name, m.rank, m.online]),
+    [['Aina', 'lider', true], ['Bruno', 'miembro', true]]);
   b.client.send('guild_create', { name: 'Otro', tag: 'OTR' });
   assert.equal((await reply(b.client, 'social_fail')).data.reason, 'already_in_guild');
   // Out of the world and back, still a member.
