@@ -18,8 +18,12 @@
 #include "engine/scene/scene_registry.h"
 #include "screens/arranque.h"
 #include "screens/carga.h"
+#include "screens/fondo.h"
 #include "screens/login.h"
 #include "screens/personajes.h"
+#include "world/scene/hud_provisional.h"
+#include "world/scene/presentacion.h"
+#include "world/scene/world.h"
 
 namespace tolvane {
 
@@ -37,13 +41,14 @@ struct Servicio {
     bool reinicia;
 };
 
-// The one list of services, in their order of start. Fondo follows Carga once it is built.
+// The one list of services, in their order of start.
 const Servicio SERVICIOS[] = {
     {"GameConfig", crear<GameConfig>, true}, {"I18n", crear<I18n>, false},
     {"Protocol", crear<Protocol>, true},     {"MsgPack", crear<MsgPack>, true},
     {"GameClient", crear<GameClient>, true}, {"Session", crear<Session>, true},
     {"Estilo", crear<Estilo>, false},        {"Sonido", crear<Sonido>, false},
     {"Teclado", crear<Teclado>, false},      {"Carga", crear<Carga>, false},
+    {"Fondo", crear<Fondo>, false},
 };
 
 }  // namespace
@@ -73,6 +78,10 @@ void abrir_primera_escena(engine::SceneTree& tree) {
     Arranque::registrar(Login::ESCENA);
     Login::registrar();
     Personajes::registrar();
+    World::registrar();
+    // The interface's stand-in and the presentation's base until the real ones exist.
+    World::fabrica_hud = [] { return std::make_unique<HudProvisional>(); };
+    World::fabrica_presentacion = [](World& w) { return std::make_unique<Presentacion>(w); };
     // Development and tests: --conectar opens the connection at once and shows no screen, so the
     // connection can be tried on its own.
     if (!GameConfig::get()->arg("conectar").empty()) {

@@ -26,6 +26,7 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "screens/captura.h"
+#include "screens/fondo.h"
 #include "screens/login_clave.h"
 
 namespace tolvane {
@@ -70,6 +71,11 @@ void Login::_enter_tree() {
         _construir();
         _opciones();
     }
+    // The live forest behind the form, without a figure.
+    if (Fondo* fondo = Fondo::get()) {
+        fondo->mostrar();
+        fondo->personaje("");
+    }
     if (Sonido* sonido = Sonido::get()) sonido->musica(MUSICA);
     GameClient* client = GameClient::get();
     if (!client) return;
@@ -107,6 +113,8 @@ void Login::_construir() {
     // A short window (a phone held sideways, a large interface scale) scrolls the form.
     auto* desplazar = add_child<engine::ScrollContainer>();
     desplazar->set_anchors_and_offsets_preset(PRESET_FULL_RECT);
+    // It ends above the version footer, which never covers a scrolled form.
+    desplazar->set_offset(SIDE_BOTTOM, -ESQUINA_PIE_Y);
     desplazar->set_horizontal_scroll_mode(engine::ScrollContainer::SCROLL_MODE_DISABLED);
     auto* centro = desplazar->add_child<engine::CenterContainer>();
     centro->set_h_size_flags(SIZE_EXPAND_FILL);
@@ -236,7 +244,13 @@ void Login::_bienvenida() {
     const std::string usuario = config ? config->arg("user") : "";
     if (!usuario.empty()) {
         _usuario->set_text(usuario);
-        _clave->set_text(LoginClave::leer());
+        const std::string clave = LoginClave::leer();
+        // Sent all the same, so the server's refusal shows; the log says what is missing.
+        if (clave.empty())
+            engine::log_warning(engine::vformat(
+                "[Login] --user=%s sin clave de desarrollo: ni %s ni %s la dan; se envía vacía.",
+                engine::escape_controls(usuario), LoginClave::VARIABLE, LoginClave::ARCHIVO));
+        _clave->set_text(clave);
         enviar();
         return;
     }

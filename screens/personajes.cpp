@@ -1,5 +1,6 @@
 #include "screens/personajes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "engine/scene/scene_tree.h"
 #include "screens/captura.h"
 #include "screens/carga.h"
+#include "screens/fondo.h"
 
 namespace tolvane {
 
@@ -59,6 +61,17 @@ bool mismo_nombre(const std::string& a, const std::string& b) {
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// A name from the server as shown: one longer than any the game gives is cut, on a character
+// boundary, so it cannot push the columns off the screen.
+std::string acortar(const std::string& nombre) {
+    size_t letras = 0;
+    for (size_t i = 0; i < nombre.size(); ++i) {
+        if ((static_cast<unsigned char>(nombre[i]) & 0xC0) == 0x80) continue;
+        if (++letras > size_t(Personajes::MAX_MOSTRADO)) return nombre.substr(0, i) + "…";
+    }
+    return nombre;
 }
 
 std::string linea_nivel(const Dictionary& pj) {
@@ -98,6 +111,7 @@ void Personajes::_enter_tree() {
         _construir();
         _opciones();
     }
+    if (Fondo* fondo = Fondo::get()) fondo->mostrar();
     if (Sonido* sonido = Sonido::get()) sonido->musica(MUSICA);
     if (Session* s = sesion()) {
         s->personajes_cambiados.connect(this, [this] { _refrescar(); });
@@ -187,11 +201,14 @@ void Personajes::_construir() {
         return std::pair<engine::Control*, engine::VBoxContainer*>{p, c};
     };
 
-    // Left column: the list view's panel, or the create view's class grid.
+    // Left column: the list view's panel, or the create view's class grid. On touch screens the
+    // columns share the width, so the cards' lines and the class cards' role lines fit.
     auto* izquierda = columnas->add_child<engine::VBoxContainer>();
     izquierda->set_mouse_filter(MOUSE_FILTER_IGNORE);
+    if (_movil) izquierda->set_h_size_flags(SIZE_EXPAND_FILL);
     auto [lista, col_lista] = panel(izquierda);
     _lista = lista;
+    _lista->set_custom_minimum_size({m.ancho_lista, 0.0f});
     _lista->set_v_size_flags(SIZE_EXPAND_FILL);
     auto* rotulo = col_lista->add_child<engine::Label>(t(TXT_TUS));
     rotulo->add_theme_color_override("font_color", Estilo::ORO);
@@ -224,16 +241,20 @@ void Personajes::_construir() {
     _vista->set_custom_minimum_size({LADO_VISTA, LADO_VISTA});
     _vista->set_v_size_flags(SIZE_EXPAND_FILL);
     _vista->dragged.connect(this, [this](engine::Vector2 d) {
-        if (std::isfinite(d.x)) _giro += d.x;
+        if (!std::isfinite(d.x)) return;
+        _giro += d.x;
+        if (Fondo* fondo = Fondo::get()) fondo->girar(d.x);
     });
     _nombre = medio->add_child<engine::Label>();
     _nombre->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
+    _nombre->set_clip_text(true);  // the column's width, whatever the name
     _nombre->add_theme_font_size_override("font_size", _movil ? 36 : 28);
     _nombre->add_theme_color_override("font_color", Estilo::PERGAMINO);
     if (estilo && estilo->fuente_titulo)
         _nombre->add_theme_font_override("font", estilo->fuente_titulo);
     _sub = medio->add_child<engine::Label>();
     _sub->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
+    _sub->set_clip_text(true);
 
     // On touch screens the gender row and the name field share a row, so the preview keeps its
     // least size in a short window.
@@ -243,6 +264,7 @@ void Personajes::_construir() {
     fila_crear->add_theme_constant_override("separation", 8);
     auto* generos = fila_crear->add_child<engine::HBoxContainer>();
     generos->set_alignment(engine::BoxContainer::ALIGNMENT_CENTER);
+    generos->set_h_size_flags(SIZE_EXPAND_FILL);
     _fila_generos = generos;
     auto grupo = engine::ButtonGroup::create();
     for (int g = 0; g < 2; ++g) {
@@ -255,12 +277,18 @@ void Personajes::_construir() {
     }
     _btn_generos[0]->set_pressed_no_signal(true);
 
-    _campo = fila_crear->add_child<engine::LineEdit>();
-    _campo->set_h_size_flags(SIZE_EXPAND_FILL);
-    _campo->set_placeholder(t(TXT_NOMBRE));
-    _campo->set_max_length(MAX_NOMBRE);
-    _campo->set_custom_minimum_size({0.0f, alto_boton});
-    _campo->text_submitted.connect(this, [this](const std::string&) { crear_personaje(); });
+    // The name field: under the gender row on a desktop; on touch screens, where that row has
+    // no room for its placeholder, at the foot of the right column (made below).
+    auto campo = [&](engine::Control* padre) {
+        _campo = padre->add_child<engine::LineEdit>();
+        _campo->set_h_size_flags(SIZE_EXPAND_FILL);
+        _campo->set_placeholder(t(TXT_NOMBRE));
+        _campo->set_max_length(MAX_NOMBRE);
+        _campo->set_custom_minimum_size({0.0f, alto_boton});
+        if (m.fuente_linea > 0) _campo->add_theme_font_size_override("font_size", m.fuente_linea);
+        _campo->text_submitted.connect(this, [this](const std::string&) { crear_personaje(); });
+    };
+    if (!_movil) campo(fila_crear);
     _btn_crear = medio->add_child<engine::Button>(t(TXT_CREAR));
     _btn_crear->set_custom_minimum_size({0.0f, m.alto_crear});
     if (estilo) estilo->principal(_btn_crear);
@@ -283,6 +311,7 @@ void Personajes::_construir() {
     // Right column: the chosen class's description.
     auto [derecha, col_derecha] = panel(columnas);
     _derecha = derecha;
+    if (_movil) _derecha->set_h_size_flags(SIZE_EXPAND_FILL);
     _clase_nombre = col_derecha->add_child<engine::Label>();
     _clase_nombre->add_theme_font_size_override("font_size", _movil ? 30 : 24);
     if (estilo && estilo->fuente_titulo)
@@ -293,6 +322,11 @@ void Personajes::_construir() {
     _clase_texto = col_derecha->add_child<engine::Label>();
     _clase_texto->set_autowrap_mode(engine::AUTOWRAP_WORD);
     _clase_texto->set_custom_minimum_size({ancho_lado - 40.0f, 0.0f});
+    if (_movil) {
+        col_derecha->add_child<engine::Control>()->set_v_size_flags(SIZE_EXPAND_FILL);
+        campo(col_derecha);
+        _campo->set_h_size_flags(SIZE_FILL);
+    }
 
     _crear_activo = true;  // so that the first switch shows the list view
     mostrar_crear(false);
@@ -300,6 +334,30 @@ void Personajes::_construir() {
 
 void Personajes::_opciones() {
     captura::programar(*this, SHOT_DELAY, "Personajes");
+}
+
+std::vector<Dictionary> Personajes::_validos() const {
+    std::vector<Dictionary> out;
+    Session* s = sesion();
+    if (!s) return out;
+    size_t malos = 0;
+    for (const auto& v : s->personajes()) {
+        const Dictionary pj = record::map(v);
+        const int64_t id = record::integer(pj, "id");
+        const bool repetido = std::any_of(out.begin(), out.end(), [&](const Dictionary& o) {
+            return record::integer(o, "id") == id;
+        });
+        if (id == 0 || repetido)
+            ++malos;
+        else
+            out.push_back(pj);
+    }
+    if (malos > 0)
+        engine::log_warning(engine::vformat(
+            "[Personajes] Entradas de la lista de personajes sin un id propio: %d; no se "
+            "muestran.",
+            int64_t(malos)));
+    return out;
 }
 
 Dictionary Personajes::_personaje(int64_t id) const {
@@ -319,7 +377,8 @@ void Personajes::_refrescar() {
     if (!_creando.empty())
         for (const auto& v : lista) {
             Dictionary pj = record::map(v);
-            if (!mismo_nombre(record::text(pj, "name"), _creando)) continue;
+            if (record::integer(pj, "id") == 0 || !mismo_nombre(record::text(pj, "name"), _creando))
+                continue;
             _creando.clear();
             _btn_crear->set_disabled(false);
             _seleccionado = record::integer(pj, "id");
@@ -328,19 +387,18 @@ void Personajes::_refrescar() {
         }
 
     _tarjetas_personajes();
-    if (_personaje(_seleccionado).empty())
-        _seleccionado = lista.empty() ? 0 : record::integer(record::map(lista[0]), "id");
+    if (_personaje(_seleccionado).empty()) _seleccionado = _ids.empty() ? 0 : _ids.front();
 
     const int64_t maximo = s->max_personajes();
-    const bool lleno = int64_t(lista.size()) >= maximo;
+    const bool lleno = int64_t(_ids.size()) >= maximo;
     _btn_nuevo->set_disabled(lleno);
     _btn_nuevo->set_text(lleno ? engine::vformat(t(TXT_MAXIMO), int(maximo)) : t(TXT_NUEVO));
 
     if (_tarjetas.empty() && !s->clases().empty()) _clases();
     if (_clase.empty() && !s->clases().empty()) elegir_clase(record::text(s->clases()[0]));
-    _btn_volver->set_visible(!lista.empty());
+    _btn_volver->set_visible(!_ids.empty());
 
-    if (lista.empty()) {
+    if (_ids.empty()) {
         _crear_por_vacio = true;
         mostrar_crear(true);
     } else if (!_crear_activo || _crear_por_vacio) {
@@ -352,7 +410,7 @@ void Personajes::_refrescar() {
     GameConfig* config = GameConfig::get();
     if (_auto_enviado || !config || config->arg("auto").empty() || !config->arg("quieto").empty())
         return;
-    if (lista.empty()) {
+    if (_ids.empty()) {
         if (s->clases().empty()) return;
         _auto_enviado = true;
         _campo->set_text("Pj" + s->username().substr(0, AUTO_USUARIO));
@@ -378,12 +436,10 @@ void Personajes::_tarjetas_personajes() {
     for (engine::Button* b : _tarjetas_pj) b->queue_free();
     _tarjetas_pj.clear();
     _papeleras.clear();
-    Session* s = sesion();
-    if (!s) return;
+    _ids.clear();
     Estilo* estilo = Estilo::get();
     const Medidas& m = _movil ? MEDIDAS_MOVIL : MEDIDAS_ESCRITORIO;
-    for (const auto& v : s->personajes()) {
-        const Dictionary pj = record::map(v);
+    for (const Dictionary& pj : _validos()) {
         const int64_t id = record::integer(pj, "id");
         const std::string clase = record::text(pj, "class");
         auto* tarjeta = _columna_tarjetas->add_child<engine::Button>();
@@ -413,13 +469,16 @@ void Personajes::_tarjetas_personajes() {
         textos->set_alignment(engine::BoxContainer::ALIGNMENT_CENTER);
         textos->set_mouse_filter(MOUSE_FILTER_IGNORE);
         // Clipped, so that a long name never pushes the trash button out of the card.
-        auto* nombre = textos->add_child<engine::Label>(record::text(pj, "name"));
+        auto* nombre = textos->add_child<engine::Label>(acortar(record::text(pj, "name")));
+        nombre->set_name("Nombre");
         nombre->set_clip_text(true);
         nombre->add_theme_color_override("font_color", Estilo::PERGAMINO);
         if (estilo && estilo->fuente_titulo)
             nombre->add_theme_font_override("font", estilo->fuente_titulo);
         auto* nivel = textos->add_child<engine::Label>(linea_nivel(pj));
+        nivel->set_name("Nivel");
         nivel->set_clip_text(true);
+        if (m.fuente_linea > 0) nivel->add_theme_font_size_override("font_size", m.fuente_linea);
         nivel->add_theme_color_override("font_color", color_de(clase));
         auto* papelera = fila->add_child<BotonIcono>("trash", lado * 0.6, t(TXT_BORRAR_PJ));
         papelera->set_v_size_flags(SIZE_SHRINK_CENTER);
@@ -428,6 +487,7 @@ void Personajes::_tarjetas_personajes() {
         fila->add_child<engine::Control>()->set_custom_minimum_size({4.0f, 0.0f});
         _tarjetas_pj.push_back(tarjeta);
         _papeleras.push_back(papelera);
+        _ids.push_back(id);
     }
 }
 
@@ -464,34 +524,39 @@ void Personajes::_clases() {
         rol->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
         rol->add_theme_color_override("font_color", Estilo::TENUE);
         rol->set_autowrap_mode(engine::AUTOWRAP_WORD);
+        if (m.fuente_linea > 0) rol->add_theme_font_size_override("font_size", m.fuente_linea);
         _tarjetas.emplace_back(clave, tarjeta);
     }
 }
 
 void Personajes::_mostrar_figura(const std::string& clase, const Dictionary& equipo, int genero) {
     _figura = Figura{clase, equipo, genero};
+    if (Fondo* fondo = Fondo::get()) fondo->personaje(clase, equipo, genero);
 }
 
 void Personajes::seleccionar(int64_t id) {
     const Dictionary pj = _personaje(id);
     if (pj.empty()) return;
     _seleccionado = id;
-    Session* s = sesion();
     for (size_t i = 0; i < _tarjetas_pj.size(); ++i) {
-        const int64_t suyo = s && i < s->personajes().size()
-                                 ? record::integer(record::map(s->personajes()[i]), "id")
-                                 : 0;
+        const int64_t suyo = _ids[i];
         _tarjetas_pj[i]->set_pressed_no_signal(suyo == id);
+        const engine::Color propio = color_de(record::text(_personaje(suyo), "class"));
         if (auto* borde =
                 dynamic_cast<engine::ColorRect*>(_tarjetas_pj[i]->find_child("Borde", true)))
-            borde->set_color(
-                suyo == id ? Estilo::ORO_CLARO
-                           : color_de(record::text(record::map(s->personajes()[i]), "class")));
+            borde->set_color(suyo == id ? Estilo::ORO_CLARO : propio);
+        // The pressed card is drawn in gold: light text and a gold class colour would vanish.
+        if (auto* l = dynamic_cast<engine::Label*>(_tarjetas_pj[i]->find_child("Nombre", true)))
+            l->add_theme_color_override("font_color",
+                                        suyo == id ? TEXTO_ELEGIDA : Estilo::PERGAMINO);
+        if (auto* l = dynamic_cast<engine::Label*>(_tarjetas_pj[i]->find_child("Nivel", true)))
+            l->add_theme_color_override(
+                "font_color", suyo == id ? propio.lerp(TEXTO_ELEGIDA, OSCURECER_ELEGIDA) : propio);
     }
     const std::string clase = record::text(pj, "class");
     _mostrar_figura(clase, record::map(pj, "equip"),
                     int(record::integer(record::map(pj, "look"), "genero")));
-    _nombre->set_text(record::text(pj, "name"));
+    _nombre->set_text(acortar(record::text(pj, "name")));
     _sub->set_text(linea_nivel(pj));
     _sub->add_theme_color_override("font_color", color_de(clase));
 }
@@ -531,7 +596,7 @@ void Personajes::mostrar_crear(bool crear) {
     _btn_crear->set_visible(crear);
     _derecha->set_visible(crear);
     Session* s = sesion();
-    _btn_volver->set_visible(crear && s && !s->personajes().empty());
+    _btn_volver->set_visible(crear && !_ids.empty());
     if (!cambia) return;
     _poner_estado("");
     if (crear) {
@@ -557,7 +622,7 @@ void Personajes::entrar() {
         return;
     }
     _entrando = true;
-    start_flow(_entrar(_seleccionado, record::text(pj, "name")));
+    start_flow(_entrar(_seleccionado, acortar(record::text(pj, "name"))));
 }
 
 Flow Personajes::_entrar(int64_t id, std::string nombre) {
@@ -586,8 +651,8 @@ void Personajes::borrar(int64_t id) {
     if (pj.empty() || !estilo) return;
     const std::string nombre = record::text(pj, "name");
     const std::string texto = engine::vformat(
-        t(TXT_PREGUNTA_BORRAR), nombre, t(GameConfig::nombre_clase(record::text(pj, "class"))),
-        int(record::integer(pj, "level")));
+        t(TXT_PREGUNTA_BORRAR), acortar(nombre),
+        t(GameConfig::nombre_clase(record::text(pj, "class"))), int(record::integer(pj, "level")));
     estilo->preguntar(
         t(TXT_BORRAR_PJ), texto,
         {{t(TXT_BORRAR),
@@ -630,7 +695,7 @@ void Personajes::_on_enter_zone(const Dictionary& d) {
 }
 
 Flow Personajes::_entrada(Dictionary d) {
-    const std::string zona = record::text(d, "name");
+    const std::string zona = acortar(record::text(d, "name"));
     Carga* carga = Carga::get();
     if (carga && !carga->visible_ya()) co_await carga->mostrar(zona, t(TXT_ENTRANDO));
     if (carga && carga->titulo()) carga->titulo()->set_text(zona);
@@ -639,6 +704,7 @@ Flow Personajes::_entrada(Dictionary d) {
     if (!tree) co_return;
     if (engine::SceneRegistry::has(MUNDO)) {
         _entrando = false;
+        if (Fondo* fondo = Fondo::get()) fondo->quitar();
         tree->change_scene(MUNDO);
     } else {
         // A build without the world scene stops here, under the loading screen.

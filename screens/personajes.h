@@ -36,6 +36,8 @@ public:
     static constexpr double SHOT_DELAY = 4.0;
     static constexpr int MAX_NOMBRE = 20;
     static constexpr int MIN_NOMBRE = 3;
+    // Letters shown of a name from the server (a character's or a zone's); longer ones are cut.
+    static constexpr int MAX_MOSTRADO = 24;
     static constexpr size_t AUTO_USUARIO = 12;  // letters of the user name in --auto's names
 
     static constexpr const char* TXT_CERRAR = "Cerrar sesión";
@@ -82,10 +84,12 @@ public:
         float alto_clase;
         float alto_jugar;
         float alto_crear;
-        int fuente;  // 0: the theme's
+        int fuente;         // 0: the theme's
+        float ancho_lista;  // least width of the list view's panel
+        int fuente_linea;   // the cards' level lines, the role lines and the name field; 0: fuente
     };
-    static constexpr Medidas MEDIDAS_MOVIL{84.0f, 196.0f, 72.0f, 72.0f, 22};
-    static constexpr Medidas MEDIDAS_ESCRITORIO{72.0f, 150.0f, 60.0f, 58.0f, 0};
+    static constexpr Medidas MEDIDAS_MOVIL{84.0f, 196.0f, 72.0f, 72.0f, 22, 400.0f, 18};
+    static constexpr Medidas MEDIDAS_ESCRITORIO{72.0f, 150.0f, 60.0f, 58.0f, 0, 380.0f, 0};
     static constexpr float LADO_VISTA = 260.0f;
     static constexpr float BARRA_TARJETA = 6.0f;
     static constexpr float SOMBRA_ARRIBA = 0.55f;
@@ -93,9 +97,12 @@ public:
     static constexpr float SOMBRA_DESDE = 0.25f;
     static constexpr float SOMBRA_HASTA = 0.7f;
     static constexpr engine::Color ROJO_CLARO{1.0f, 0.62f, 0.55f};
+    // Text on the selected (gold) card: the name, and how far the class colour goes towards it.
+    static constexpr engine::Color TEXTO_ELEGIDA{0.2f, 0.12f, 0.05f};
+    static constexpr float OSCURECER_ELEGIDA = 0.6f;
 
-    // What the backdrop's figure shows. The backdrop itself is a later piece of the front end;
-    // until then the screen keeps the figure it would show, so it can be checked.
+    // What the backdrop's figure shows, kept here too so the screen can be checked without
+    // the backdrop.
     struct Figura {
         std::string clase;
         engine::Dictionary equipo;
@@ -128,7 +135,7 @@ public:
     engine::Button* cerrar() const { return _btn_cerrar; }
     engine::LineEdit* campo() const { return _campo; }
     const std::vector<engine::Button*>& generos() const { return _btn_generos; }
-    // In the order of Session::personajes.
+    // In the order of Session::personajes, without entries that lack an id of their own.
     const std::vector<engine::Button*>& tarjetas() const { return _tarjetas_pj; }
     const std::vector<engine::Button*>& papeleras() const { return _papeleras; }
     // In the order of Session::clases.
@@ -167,6 +174,8 @@ private:
     void _poner_estado(const std::string& texto);
     void _mostrar_figura(const std::string& clase, const engine::Dictionary& equipo, int genero);
     engine::Dictionary _personaje(int64_t id) const;
+    // The list's entries that can be shown: maps with an id of their own (warns of the rest).
+    std::vector<engine::Dictionary> _validos() const;
     engine::Flow _entrar(int64_t id, std::string nombre);
     engine::Flow _entrada(engine::Dictionary d);
     engine::Flow _reseleccionar();
@@ -187,6 +196,7 @@ private:
     std::vector<std::pair<std::string, engine::Button*>> _tarjetas;
     std::vector<engine::Button*> _tarjetas_pj;
     std::vector<engine::Button*> _papeleras;
+    std::vector<int64_t> _ids;  // of the cards, in their order
     std::vector<engine::Button*> _btn_generos;
     engine::Label* _estado = nullptr;
     engine::Label* _usuario = nullptr;

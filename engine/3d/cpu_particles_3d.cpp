@@ -240,8 +240,8 @@ void CPUParticles3D::step(float delta) {
         _warn_once("the step");
         return;
     }
-    if (delta <= 0.0f) return;
-    if (_preprocess_due && emitting) {
+    // A zero step runs only a due preprocess, so an emitter can be full before its first frame.
+    if (_preprocess_due && emitting && delta >= 0.0f) {
         _preprocess_due = false;
         float left = finite(preprocess) ? std::min(preprocess, PREPROCESS_MAX)
                                         : (_warn_once("preprocess"), 0.0f);
@@ -251,6 +251,7 @@ void CPUParticles3D::step(float delta) {
             left -= d;
         }
     }
+    if (delta <= 0.0f) return;
     _advance(delta);
 }
 

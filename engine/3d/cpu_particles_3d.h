@@ -115,7 +115,8 @@ public:
 
     // Starts a fresh cycle (all particles cleared), preprocess included.
     void restart();
-    // Advances the simulation; called by _process, and by tests directly.
+    // Advances the simulation; called by _process, and by tests directly. A step of 0 runs only
+    // a preprocess that is due.
     void step(float delta);
     int get_alive_count() const;
     const std::vector<Particle>& particles() const { return _particles; }

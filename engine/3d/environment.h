@@ -16,6 +16,7 @@ public:
     enum AmbientSource { AMBIENT_BG, AMBIENT_DISABLED, AMBIENT_COLOR, AMBIENT_SKY };
     enum ReflectionSource { REFLECTION_BG, REFLECTION_DISABLED, REFLECTION_SKY };
     enum Tonemap { TONEMAP_LINEAR, TONEMAP_REINHARD, TONEMAP_FILMIC, TONEMAP_ACES };
+    enum GlowBlend { GLOW_BLEND_ADDITIVE, GLOW_BLEND_SCREEN, GLOW_BLEND_REPLACE };
 
     Background background_mode = BG_CLEAR_COLOR;
     Color background_color{0.3f, 0.3f, 0.3f, 1.0f};
@@ -29,6 +30,10 @@ public:
     Color ground_horizon_color{0.646f, 0.656f, 0.67f, 1.0f};
     float sky_curve = 0.15f;
     float sun_angle_max = 30.0f;  // degrees of the sun's glow
+    // The size of the sky's radiance map (64 on phones). The renderer keeps no such map: the
+    // ambient light from the sky is evaluated from its colours directly, so this size changes
+    // nothing drawn.
+    int sky_radiance_size = 128;
 
     AmbientSource ambient_light_source = AMBIENT_BG;
     Color ambient_light_color{0.0f, 0.0f, 0.0f, 1.0f};
@@ -46,13 +51,22 @@ public:
     float tonemap_exposure = 1.0f;
     float tonemap_white = 1.0f;
 
+    // Glow: the parts brighter than the threshold, plus a share (bloom) of the whole image,
+    // blurred and joined to the image at the intensity by the blend: added before tone mapping
+    // (additive), screened over the tone-mapped image so it never passes white (screen), or
+    // shown alone (replace, to look at the glow itself).
     bool glow_enabled = false;
     float glow_intensity = 0.8f;
     float glow_bloom = 0.0f;
     float glow_hdr_threshold = 1.0f;
+    GlowBlend glow_blend_mode = GLOW_BLEND_ADDITIVE;
 
-    // Kept for the game's settings; the backend draws no ambient occlusion yet.
+    // Screen-space ambient occlusion of the opaque surfaces: the radius (metres) within which
+    // geometry occludes, and how dark the most occluded crease gets (1: black). A radius or
+    // intensity that is not a positive number draws none.
     bool ssao_enabled = false;
+    float ssao_radius = 1.0f;
+    float ssao_intensity = 1.0f;
 
     static std::shared_ptr<Environment> create() { return std::make_shared<Environment>(); }
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/text_format.h"
 
 namespace engine {
 
@@ -42,8 +43,9 @@ void View3DSettings::set(const View3DSettings& settings) {
     } else {
         next.render_scale = std::clamp(scale, MIN_RENDER_SCALE, 1.0f);
         if (next.render_scale != scale)
-            log_warning("[View3D] Render scale " + std::to_string(scale) + " is outside [" +
-                        std::to_string(MIN_RENDER_SCALE) + ", 1]; clamped.");
+            log_warning(vformat("[View3D] Render scale %g is outside [%g, 1]; drawing at %g.",
+                                double(scale), double(MIN_RENDER_SCALE),
+                                double(next.render_scale)));
     }
     View3DSettings& cur = current();
     if (next.msaa_samples != cur.msaa_samples || next.render_scale != cur.render_scale) {

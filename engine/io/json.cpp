@@ -1,5 +1,6 @@
 #include "engine/io/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -190,7 +191,7 @@ void append_string(std::string& out, std::string_view s) {
 
 class Writer {
 public:
-    explicit Writer(std::string_view indent) : _indent(indent) {}
+    Writer(std::string_view indent, bool sort_keys) : _indent(indent), _sort_keys(sort_keys) {}
     std::string out;
 
     void value(const Variant& v, int depth) {
@@ -236,6 +237,7 @@ public:
 
 private:
     std::string_view _indent;
+    bool _sort_keys = false;
     std::vector<Array> _open_arrays;
     std::vector<Dictionary> _open_maps;
 
@@ -291,15 +293,22 @@ private:
             return;
         }
         _open_maps.push_back(d);
+        std::vector<std::pair<std::string, const Variant*>> entries;
+        entries.reserve(d.size());
+        for (const auto& [k, v] : d)
+            entries.emplace_back(k.is_string() ? *k.as_string() : k.to_string(), &v);
+        if (_sort_keys)
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         out += '{';
         bool first = true;
-        for (const auto& [k, v] : d) {
+        for (const auto& [k, v] : entries) {
             if (!first) out += ',';
             first = false;
             newline(depth + 1);
-            append_string(out, k.is_string() ? *k.as_string() : k.to_string());
+            append_string(out, k);
             out += _indent.empty() ? ":" : ": ";
-            value(v, depth + 1);
+            value(*v, depth + 1);
         }
         newline(depth);
         out += '}';
@@ -336,8 +345,8 @@ Variant JSON::parse(std::string_view text, std::string* error) {
     return builder.result;
 }
 
-std::string JSON::stringify(const Variant& value, std::string_view indent) {
-    Writer w(indent);
+std::string JSON::stringify(const Variant& value, std::string_view indent, bool sort_keys) {
+    Writer w(indent, sort_keys);
     w.value(value, 0);
     return std::move(w.out);
 }

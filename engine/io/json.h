@@ -23,7 +23,10 @@ public:
     // Reals always read back as reals ("3.0"); map keys that are not strings are written as
     // their text; 2D/3D vectors and colours become arrays of reals; bytes, quaternions,
     // objects, non-finite reals and a container met again inside itself become null.
-    static std::string stringify(const Variant& value, std::string_view indent = "");
+    // sort_keys writes every map's entries in byte order of their key text (equal texts keep
+    // their order), so equal maps built in another order give the same text.
+    static std::string stringify(const Variant& value, std::string_view indent = "",
+                                 bool sort_keys = false);
 };
 
 }  // namespace engine

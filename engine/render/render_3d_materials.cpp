@@ -265,6 +265,7 @@ void MaterialPrograms::set_global(GLint loc, GLenum type, const ShaderGlobals::P
     if (type == GL_SAMPLER_2D) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, global_texture(name, p));
+        glBindSampler(GLuint(unit), 0);  // its own parameters, as for the arrays
         glUniform1i(loc, unit++);
         return;
     }
@@ -548,6 +549,7 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
                        g && g->kind == ShaderGlobals::Kind::TEXTURE2D) {
                 glActiveTexture(GLenum(GL_TEXTURE0 + unit));
                 glBindTexture(GL_TEXTURE_2D, global_texture(u.name, *g));
+                glBindSampler(GLuint(unit), 0);  // its own parameters, as for the arrays
             } else {
                 textures.bind_white(unit);
             }
@@ -559,9 +561,14 @@ void MaterialPrograms::apply_material(Program& p, const Material* m, GlTextures&
             for (const auto& [n, a] : sm->texture_arrays())
                 if (n == u.name) layers = &a;
             static const std::vector<TextureRef> none;
-            GLuint tex = texture_array(u, layers ? *layers : none);
+            // Its own unit first: building an array binds it, and on the unit of the sampler
+            // before it that would put this array in that one's place.
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            GLuint tex = texture_array(u, layers ? *layers : none);
             glBindTexture(GL_TEXTURE_2D_ARRAY, tex);
+            // The array's own wrap and filters: a picture's sampler object left on the unit
+            // would override them (a clamped ground tiles as streaks of its edge).
+            glBindSampler(GLuint(unit), 0);
             glUniform1i(u.location, unit++);
             continue;
         }

@@ -1,5 +1,6 @@
 // Glow and tone mapping: from the HDR colour into the framebuffer the frame is for.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/3d/camera_3d.h"
 #include "engine/core/log.h"
@@ -20,6 +21,7 @@ PostPass::PostPass() {
     if (_bright) {
         _bright_u.source = glGetUniformLocation(_bright, "u_source");
         _bright_u.threshold = glGetUniformLocation(_bright, "u_threshold");
+        _bright_u.bloom = glGetUniformLocation(_bright, "u_bloom");
     }
     if (_blur) {
         _blur_u.source = glGetUniformLocation(_blur, "u_source");
@@ -31,7 +33,7 @@ PostPass::PostPass() {
         _tonemap_u.glow = at("u_glow");
         _tonemap_u.glow_enabled = at("u_glow_enabled");
         _tonemap_u.glow_intensity = at("u_glow_intensity");
-        _tonemap_u.glow_bloom = at("u_glow_bloom");
+        _tonemap_u.glow_blend = at("u_glow_blend");
         _tonemap_u.tonemap = at("u_tonemap");
         _tonemap_u.exposure = at("u_exposure");
         _tonemap_u.white = at("u_white");
@@ -79,6 +81,9 @@ void PostPass::draw(const Frame& f, const FullscreenTriangle& fullscreen, const 
         glUseProgram(_bright);
         glUniform1i(_bright_u.source, 0);
         glUniform1f(_bright_u.threshold, env->glow_hdr_threshold);
+        glUniform1f(_bright_u.bloom, std::isfinite(env->glow_bloom)
+                                         ? std::clamp(env->glow_bloom, 0.0f, 1.0f)
+                                         : 0.0f);
         fullscreen.draw(_bright, stats);
         glUseProgram(_blur);
         glUniform1i(_blur_u.source, 0);
@@ -105,7 +110,9 @@ void PostPass::draw(const Frame& f, const FullscreenTriangle& fullscreen, const 
     glUniform1i(_tonemap_u.glow, 1);
     glUniform1i(_tonemap_u.glow_enabled, glow);
     glUniform1f(_tonemap_u.glow_intensity, env ? env->glow_intensity : 0.0f);
-    glUniform1f(_tonemap_u.glow_bloom, env ? env->glow_bloom : 0.0f);
+    int blend = env ? int(env->glow_blend_mode) : 0;
+    if (blend < 0 || blend > int(Environment::GLOW_BLEND_REPLACE)) blend = 0;
+    glUniform1i(_tonemap_u.glow_blend, blend);
     glUniform1i(_tonemap_u.tonemap, env ? int(env->tonemap_mode) : 0);
     glUniform1f(_tonemap_u.exposure, env ? env->tonemap_exposure : 1.0f);
     glUniform1f(_tonemap_u.white, env ? env->tonemap_white : 1.0f);

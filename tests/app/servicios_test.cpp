@@ -17,7 +17,11 @@
 #include "engine/platform/display.h"
 #include "engine/platform/os.h"
 #include "engine/platform/windowed_gui.h"
+#include "engine/scene/scene_registry.h"
+#include "screens/personajes.h"
 #include "tests/support/test_env.h"
+#include "world/scene/hud_provisional.h"
+#include "world/scene/world.h"
 
 TEST(Servicios, StartInTheirOrderAndApplyTheLanguage) {
     test_support::TempDir user;
@@ -31,9 +35,9 @@ TEST(Servicios, StartInTheirOrderAndApplyTheLanguage) {
     tolvane::crear_servicios(tree);
     std::vector<std::string> names;
     for (engine::Node* n : tree.root()->get_children()) names.push_back(n->get_name());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"GameConfig", "I18n", "Protocol", "MsgPack", "GameClient",
-                                        "Session", "Estilo", "Sonido", "Teclado", "Carga"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"GameConfig", "I18n", "Protocol", "MsgPack",
+                                               "GameClient", "Session", "Estilo", "Sonido",
+                                               "Teclado", "Carga", "Fondo"}));
     EXPECT_EQ(tolvane::GameConfig::get()->idioma, "en");
     EXPECT_EQ(tolvane::t("Clérigo"), "Cleric");
     engine::OS::set_args_for_test({});
@@ -94,4 +98,29 @@ TEST(Servicios, TheInterfaceTakesTheScaleSettingAndTheStyleKit) {
         engine::OS::set_args_for_test({});
         engine::Theme::reset_default();
     }
+}
+
+// The character screen switches to the world scene by name; the program gives it the interface's
+// stand-in and the presentation's base until the real ones exist.
+TEST(Servicios, TheWorldSceneIsRegisteredWithItsSeams) {
+    test_support::TempDir user;
+    engine::Clock::use_manual();
+    engine::Paths::set_user_root(user.path());
+    engine::Paths::set_res_root(test_support::source_dir() / "assets");
+    engine::Display::set(std::make_unique<engine::HeadlessDisplay>());
+    engine::OS::set_args_for_test({"--headless", "--"});
+    {
+        engine::SceneTree tree;
+        tolvane::crear_servicios(tree);
+        tolvane::abrir_primera_escena(tree);
+        EXPECT_TRUE(engine::SceneRegistry::has(tolvane::World::ESCENA));
+        EXPECT_EQ(tolvane::World::ESCENA, std::string(tolvane::Personajes::MUNDO));
+        ASSERT_TRUE(tolvane::World::fabrica_hud);
+        ASSERT_TRUE(tolvane::World::fabrica_presentacion);
+        std::unique_ptr<tolvane::Hud> hud = tolvane::World::fabrica_hud();
+        EXPECT_NE(dynamic_cast<tolvane::HudProvisional*>(hud.get()), nullptr);
+    }
+    tolvane::World::fabrica_hud = nullptr;
+    tolvane::World::fabrica_presentacion = nullptr;
+    engine::OS::set_args_for_test({});
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/support/test_env.h"
+#include "tests/support/update_service.h"
 
 namespace test_support {
 
@@ -46,6 +48,8 @@ public:
     }
 
     int port() const { return _port; }
+    // Its data folder: accounts.json holds the accounts and their characters.
+    const std::filesystem::path& data_dir() const { return _data.path(); }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(_port); }
     ChildProcess& process() { return *_process; }
     // Gone at once, as a crash would take it: connections drop without a closing handshake.
@@ -59,5 +63,43 @@ private:
     std::unique_ptr<ChildProcess> _process;
     int _port = 0;
 };
+
+// The update service a real client's boot screen asks first: the packaged build (nothing to
+// restart into) and resource groups of one small file each, so the boot goes straight on to the
+// login screen. url() is "" when it cannot run here (no Node, or a client that embeds a
+// deployment's key, which no test can sign for).
+class BootUpdates {
+public:
+    BootUpdates() {
+#ifdef TOLVANE_DEV_UPDATE_KEYS
+        if (!_service.available()) return;
+        const std::filesystem::path src = _work.path() / "src";
+        std::filesystem::create_directories(src / "codigo");
+        std::filesystem::copy_file(source_dir() / "assets" / "version.json",
+                                   src / "codigo" / "version.json");
+        for (const char* g : {"criaturas", "equipo", "personajes", "mundo"}) {
+            std::filesystem::create_directories(src / g / g);
+            std::ofstream(src / g / g / "prueba.json") << "{}";
+        }
+        if (_service.build(src, _work.path() / "www", TOLVANE_DEV_UPDATE_KEYS))
+            _service.serve(_work.path() / "www");
+#endif
+    }
+    const std::string& url() const {
+        return _service.url();
+    }
+
+private:
+    TempDir _work;
+    UpdateService _service;
+};
+
+// A line of the development server's --log: "-> event" for what it sent, "<- event" for what it
+// received, each followed by the payload as JSON.
+inline bool devserver_line(const std::string& line, const std::string& arrow,
+                           const std::string& event) {
+    return line.find("[devserver] #") != std::string::npos &&
+           line.find(" " + arrow + " " + event + " ") != std::string::npos;
+}
 
 }  // namespace test_support

@@ -21,14 +21,17 @@
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/3d/node_3d.h"
 #include "engine/core/log.h"
 #include "engine/gui/button.h"
 #include "engine/gui/check_box.h"
+#include "engine/gui/gui.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/io/file_access.h"
 #include "engine/platform/os.h"
 #include "engine/scene/scene_registry.h"
+#include "screens/fondo.h"
 #include "screens/login_clave.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/ws_test_peer.h"
@@ -320,11 +323,14 @@ TEST_F(LoginTest, AutoRegistersOnceAfterBadCredentials) {
 }
 
 TEST_F(LoginTest, AutoRegistersNothingOnAnotherRefusal) {
+    engine::LogCapture log;
     iniciar(peer.url(), {"--user=dev_ana", "--auto"});
     abrir();
     ASSERT_TRUE(pump([&] { return client->is_online(); }));
     welcome();
     ASSERT_TRUE(pump([&] { return peer.messages().size() == 1; }));
+    // No development password anywhere: the sign-in goes out, and the log says why it fails.
+    EXPECT_TRUE(log.contains("--user=dev_ana sin clave de desarrollo"));
     serve(Protocol::AUTH_ERROR, Dictionary{{"reason", "rate_limited"}});
     EXPECT_EQ(estado(), "Demasiados intentos. Espera un poco.");
     settle();
@@ -402,11 +408,14 @@ TEST_F(LoginTest, ShotWithQuietoQuitsAfterItsDelay) {
         double segundos;
         bool sale;
     } casos[] = {
-        {{"--shot=/tmp/x.png", "--quieto"}, 2.9, false},
-        {{"--shot=/tmp/x.png", "--quieto"}, 3.1, true},
-        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=0.5"}, 0.6, true},
-        {{"--shot=/tmp/x.png", "--quieto", "--shot-delay=nan"}, 3.1, true},
-        {{"--shot=/tmp/x.png"}, 5.0, false},
+        {{"--shot=x.png", "--quieto"}, 2.9, false},
+        {{"--shot=x.png", "--quieto"}, 3.1, true},
+        {{"--shot=x.png", "--quieto", "--shot-delay=0.5"}, 0.6, true},
+        {{"--shot=x.png", "--quieto", "--shot-delay=nan"}, 3.1, true},
+        {{"--shot=x.png"}, 5.0, false},
+        // Outside the screenshots folder: refused, so the option stays off.
+        {{"--shot=/tmp/x.png", "--quieto"}, 5.0, false},
+        {{"--shot=../x.png", "--quieto"}, 5.0, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.opciones.back() + " " + std::to_string(c.segundos));
@@ -420,6 +429,53 @@ TEST_F(LoginTest, ShotWithQuietoQuitsAfterItsDelay) {
         }
         EXPECT_EQ(tree->quit_requested(), c.sale);
         EXPECT_EQ(log.contains("Sin ventana no hay captura"), c.sale) << "headless: no picture";
+    }
+}
+
+// The live backdrop behind the form, without a figure: one left by the character screen goes.
+TEST_F(LoginTest, ShowsTheBackdropWithoutAFigure) {
+    iniciar(peer.url());
+    auto* fondo =
+        static_cast<tolvane::Fondo*>(tree->root()->add_child(std::make_unique<tolvane::Fondo>()));
+    fondo->fijar_mapa(Dictionary());
+    fondo->mostrar();
+    tree->frame(0.0);
+    fondo->personaje("tirador");
+    ASSERT_NE(fondo->cuerpo(), nullptr);
+    engine::Node3D* escena = fondo->escena();
+    ASSERT_NE(abrir(), nullptr);
+    EXPECT_EQ(fondo->escena(), escena);  // the same backdrop goes on
+    EXPECT_EQ(fondo->cuerpo(), nullptr);
+    EXPECT_EQ(fondo->clave_cuerpo(), tolvane::Fondo::clave_de("", Dictionary(), 0));
+}
+
+}  // namespace
+
+namespace {
+
+// --escribir types into the user field as a player would: focus there, caret at the end.
+TEST_F(LoginTest, EscribirTypesIntoTheUserField) {
+    struct Caso {
+        std::vector<std::string> opciones;
+        const char* texto;
+        int caret;  // in letters
+        bool foco;
+    } casos[] = {
+        {{"--escribir=ana"}, "ana", 3, true},
+        {{"--escribir=Ñandú del sur"}, "Ñandú del sur", 13, true},
+        {{}, "", 0, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        tree.reset();
+        iniciar(peer.url(), c.opciones);
+        engine::Gui gui(*tree);  // focus belongs to the tree's interface
+        Login* login = abrir();
+        ASSERT_NE(login, nullptr);
+        EXPECT_EQ(login->usuario()->get_text(), c.texto);
+        EXPECT_EQ(login->usuario()->get_caret_column(), c.caret);
+        EXPECT_EQ(login->usuario()->has_focus(), c.foco);
+        EXPECT_TRUE(received().empty()) << "typing sends nothing";
     }
 }
 

@@ -19,11 +19,14 @@
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/core/log.h"
 #include "engine/gui/button.h"
+#include "engine/gui/drag_area.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
 #include "engine/scene/scene_registry.h"
 #include "screens/carga.h"
+#include "screens/fondo.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/ws_test_peer.h"
 
@@ -93,6 +96,7 @@ protected:
     void TearDown() override {
         engine::SceneRegistry::unregister_scene(Personajes::ESCENA);
         engine::SceneRegistry::unregister_scene(Personajes::LOGIN);
+        engine::SceneRegistry::unregister_scene(Personajes::MUNDO);  // a test may register one
         CoreFixture::TearDown();
     }
 
@@ -399,6 +403,105 @@ TEST_F(PersonajesTest, UnknownRefusalsShowTheirCodeAndSignOutReturnsToLogin) {
     EXPECT_TRUE(session->personajes().empty());
     ASSERT_TRUE(
         peer.pump_until([&] { return count(Protocol::LOGOUT) == 1; }, [&] { tree->frame(0.0); }));
+}
+
+template <typename T>
+T* primero(engine::Node* n) {
+    if (auto* t = dynamic_cast<T*>(n)) return t;
+    for (engine::Node* h : n->get_children())
+        if (T* t = primero<T>(h)) return t;
+    return nullptr;
+}
+
+// The backdrop behind the screen: the selected character's figure, turned by dragging on the
+// preview, and taken away just before the world scene opens.
+TEST_F(PersonajesTest, TheBackdropShowsTheSelectionTurnsWithTheDragAndGoesBeforeTheWorld) {
+    auto* fondo =
+        static_cast<tolvane::Fondo*>(tree->root()->add_child(std::make_unique<tolvane::Fondo>()));
+    fondo->fijar_mapa(Dictionary());
+    engine::SceneRegistry::register_scene(Personajes::MUNDO,
+                                          [] { return std::make_unique<engine::Node>("Mundo"); });
+    Dictionary bea = pj(2, "Bea", "clerigo");
+    bea.set("equip", Dictionary{{"weapon", Array{"maza", 1}}});
+    bea.set("look", Dictionary{{"genero", 1}});
+    Personajes* p = abrir(lista({pj(1, "Ana"), bea}));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(fondo->escena(), nullptr);
+    ASSERT_NE(fondo->cuerpo(), nullptr);
+    EXPECT_EQ(fondo->clave_cuerpo(), tolvane::Fondo::clave_de("guardian", Dictionary(), 0));
+    p->tarjetas()[1]->pressed.emit();
+    EXPECT_EQ(fondo->clave_cuerpo(),
+              tolvane::Fondo::clave_de("clerigo", Dictionary{{"weapon", Array{"maza", 1}}}, 1));
+
+    auto* vista = primero<engine::DragArea>(p);
+    ASSERT_NE(vista, nullptr);
+    vista->dragged.emit(engine::Vector2(25.0f, 3.0f));
+    EXPECT_DOUBLE_EQ(p->giro(), 25.0);
+    EXPECT_NEAR(fondo->giro_cuerpo(), 0.3, 1e-9);
+
+    p->tarjetas()[1]->double_clicked.emit();
+    ASSERT_TRUE(peer.pump_until([&] { return count(Protocol::CHAR_ENTER) == 1; },
+                                [&] { tree->frame(1.0 / 60.0); }));
+    EXPECT_NE(fondo->escena(), nullptr);  // still there under the loading screen
+    serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Bosque de Tolva"}});
+    EXPECT_EQ(fondo->escena(), nullptr);
+    EXPECT_EQ(tree->root()->find_child(tolvane::Fondo::ESCENA, false), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a server may get wrong in a list: entries that are no character, repeated ids, classes
+// the client does not know, names longer than any it gives. The screen shows what it can.
+TEST_F(PersonajesTest, MalformedCharacterRecordsAreLeftOutAndLongNamesCut) {
+    const std::string largo(300, 'x');
+    Dictionary sin_id = pj(0, "Nadie");
+    sin_id.erase("id");
+    Dictionary id_texto = pj(0, "Texto");
+    id_texto.set("id", "7");
+    Dictionary id_real = pj(0, "Real");
+    id_real.set("id", 3.7);
+    engine::LogCapture log;
+    Personajes* p =
+        abrir(lista({"no es un mapa", int64_t(5), sin_id, id_texto, id_real, pj(0, "Cero"),
+                     pj(4, "Nigro", "nigromante"), pj(4, "Doble"), pj(6, largo), Array{1, 2}}));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->tarjetas().size(), 2u);
+    EXPECT_EQ(p->seleccionado(), 4) << "the first entry that can be shown";
+    EXPECT_FALSE(p->crear_activo());
+    EXPECT_FALSE(p->nuevo()->is_disabled()) << "two characters of four slots";
+    EXPECT_TRUE(log.contains("sin un id propio: 8;"));
+
+    // An unknown class shows its key, in the dim colour.
+    EXPECT_EQ(p->sub()->get_text(), "nigromante  ·  nivel 3");
+    EXPECT_EQ(p->sub()->get_theme_color("font_color"), tolvane::Estilo::TENUE);
+    EXPECT_EQ(p->figura().clase, "nigromante");
+
+    p->tarjetas()[1]->pressed.emit();
+    EXPECT_EQ(p->seleccionado(), 6);
+    const std::string cortado = std::string(Personajes::MAX_MOSTRADO, 'x') + "…";
+    EXPECT_EQ(p->nombre()->get_text(), cortado);
+    p->jugar()->pressed.emit();
+    ASSERT_TRUE(peer.pump_until([&] { return count(Protocol::CHAR_ENTER) == 1; },
+                                [&] { tree->frame(1.0 / 60.0); }));
+    EXPECT_EQ(last(Protocol::CHAR_ENTER).get("id", 0).to_int(), 6);
+    EXPECT_EQ(carga->titulo()->get_text(), cortado);
+    serve(Protocol::ENTER_ZONE, Dictionary{{"zone", "bosque"}, {"name", "Ñ" + largo}});
+    EXPECT_EQ(carga->titulo()->get_text(),
+              "Ñ" + std::string(Personajes::MAX_MOSTRADO - 1, 'x') + "…");
+}
+
+// A list of nothing but broken entries is an empty account: the create view, no way back.
+TEST_F(PersonajesTest, AListOfBrokenEntriesOpensTheCreateView) {
+    Personajes* p = abrir(lista({"x", pj(0, "Cero"), pj(0, "Otro")}, 2));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->tarjetas().empty());
+    EXPECT_TRUE(p->crear_activo());
+    EXPECT_TRUE(p->crear_por_vacio());
+    EXPECT_FALSE(p->volver()->is_visible());
+    EXPECT_FALSE(p->nuevo()->is_disabled()) << "three entries, no character: slots are free";
+    EXPECT_EQ(p->seleccionado(), 0);
 }
 
 }  // namespace

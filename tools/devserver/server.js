@@ -147,7 +147,7 @@ function startServer(userOptions = {}) {
         ctx.jugador?.tick();
         const vista = ctx.jugador ? ctx.vista : null;
         if (!vista) continue;
-        for (const [id, event, data] of eventos.get(vista.mundo) ?? []) vista.evento(id, event, data);
+        for (const [id, event, data, para] of eventos.get(vista.mundo) ?? []) vista.evento(id, event, data, para);
         if (tocaSnapshot) {
           vista.repasar(ctx.jugador.x, ctx.jugador.z);
           vista.snapshot(server.ahora());
@@ -197,6 +197,7 @@ function startServer(userOptions = {}) {
       jugador: null, // lib/jugador.js, while a character is in the world
       vista: null, // lib/vista.js, what the character sees of the zone's entities
       cercanias: null, // lib/viaje.js, the portals and waystones the character is near
+      luchador: null, // lib/luchador.js, the character's health, death and progress in the world
       alSalir: null, // takes the character out of the others' views
       send: (event, data) => send(ws, event, data),
       descartar: null,
@@ -213,6 +214,7 @@ function startServer(userOptions = {}) {
         ctx.jugador = null;
         ctx.vista = null;
         ctx.cercanias = null;
+        ctx.luchador = null;
         ctx.alSalir?.();
         ctx.alSalir = null;
       },

@@ -363,7 +363,8 @@ def props_ciudad(r, casas):
     for z in (46.0, 52.5, 59.0):
         for signo, m in ((-1, "puesto_a"), (1, "puesto_b")):
             props.append(prop(r, m, signo * 14.2, z, (3.2, 2.6, 2.2), -90.0 * signo))
-    props.append(prop(r, "taller_herrero", -49.0, 43.5, (4.0, 4.0, 4.0), 90.0))
+    tx, tz, lado = TALLER_CIUDAD
+    props.append(prop(r, "taller_herrero", tx, tz, (lado, lado, lado), 90.0))
     # Braziers around the square, burning.
     for x, z in ((-3.2, 29.0), (3.2, 29.0), (-3.2, 35.0), (3.2, 35.0)):
         props.append(prop(r, "brasero", x, z, (0.7, 1.0, 0.7)))
@@ -489,6 +490,18 @@ PUNTOS_CIUDAD = [
     (0, 8),  # where players appear
     (0, -60), (60, 0),  # portals
 ]
+# The main streets go on from their last stop out to their gate in the wall.
+CALLES_A_PUERTAS = (((-64, 0), (-76, 0)), ((64, 0), (76, 0)), ((0, -62), (0, -76)),
+                    ((0.5, 62.5), (0, 76)))
+# The smithy: its centre and side. An open shed, so the grass keeps off its floor.
+TALLER_CIUDAD = (-49.0, 43.5, 4.0)
+
+
+def sin_hierba_taller():
+    """A stroke over the smithy's square floor: along z through its middle, as wide as the
+    square and a little more, its round ends inside the square's own length."""
+    tx, tz, lado = TALLER_CIUDAD
+    return [tx, tz - lado / 4, tx, tz + lado / 4, round(lado * 1.1, 2)]
 
 
 def zona_ciudad():
@@ -500,6 +513,7 @@ def zona_ciudad():
             borde = suave(56, 80, max(abs(x), abs(z)))
             r.h[k * r.nx + i] = 0.2 * ruido(x / 30, z / 30) + borde * (5.0 + 1.5 * ruido(x / 12, z / 12))
     calles = [(NODOS_CIUDAD[a], NODOS_CIUDAD[b]) for a, b in (c.split("-") for c in CALLES_CIUDAD)]
+    calles += list(CALLES_A_PUERTAS)
     mascara = [0.0] * ((r.nx - 1) * (r.nz - 1))
 
     def libre_de(cx, cz, margen):
@@ -507,12 +521,6 @@ def zona_ciudad():
             return False
         return all(math.hypot(cx - x, cz - z) >= margen for x, z in PUNTOS_CIUDAD)
 
-    # Town wall.
-    for k in range(r.nz - 1):
-        for i in range(r.nx - 1):
-            cx, cz = r.centro(i, k)
-            if max(abs(cx), abs(cz)) > 74:
-                r.paso[k * (r.nx - 1) + i] = 0
     # Houses on a jittered grid wherever they keep clear of the streets and gathering points.
     rng = random.Random(102)
     casas = []
@@ -534,12 +542,18 @@ def zona_ciudad():
         r.paso[k * (r.nx - 1) + i] = 0
     for a, b in calles:
         trazar(r, mascara, [a, b], 2.6, aplanar=0)
+    # Town wall, after the streets: they paint the ground up to the gates, the ring stays closed.
+    for k in range(r.nz - 1):
+        for i in range(r.nx - 1):
+            cx, cz = r.centro(i, k)
+            if max(abs(cx), abs(cz)) > 74:
+                r.paso[k * (r.nx - 1) + i] = 0
     props, fuegos, luces, humos = props_ciudad(r, casas)
     mapa = mapa_base()
     mapa.update({
         "props": props, "fuegos": fuegos, "luces": luces, "humos": humos,
-        # No grass through the market's stalls and stones.
-        "sin_hierba": [[0.0, 43.0, 0.0, 62.0, 30.0]],
+        # No grass through the market's stalls and stones, nor on the smithy's floor.
+        "sin_hierba": [[0.0, 43.0, 0.0, 62.0, 30.0], sin_hierba_taller()],
         "paleta": {"hierba": "#4f6b2e", "hierba2": "#6b7d38", "tierra": "#6e5639",
                    "roca": "#5d5a56", "losa": "#716b63", "sendero": "#7d6a4d", "fuera": "#2f3d22"},
         "sendero": base64.b64encode(png_gris(r.nx - 1, r.nz - 1, mascara)).decode("ascii"),

@@ -2,6 +2,8 @@
 """Tests of qzt.py: the packaged zones are what the tool makes, and pictures of 8 and 16 bits
 become the heights and walk cells they draw."""
 
+import base64
+import math
 import os
 import struct
 import subprocess
@@ -78,6 +80,32 @@ class PropsDeZonasTest(unittest.TestCase):
         self.assertEqual(len(de("muralla_esquina")), 4)
         self.assertGreater(len(mapa["humos"]), 0)
         self.assertEqual(len(mapa["sin_hierba"][0]), 5)
+
+    def test_the_main_streets_reach_their_gates_through_a_closed_wall_ring(self):
+        r, mapa = qzt.zona_ciudad()
+        with tempfile.TemporaryDirectory() as tmp:
+            ruta = os.path.join(tmp, "sendero.png")
+            with open(ruta, "wb") as f:
+                f.write(base64.b64decode(mapa["sendero"]))
+            ancho, _, filas = qzt.leer_png(ruta)
+        puertas = [(p["p"][0], p["p"][1]) for p in mapa["props"] if p["m"] == "muralla_puerta"]
+        self.assertEqual(len(puertas), 4)
+        for x, z in puertas:
+            # The cell just inside the wall on the gate's axis: painted, and not walkable.
+            cx = x - math.copysign(2.5, x) if x else 0.5
+            cz = z - math.copysign(2.5, z) if z else 0.5
+            i, k = int(cx - r.ox), int(cz - r.oz)
+            self.assertGreater(filas[k][i], 0.5, "street toward the gate at (%g, %g)" % (x, z))
+            self.assertEqual(r.paso[k * (r.nx - 1) + i], 0, "the ring at (%g, %g)" % (x, z))
+
+    def test_no_grass_grows_on_the_smithys_floor(self):
+        _, mapa = qzt.zona_ciudad()
+        (t,) = [p for p in mapa["props"] if p["m"] == "taller_herrero"]
+        medio = t["s"][0] / 2 - 0.1
+        for dx, dz in ((-1, -1), (-1, 1), (1, -1), (1, 1), (0, 0)):
+            x, z = t["p"][0] + dx * medio, t["p"][1] + dz * medio
+            self.assertTrue(any(qzt.dist_segmento(x, z, ax, az, bx, bz) <= w / 2
+                                for ax, az, bx, bz, w in mapa["sin_hierba"]), (x, z))
 
 
 class ZonasDeAguaTest(unittest.TestCase):

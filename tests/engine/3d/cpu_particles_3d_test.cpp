@@ -168,6 +168,24 @@ TEST(CPUParticles3D, PreprocessRunsAtStartAndOnRestart) {
     }
 }
 
+TEST(CPUParticles3D, AZeroStepRunsOnlyTheDuePreprocess) {
+    for (float pre : {0.0f, 2.0f}) {
+        CPUParticles3D p;
+        p.amount = 10;
+        p.lifetime = 1.0f;
+        p.preprocess = pre;
+        p.step(0.0f);
+        if (pre > 0.0f)
+            EXPECT_GE(p.get_alive_count(), 9);
+        else
+            EXPECT_EQ(p.get_alive_count(), 0);
+        std::vector<float> ages;
+        for (const auto& q : p.particles()) ages.push_back(q.age);
+        p.step(0.0f);  // nothing more: the preprocess ran once
+        for (size_t i = 0; i < ages.size(); ++i) EXPECT_EQ(p.particles()[i].age, ages[i]);
+    }
+}
+
 TEST(CPUParticles3D, AnglesTurnAndReachTheInstances) {
     CPUParticles3D p;
     p.angle_min = p.angle_max = 90.0f;

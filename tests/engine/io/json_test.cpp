@@ -131,3 +131,21 @@ TEST(JsonTest, StringifyIndentsAndSurvivesCycles) {
     EXPECT_EQ(JSON::stringify(twice), "[[2],[2]]");
     self.clear();  // breaks the reference cycle
 }
+
+TEST(JsonTest, SortedKeysGiveOneTextForEqualMaps) {
+    // The same entries in another order, nested too; keys that are not strings sort by text.
+    Dictionary a;
+    a.set("mano", Array{"espada", 2});
+    a.set("cabeza", Dictionary{{"z", 1}, {"b", 2}});
+    a.set(10, "diez");
+    Dictionary b;
+    b.set(10, "diez");
+    b.set("cabeza", Dictionary{{"b", 2}, {"z", 1}});
+    b.set("mano", Array{"espada", 2});
+    const char* sorted = R"({"10":"diez","cabeza":{"b":2,"z":1},"mano":["espada",2]})";
+    EXPECT_EQ(JSON::stringify(a, "", true), sorted);
+    EXPECT_EQ(JSON::stringify(b, "", true), sorted);
+    // Off by default: insertion order stays.
+    EXPECT_EQ(JSON::stringify(a), R"({"mano":["espada",2],"cabeza":{"z":1,"b":2},"10":"diez"})");
+    EXPECT_EQ(JSON::stringify(b, "  ", true), JSON::stringify(a, "  ", true));
+}

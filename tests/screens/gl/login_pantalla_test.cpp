@@ -20,6 +20,7 @@
 #include "engine/gui/button.h"
 #include "engine/gui/label.h"
 #include "engine/gui/line_edit.h"
+#include "engine/gui/scroll_container.h"
 #include "engine/io/paths.h"
 #include "engine/io/translation.h"
 #include "engine/platform/os.h"
@@ -120,6 +121,14 @@ TEST_F(LoginPantallaTest, SpanishAndEnglishOnADesktopAndInTheTouchLayout) {
         EXPECT_GT(test_support::count_pixels(shot, px, Estilo::ORO, 0.25f), 0);
         EXPECT_EQ(login->estado()->get_text(),
                   vformat(tolvane::t(Login::TXT_CONECTANDO), SIN_SERVIDOR));
+        // The longer registration form scrolls above the footer, never under it.
+        login->cambiar_modo();
+        draw_frame(2);
+        const Node* n = login->entrar();
+        while (n && !dynamic_cast<const ScrollContainer*>(n)) n = n->get_parent();
+        ASSERT_NE(n, nullptr);
+        const Rect2 area = static_cast<const Control*>(n)->get_global_rect();
+        EXPECT_LE(area.position.y + area.size.y, login->pie()->get_global_rect().position.y);
         _gui.reset();
         _tree.reset();
     }

@@ -20,7 +20,9 @@
 #include "core/protocol.h"
 #include "core/session.h"
 #include "engine/gui/button.h"
+#include "engine/gui/font.h"
 #include "engine/gui/label.h"
+#include "engine/gui/line_edit.h"
 #include "engine/io/paths.h"
 #include "engine/io/translation.h"
 #include "engine/platform/os.h"
@@ -39,6 +41,14 @@ using tolvane::Personajes;
 namespace {
 
 constexpr Vector2i SIZE{1280, 800};
+
+// Whether a label or a field shows its whole text: a clipped line loses its end unseen.
+bool cabe(const Control* c, const std::string& texto) {
+    const std::shared_ptr<Font> font = c->get_theme_font("font");
+    if (!font) return false;
+    const float ancho = font->get_string_size(texto, c->get_theme_font_size("font_size")).x;
+    return ancho <= c->get_size().x;
+}
 
 Dictionary pj(int64_t id, const char* nombre, const char* clase, int64_t nivel) {
     return Dictionary{{"id", id}, {"name", nombre}, {"class", clase}, {"level", nivel}};
@@ -119,7 +129,7 @@ TEST_F(PersonajesPantallaTest, SpanishAndEnglishOnADesktopAndInTheTouchLayout) {
               Dictionary{{"protocol", tolvane::Protocol::VERSION}, {"id", 1}});
         const Array chars =
             c.con_personajes ? Array{pj(1, "Aldara", "guardian", 12),
-                                     pj(2, "Brisa", "arcanista", 7), pj(3, "Corvo", "tirador", 3)}
+                                     pj(2, "Brisa", "arcanista", 27), pj(3, "Corvo", "tirador", 3)}
                              : Array{};
         serve(tolvane::Protocol::CHAR_LIST,
               Dictionary{{"chars", chars},
@@ -148,9 +158,17 @@ TEST_F(PersonajesPantallaTest, SpanishAndEnglishOnADesktopAndInTheTouchLayout) {
             EXPECT_FLOAT_EQ(p->tarjetas()[0]->get_global_rect().size.y, m.alto_tarjeta);
             EXPECT_TRUE(p->nuevo()->is_disabled());  // three of three slots
             EXPECT_EQ(p->nombre()->get_text(), "Aldara");
+            for (Button* tarjeta : p->tarjetas())
+                for (const char* linea : {"Nombre", "Nivel"}) {
+                    auto* l = dynamic_cast<Label*>(tarjeta->find_child(linea, true));
+                    ASSERT_NE(l, nullptr);
+                    EXPECT_TRUE(cabe(l, l->get_text())) << l->get_text();
+                }
         } else {
             ASSERT_EQ(p->tarjetas_clase().size(), 4u);
             EXPECT_GE(p->tarjetas_clase()[0].second->get_global_rect().size.y, m.alto_clase);
+            EXPECT_TRUE(cabe(p->campo(), p->campo()->get_placeholder()))
+                << p->campo()->get_placeholder();
         }
         // Everything fits the window, and the main button is drawn in its gold.
         const Rect2 r = principal->get_global_rect();

@@ -158,4 +158,40 @@ function catalog() {
   };
 }
 
-module.exports = { CLASSES, MAX_CHARACTERS, STARTER, BASIC, skillsOf, barOf, effects, catalog };
+// What each skill does on the server, apart from its shape: base damage to every creature it hits
+// ("dano") or hit points it gives back to the caster and the players of its group ("cura"). A skill
+// missing here (the buffs) only shows.
+const PODER = Object.freeze({
+  espadazo: { dano: 30 },
+  golpe_escudo: { dano: 24 },
+  torbellino: { dano: 20 },
+  embate: { dano: 26 },
+  disparo: { dano: 26 },
+  flecha_perforante: { dano: 34 },
+  abanico_dagas: { dano: 18 },
+  chispa_mana: { dano: 28 },
+  meteoro: { dano: 45 },
+  nova_escarcha: { dano: 22 },
+  juicio: { dano: 24 },
+  consagracion: { dano: 18 },
+  luz_sagrada: { dano: 30 },
+  sanacion: { cura: 60 },
+});
+
+// A new character's bag: a few health potions, for the Q slot and the potion button.
+function starterItems() {
+  return [{ id: 1, base: 'pocion_vida', rareza: 0, nivel: 1, n: 5, pos: 0 }];
+}
+
+// What a creature may leave besides its gold: one of these, drawn by the zone's seeded generator.
+const BOTIN = Object.freeze([
+  { base: 'pocion_vida', n: 2 },
+  { base: 'espada_hierro', rareza: 1, stats: { danio: 14 } },
+  { base: 'yelmo_cuero', rareza: 2, stats: { armadura: 9 }, set: 'vigia' },
+  { base: 'botas_cuero', rareza: 0, stats: { armadura: 4 } },
+  { base: 'anillo_cobre', rareza: 3, stats: { critico: 2.5 } },
+  { base: 'llave_cofre', n: 1 },
+]);
+
+module.exports = { CLASSES, MAX_CHARACTERS, STARTER, BASIC, PODER, BOTIN, skillsOf, barOf, effects, catalog,
+  starterItems };

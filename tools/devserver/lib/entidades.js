@@ -19,13 +19,15 @@ const EID_BASE = 1000;
 const F_MOVIENDO = 1;
 const F_MUERTO = 2;
 
-// Creature kinds the client has models for (tools/assets/README.md).
+// Creature kinds the client has models for (tools/assets/README.md); `bite` is the damage of one
+// bite. The drone shrugs off every hit for a moment after one lands (`immune`, seconds).
 const CRIATURAS = Object.freeze({
-  esqueleto: { name: 'Esqueleto', type: 'no_muerto', level: 4, hp: 120, speed: 1.6 },
-  goblin: { name: 'Goblin', type: 'goblin', level: 3, hp: 90, speed: 2.2 },
-  lobo: { name: 'Lobo', type: 'bestia', level: 5, hp: 110, speed: 3.0 },
-  pilar_forja: { name: 'Pilar de la forja', type: 'constructo', level: 8, hp: 600, speed: 0, boss: true, scale: 1.3 },
-  dron: { name: 'Dron', type: 'mecanico', level: 6, hp: 80, speed: 2.4 },
+  esqueleto: { name: 'Esqueleto', type: 'no_muerto', level: 4, hp: 120, speed: 1.6, bite: 8 },
+  goblin: { name: 'Goblin', type: 'goblin', level: 3, hp: 90, speed: 2.2, bite: 6 },
+  lobo: { name: 'Lobo', type: 'bestia', level: 5, hp: 110, speed: 3.0, bite: 10 },
+  pilar_forja: { name: 'Pilar de la forja', type: 'constructo', level: 8, hp: 600, speed: 0, boss: true, scale: 1.3,
+    bite: 18 },
+  dron: { name: 'Dron', type: 'mecanico', level: 6, hp: 80, speed: 2.4, bite: 9, immune: 0.75 },
 });
 
 // NPC roles: the client picks body, plate colour and dialog by role.
@@ -218,51 +220,136 @@ function pasoHacia(e, suelo, tx, tz, velocidad) {
   return movido;
 }
 
-// Creatures wander around their home: a pause, then a walk to a walkable point nearby.
+// Creatures wander around their home: a pause, then a walk to a walkable point nearby. A living
+// player who comes within AVISO (or hits one) is chased at the same pace and bitten from
+// MORDISCO; one led farther than CORREA from home is given up, and the creature walks back.
 const RADIO_PASEO = 8;
 const ATASCO_TICKS = 30;
-const REVIVE_TICKS = 8 * 60;
+const AVISO = 8;
+const CORREA = 22;
+const MORDISCO = 1.8;
+const MORDISCO_CADA = 90; // ticks
+const PRIMER_MORDISCO = 30; // ticks after noticing
+// A dead creature's body lies this long; a fresh one stands at its home a while after.
+const CADAVER = 3 * 60;
+const REAPARECE = 8 * 60;
+// What a kill leaves: a gold pile and a box, a step from the body either side. Dropped loot that
+// nobody takes goes after a while; the zone's own comes back after it is taken.
+const BOTIN_DURA = 120 * 60;
+const BOTIN_REPONER = 60 * 60;
+const ORO_BASE = 5;
+const ORO_POR_NIVEL = 2;
+// A living connected player this close to a gold pile takes it.
+const CONTACTO = 1.2;
 
 class Criatura extends Entidad {
-  constructor(id, x, z, clave, aleatorio) {
+  constructor(id, x, z, clave, aleatorio, reglas = {}) {
     const c = CRIATURAS[clave];
+    const hp = reglas.debiles ? 1 : c.hp;
     super(id, 'mob', x, z, {
       name: c.name,
       level: c.level,
-      hp: c.hp,
+      hp,
       campos: { model: clave, scale: real(c.scale ?? 1), boss: c.boss ?? false, type: c.type },
     });
+    this.clave = clave;
     this.velocidad = c.speed;
+    this.mordisco = c.bite;
+    this.inmune = Math.round((c.immune ?? 0) * 60);
+    this.inmuneHasta = 0;
     this.casa = [x, z];
     this.aleatorio = aleatorio;
     this.espera = Math.floor(aleatorio() * 120);
     this.destino = null;
     this.atasco = 0;
+    this.presa = null; // id of the player it chases
+    this.volviendo = false;
+    this.enfriar = 0;
     this.yaw = aleatorio() * 2 * Math.PI - Math.PI;
   }
 
-  // Takes a hit of `amount` from `by`; true when it kills.
-  herir(amount, by, mundo) {
+  // Takes a hit of `amount` from `by`; true when it kills. During its immune moment a hit does
+  // nothing but say so.
+  herir(amount, by, mundo, crit = false) {
+    if (this.muerto) return false;
+    if (mundo.ticks < this.inmuneHasta) {
+      mundo.emitir(this.id, 'damage', { id: this.id, hp: this.hp, amount: 0, crit: false, immune: true, by });
+      return false;
+    }
     this.hp = Math.max(0, this.hp - amount);
-    mundo.emitir(this.id, 'damage', { id: this.id, hp: this.hp, amount, crit: false, by });
-    if (this.hp > 0) return false;
+    mundo.emitir(this.id, 'damage', { id: this.id, hp: this.hp, amount, crit, by });
+    if (this.inmune > 0) this.inmuneHasta = mundo.ticks + this.inmune;
+    const quien = mundo.entidades.get(by);
+    if (this.hp > 0) {
+      if (quien?.kind === 'player' && !quien.muerto && this.presa === null) this._perseguir(quien);
+      return false;
+    }
     this.muerto = true;
     this.moviendo = false;
     this.destino = null;
-    this.revive = REVIVE_TICKS;
-    mundo.emitir(this.id, 'death', { id: this.id });
+    this.presa = null;
+    mundo.morir(this, quien);
     return true;
   }
 
-  tick({ suelo, emitir }) {
+  _perseguir(e) {
+    this.presa = e.id;
+    this.volviendo = false;
+    this.destino = null;
+    this.enfriar = PRIMER_MORDISCO;
+  }
+
+  _volver() {
+    this.presa = null;
+    this.volviendo = true;
+    this.destino = [...this.casa];
+    this.atasco = 0;
+  }
+
+  // The nearest living player within AVISO, or null.
+  _buscar(mundo) {
+    let mejor = null;
+    let d0 = AVISO;
+    for (const e of mundo.entidades.values()) {
+      if (e.kind !== 'player' || e.muerto || typeof e.herir !== 'function') continue;
+      const d = Math.hypot(e.x - this.x, e.z - this.z);
+      if (d <= d0) [mejor, d0] = [e, d];
+    }
+    return mejor;
+  }
+
+  _morder(presa, mundo) {
+    this.enfriar = MORDISCO_CADA;
+    this.yaw = movimiento.rumbo(presa.x - this.x, presa.z - this.z, this.yaw);
+    mundo.emitir(this.id, 'cast_fx', { by: this.id, skill: 'mordisco', shape: 'golpe', yaw: real(this.yaw),
+      point: [real(presa.x), real(presa.z)], hits: [presa.id] });
+    const reglas = mundo.reglas;
+    const amount = reglas.letales ? presa.hpMax : reglas.debiles ? 1 : this.mordisco;
+    presa.herir(amount, this.id, mundo, false);
+  }
+
+  tick(mundo) {
+    const { suelo } = mundo;
     this.moviendo = false;
-    if (this.muerto) {
-      if (--this.revive > 0) return;
-      // Back at home, whole.
-      [this.x, this.z] = this.casa;
-      this.muerto = false;
-      this.hp = this.hpMax;
-      emitir(this.id, 'respawn', { id: this.id, hp: this.hp, hp_max: this.hpMax });
+    if (this.muerto) return;
+    if (this.enfriar > 0) this.enfriar--;
+    let presa = this.presa === null ? null : mundo.entidades.get(this.presa) ?? null;
+    if (this.presa !== null && (!presa || presa.muerto ||
+        Math.hypot(presa.x - this.casa[0], presa.z - this.casa[1]) > CORREA)) {
+      this._volver();
+      presa = null;
+    }
+    if (presa === null && !this.volviendo) {
+      presa = this._buscar(mundo);
+      if (presa) this._perseguir(presa);
+    }
+    if (presa) {
+      const d = Math.hypot(presa.x - this.x, presa.z - this.z);
+      if (d <= MORDISCO) {
+        if (this.enfriar === 0) this._morder(presa, mundo);
+        return;
+      }
+      if (this.velocidad > 0) this.moviendo = pasoHacia(this, suelo, presa.x, presa.z, this.velocidad);
       return;
     }
     if (this.velocidad <= 0) return;
@@ -281,6 +368,7 @@ class Criatura extends Entidad {
     this.atasco = movido ? 0 : this.atasco + 1;
     if (Math.hypot(this.destino[0] - this.x, this.destino[1] - this.z) < 0.05 || this.atasco > ATASCO_TICKS) {
       this.destino = null;
+      this.volviendo = false;
       this.espera = 60 + Math.floor(this.aleatorio() * 180);
     }
   }
@@ -296,6 +384,8 @@ const ATAQUE_ALCANCE = 14;
 const GOLPES = 3;
 // Kills stop raising a level here, so a long session keeps sensible plates.
 const NIVEL_MAX = 30;
+// A server player killed by creatures gets up at the start of its route after this long.
+const JUGADOR_REVIVE = 10 * 60;
 
 class JugadorServidor extends Entidad {
   constructor(id, p, suelo, enCiudad, desfase) {
@@ -332,8 +422,36 @@ class JugadorServidor extends Entidad {
     };
   }
 
+  herir(amount, by, mundo, crit = false) {
+    if (this.muerto) return false;
+    this.hp = Math.max(0, this.hp - amount);
+    mundo.emitir(this.id, 'damage', { id: this.id, hp: this.hp, amount, crit, by });
+    if (this.hp > 0) return false;
+    this.muerto = true;
+    this.moviendo = false;
+    this.revive = JUGADOR_REVIVE;
+    mundo.emitir(this.id, 'death', { id: this.id });
+    return true;
+  }
+
+  curar(amount, mundo) {
+    const n = Math.min(Math.max(0, Math.round(amount)), this.hpMax - this.hp);
+    this.hp += n;
+    mundo.emitir(this.id, 'heal', { id: this.id, hp: this.hp, amount: n });
+    return n;
+  }
+
   tick(mundo) {
     const { suelo, emitir } = mundo;
+    if (this.muerto) {
+      if (--this.revive > 0) return;
+      [this.x, this.z] = this.ruta[0];
+      this.siguiente = 1 % this.ruta.length;
+      this.muerto = false;
+      this.hp = this.hpMax;
+      emitir(this.id, 'respawn', { id: this.id, hp: this.hp, hp_max: this.hpMax });
+      return;
+    }
     this.reloj++;
     const [tx, tz] = this.ruta[this.siguiente];
     if (this.saltaCiudad && this.salto && this.reloj % SALTO_CADA === 0) {
@@ -426,6 +544,38 @@ class JugadorConectado extends Entidad {
     this.jugador = jugador;
   }
 
+  // Hit points, level and death are the connection's (lib/luchador.js), read where they are.
+  get muerto() {
+    return this.jugador.luchador?.muerto ?? false;
+  }
+
+  set muerto(_) {}
+
+  get hp() {
+    return this.jugador.luchador?.hp ?? 100;
+  }
+
+  set hp(_) {}
+
+  get hpMax() {
+    return this.jugador.luchador?.hpMax ?? 100;
+  }
+
+  set hpMax(_) {}
+
+  registro(suelo) {
+    this.base.level = this.jugador.luchador?.character.level ?? this.base.level;
+    return super.registro(suelo);
+  }
+
+  herir(amount, by, mundo, crit = false) {
+    return this.jugador.luchador?.herir(amount, by, mundo, crit) ?? false;
+  }
+
+  curar(amount) {
+    return this.jugador.luchador?.curar(amount) ?? 0;
+  }
+
   tick() {
     const { x, z } = this.jugador;
     this.moviendo = x !== this.x || z !== this.z;
@@ -439,15 +589,20 @@ class Mundo {
   // zona: a zone of lib/zone.js; suelo: its Terreno; poblacion: what stands where, as in
   // POBLACION (the zone's own by default). An entry of an unknown kind, role or type, or without
   // a finite place, is left out with a warning.
-  constructor(zona, suelo, { semilla = 1, poblacion = POBLACION[zona.zone] ?? {}, warn = () => {} } = {}) {
+  // reglas: the test switches {debiles, letales} (weak creatures: 1 hit point and bites of 1;
+  // deadly ones: a bite takes the whole health).
+  constructor(zona, suelo, { semilla = 1, poblacion = POBLACION[zona.zone] ?? {}, warn = () => {}, reglas = {} } = {}) {
     this.zona = zona;
     this.suelo = suelo;
+    this.reglas = reglas;
     this.entidades = new Map();
     this.eventos = [];
     this.ticks = 0;
     this.reponer = new Map(); // opened chest id -> tick at which a closed one takes its place
+    this.agenda = []; // [{cuando, hacer}] in the order they were set
     this.emitir = this.emitir.bind(this);
     const aleatorio = generador(semilla);
+    this.aleatorio = aleatorio;
     let id = EID_BASE;
     const poner = (e) => this.entidades.set(e.id, e);
     const lugar = ([x, z]) => caminableCerca(suelo, x, z);
@@ -464,7 +619,7 @@ class Mundo {
 
     for (const c of validas(pob.criaturas, 'creature', 'kind', CRIATURAS)) {
       const [x, z] = lugar(c.at);
-      poner(new Criatura(++id, x, z, c.kind, generador(Math.floor(aleatorio() * 2 ** 32))));
+      poner(new Criatura(++id, x, z, c.kind, generador(Math.floor(aleatorio() * 2 ** 32)), reglas));
     }
     for (const n of validas(pob.npcs, 'npc', 'role', NPCS)) {
       const r = NPCS[n.role];
@@ -486,7 +641,9 @@ class Mundo {
       const [x, z] = lugar(b.at);
       const name = b.item ? bases[b.item.base]?.nombre ?? '' : MONEDAS.name;
       const campos = b.item ? { item: { ...b.item } } : {};
-      poner(new Entidad(++id, 'loot', x, z, { name, hp: 1, campos }));
+      const botin = new Entidad(++id, 'loot', x, z, { name, hp: 1, campos });
+      botin.reponer = true;
+      poner(botin);
     }
     validas(pob.jugadores, 'player', 'class', content.STARTER).forEach((p, n) => {
       poner(new JugadorServidor(++id, structuredClone(p), suelo, zona.kind === 'ciudad', n * 150));
@@ -498,6 +655,10 @@ class Mundo {
   tick() {
     this.ticks++;
     for (const e of [...this.entidades.values()]) e.tick(this);
+    this._oroAlPaso();
+    const hechas = this.agenda.filter((a) => a.cuando <= this.ticks);
+    if (hechas.length > 0) this.agenda = this.agenda.filter((a) => a.cuando > this.ticks);
+    for (const a of hechas) a.hacer();
     if (this.ticks % COFRE_CADA === 0) this._abrirCofre();
     for (const [id, cuando] of this.reponer) {
       if (cuando > this.ticks) continue;
@@ -532,6 +693,80 @@ class Mundo {
     return this.eventos.splice(0);
   }
 
+  // Runs `hacer` on the tick `ticks` from now.
+  programar(ticks, hacer) {
+    this.agenda.push({ cuando: this.ticks + Math.max(1, Math.round(ticks)), hacer });
+  }
+
+  // A creature died at the hands of `quien` (an entity or undefined): everybody who sees it is told,
+  // the killer gains from it, it leaves its loot, its body goes soon and a fresh one stands at its
+  // home later.
+  morir(c, quien) {
+    this.emitir(c.id, 'death', { id: c.id });
+    quien?.jugador?.luchador?.matar(c.base.level);
+    const oro = ORO_BASE + ORO_POR_NIVEL * c.base.level;
+    this._soltar(c.x + 0.8, c.z, null, oro);
+    const b = content.BOTIN[Math.floor(this.aleatorio() * content.BOTIN.length)];
+    const item = { base: b.base, rareza: b.rareza ?? 0, nivel: c.base.level, ...(b.n ? { n: b.n } : {}) };
+    if (b.stats) item.stats = Object.fromEntries(Object.entries(b.stats).map(([k, v]) => [k, Number.isInteger(v) ? v : real(v)]));
+    if (b.set) item.set = b.set;
+    this._soltar(c.x - 0.8, c.z, item, 0);
+    this.programar(CADAVER, () => this.quitar(c.id));
+    this.programar(REAPARECE, () => {
+      const [x, z] = c.casa;
+      const nueva = new Criatura(++this.ultimoId, x, z, c.clave, generador(Math.floor(this.aleatorio() * 2 ** 32)),
+        this.reglas);
+      this.entidades.set(nueva.id, nueva);
+    });
+  }
+
+  _soltar(x, z, item, oro) {
+    const [px, pz] = caminableCerca(this.suelo, x, z);
+    const bases = content.catalog().bases;
+    const name = item ? bases[item.base]?.nombre ?? '' : MONEDAS.name;
+    const e = new Entidad(++this.ultimoId, 'loot', px, pz, { name, hp: 1, campos: item ? { item } : {} });
+    e.oro = oro;
+    this.entidades.set(e.id, e);
+    this.programar(BOTIN_DURA, () => this.quitar(e.id));
+    return e;
+  }
+
+  // Takes an entity out of the zone; those who saw it get its entity_despawn now.
+  quitar(id) {
+    if (!this.entidades.delete(id)) return;
+    this.emitir(id, 'entity_despawn', { id });
+  }
+
+  // Loot `botin` taken by the player of `luchador` (lib/luchador.js); false when the bag is full.
+  recoger(luchador, botin) {
+    const item = botin.base.campos.item;
+    if (item) {
+      if (!luchador.tomar(item)) return false;
+    } else {
+      luchador.tomarOro(botin.oro ?? ORO_BASE);
+    }
+    this.quitar(botin.id);
+    if (botin.reponer) {
+      this.programar(BOTIN_REPONER, () => {
+        const otro = new Entidad(++this.ultimoId, 'loot', botin.x, botin.z, { ...botin.base, campos: { ...botin.base.campos } });
+        otro.reponer = true;
+        this.entidades.set(otro.id, otro);
+      });
+    }
+    return true;
+  }
+
+  // Gold piles go to the living connected player who walks onto them.
+  _oroAlPaso() {
+    for (const p of this.entidades.values()) {
+      if (!(p instanceof JugadorConectado) || p.muerto || !p.jugador.luchador) continue;
+      for (const b of [...this.entidades.values()]) {
+        if (b.kind !== 'loot' || b.base.campos.item || Math.hypot(b.x - p.x, b.z - p.z) > CONTACTO) continue;
+        this.recoger(p.jugador.luchador, b);
+      }
+    }
+  }
+
   // A connected player joins the others' views; `emitir` passes its own events (casts) on to them.
   entrar(jugador, character) {
     this.entidades.set(jugador.eid, new JugadorConectado(jugador, character));
@@ -541,12 +776,19 @@ class Mundo {
     if (this.entidades.get(eid) instanceof JugadorConectado) this.entidades.delete(eid);
   }
 
+  // An event about entity `id` for everybody who sees it.
   emitir(id, event, data) {
     this.eventos.push([id, event, data]);
+  }
+
+  // An event for the connected player of entity `eid` alone, in the same order as the others.
+  emitirA(eid, event, data) {
+    this.eventos.push([eid, event, data, eid]);
   }
 }
 
 module.exports = {
-  Mundo, Entidad, JugadorConectado, CRIATURAS, NPCS, RECURSOS, POBLACION, EID_BASE, F_MOVIENDO, F_MUERTO, GOLPES,
-  generador, caminableCerca,
+  Mundo, Entidad, Criatura, JugadorServidor, JugadorConectado, CRIATURAS, NPCS, RECURSOS, POBLACION, EID_BASE,
+  F_MOVIENDO, F_MUERTO, GOLPES, AVISO, CORREA, MORDISCO, MORDISCO_CADA, PRIMER_MORDISCO, CADAVER, REAPARECE, CONTACTO,
+  JUGADOR_REVIVE, generador, caminableCerca,
 };

@@ -13,6 +13,7 @@ const movimiento = require('./movimiento');
 const { Terreno } = require('./terreno');
 const { Jugador, INPUT_HZ } = require('./jugador');
 const { Mundo } = require('./entidades');
+const { Luchador } = require('./luchador');
 const { Vista } = require('./vista');
 const viaje = require('./viaje');
 const servicios = require('./servicios');
@@ -32,7 +33,9 @@ function mundoOf(ctx, zona) {
   if (!mundos.has(zona.zone)) {
     const warn = (msg) => (ctx.server.options.print ?? console.log)(`[devserver] warning: ${msg}`);
     const semilla = Object.keys(zone.ZONES).indexOf(zona.zone) + 1;
-    const mundo = new Mundo(zona, groundOf(ctx, zona), { semilla, warn });
+    const o = ctx.server.options;
+    const reglas = { debiles: o.weakCreatures, letales: o.deadlyCreatures };
+    const mundo = new Mundo(zona, groundOf(ctx, zona), { semilla, warn, reglas });
     servicios.poblar(mundo, ctx.server);
     social.poblar(mundo, ctx.server);
     mundos.set(zona.zone, mundo);
@@ -84,15 +87,33 @@ function colocar(ctx, zona, pos = null) {
   ctx.jugador = jugador;
   ctx.cercanias = cercanias;
   cercanias.empezar(x, z);
-  servicios.estado(character);
+  servicios.estado(character, options);
   // The spawn goes out as the zone gives it; an arrival stands on the ground where it lands.
   const donde = pos ? [x, suelo.altura(x, z), z] : zona.spawn;
   ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona, donde));
   // The action bar comes with the bag, as on every later change of either.
   ctx.send('inventory', servicios.inventario(ctx));
   ctx.send('waystones', cercanias.registro());
-  if (!options.noEntities) {
-    const mundo = mundoOf(ctx, zona);
+  const mundo = options.noEntities ? null : mundoOf(ctx, zona);
+  jugador.luchador = new Luchador({
+    eid: jugador.eid,
+    character,
+    jugador,
+    zona,
+    mundo,
+    send: ctx.send,
+    reglas: { autoRevive: options.autoRevive, nivelPorMuerte: options.levelPerKill },
+    ahora: () => ctx.server.ticks,
+    guardar: () => ctx.server.store.save(),
+    anotar: ctx.anotar,
+    ciudad: zone.HUB.name,
+  });
+  jugador.luchador.heredar(ctx.luchador);
+  // The fights' bag records are whole ones too: worn items and smithing with the bag.
+  const luchador = jugador.luchador;
+  luchador.inventario = () => luchador._propio('inventory', servicios.inventario(ctx));
+  ctx.luchador = jugador.luchador;
+  if (mundo) {
     const eid = jugador.eid;
     ctx.vista = new Vista({ mundo, send: ctx.send, fallos: options.snapshotFaults, t0: ctx.server.ahora(),
       propio: eid });
@@ -100,6 +121,8 @@ function colocar(ctx, zona, pos = null) {
     mundo.entrar(jugador, character);
     jugador.difundir = (event, data) => mundo.emitir(eid, event, data);
     ctx.alSalir = () => mundo.salir(eid);
+    // The vitals come with the fights, on the world's next tick, after the records above.
+    jugador.luchador.stats();
   }
   servicios.alEntrar(ctx, zona);
   social.alEntrar(ctx);
@@ -320,6 +343,7 @@ const handlers = {
       gold: 0,
       look: { genero: genero === 1 ? 1 : 0 },
       equip: structuredClone(content.STARTER[klass]),
+      items: content.starterItems(),
     });
     charList(ctx);
   }),
@@ -392,10 +416,41 @@ const handlers = {
     const to = text(data, 'to');
     const jugador = ctx.jugador;
     if (!jugador) return;
+    if (jugador.muerto) return ctx.send('item_fail', { action: 'portal', reason: 'dead' });
     const { portal, reason } = viaje.cruce(jugador.zona, jugador.x, jugador.z, to);
     const destino = portal ? zone.ZONES[portal.to] : null;
     if (!destino) return ctx.send('item_fail', { action: 'portal', reason: reason ?? 'closed' });
     cambiarDeZona(ctx, destino, viaje.llegadaPorPortal(destino, jugador.zona.zone, groundOf(ctx, destino)));
+  }),
+
+  // Taking a loot box or a gold pile within reach; refusals are item_fail {"action": "pickup"}.
+  pickup: signedIn((ctx, data) => {
+    const id = integer(data, 'id');
+    if (!ctx.luchador) return;
+    const reason = ctx.luchador.recoger(id);
+    if (reason !== '') ctx.send('item_fail', { action: 'pickup', reason });
+  }),
+
+  // The health potion of the bag, on its own cooldown.
+  potion: signedIn((ctx) => {
+    if (!ctx.luchador) return;
+    const reason = ctx.luchador.beber();
+    if (reason !== '') ctx.send('item_fail', { action: 'potion', reason });
+  }),
+
+  // Back from death: "here" for gold at most once an hour, "city" at the town's spawn for free.
+  revive: signedIn((ctx, data) => {
+    const mode = text(data, 'mode');
+    const luchador = ctx.luchador;
+    if (!luchador) return;
+    const reason = luchador.pedirRevivir(mode);
+    if (reason !== '') return ctx.send('item_fail', { action: 'revive', reason });
+    if (mode !== 'city') return;
+    if (ctx.jugador.zona === zone.HUB) {
+      ctx.jugador.teleportar(zone.HUB.spawn[0], zone.HUB.spawn[2]);
+      return ctx.send('stats', luchador.registro());
+    }
+    cambiarDeZona(ctx, zone.HUB, [zone.HUB.spawn[0], zone.HUB.spawn[2]]);
   }),
 
   // A journey to a discovered waystone: a teleport within the zone, a zone change to another.
@@ -404,6 +459,7 @@ const handlers = {
     const jugador = ctx.jugador;
     if (!jugador) return;
     const fail = (reason) => ctx.send('item_fail', { action: 'travel', reason });
+    if (jugador.muerto) return fail('dead');
     const hallada = viaje.piedra(id);
     if (!hallada || !ctx.cercanias.conocidas.has(id)) return fail('unknown');
     if (ctx.cercanias.at === id) return fail('here');

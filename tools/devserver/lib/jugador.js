@@ -48,7 +48,8 @@ class Jugador {
   // difundir(event, data), when given, passes accepted casts on to the players around.
   // pos: [x, z] where it is placed (the zone's spawn by default). alMoverse(x, z) is called after
   // every tick that applied an input or moved the player; alSalir() once a countdown to leave has
-  // run out.
+  // run out. Once placed among entities, the connection sets luchador (lib/luchador.js), which
+  // decides what a cast hits and whether the player is dead (no moves, no casts).
   constructor({ eid, epoch, zona, suelo, skills, bar, inyecciones = [], send, descartar, anotar, difundir, pos,
     alMoverse, alSalir }) {
     this.eid = eid;
@@ -63,6 +64,7 @@ class Jugador {
     this.difundir = difundir ?? (() => {});
     this.alMoverse = alMoverse ?? (() => {});
     this.alSalir = alSalir ?? (() => {});
+    this.luchador = null;
     [this.x, this.z] = pos ?? [zona.spawn[0], zona.spawn[2]];
     this.seq = 0; // last applied input
     this.aceptado = 0; // last queued input
@@ -138,6 +140,25 @@ class Jugador {
     return this.salidaHasta > 0;
   }
 
+  get muerto() {
+    return this.luchador?.muerto ?? false;
+  }
+
+  // Seconds left of every running cooldown (skills and "potion"), as the stats record has them.
+  cdRestantes() {
+    const cd = {};
+    for (const [clave, listo] of this.listo) if (listo > this.seq) cd[clave] = real((listo - this.seq) / INPUT_HZ);
+    return cd;
+  }
+
+  listoPara(clave) {
+    return this.seq + CD_HOLGURA >= (this.listo.get(clave) ?? 0);
+  }
+
+  empezarEspera(clave, segundos) {
+    this.listo.set(clave, this.seq + segundos * INPUT_HZ);
+  }
+
   // Puts the player at (x, z) at once; the client resets there and replays its later inputs.
   teleportar(x, z) {
     this.x = x;
@@ -155,7 +176,8 @@ class Jugador {
   }
 
   _mover({ seq, mv, dt }) {
-    [this.x, this.z] = movimiento.aplicar(this.x, this.z, mv[0], mv[1], dt, this.zona.speed * this.mult, this.suelo);
+    // The dead lie where they fell; their inputs still count for the clock.
+    if (!this.muerto) [this.x, this.z] = movimiento.aplicar(this.x, this.z, mv[0], mv[1], dt, this.zona.speed * this.mult, this.suelo);
     this.seq = seq;
     if (this.raizHasta > 0 && seq >= this.raizHasta) {
       this.raizHasta = 0;
@@ -197,11 +219,12 @@ class Jugador {
     }
   }
 
-  _lanzar({ slot, point }) {
+  _lanzar({ slot, target, point }) {
     const rechazar = (reason, extra = {}) => this.send('cast_fail', { reason, slot, ...extra });
     const clave = Object.hasOwn(this.bar, slot) ? this.bar[slot] : '';
     const h = clave !== '' && Object.hasOwn(this.skills, clave) ? this.skills[clave] : null;
     if (this.zona.kind === 'ciudad') return rechazar('safe_zone');
+    if (this.muerto) return rechazar('dead');
     if (!h) return rechazar('no_skill');
     const salto = h.forma === 'salto';
     const ahora = this.seq;
@@ -237,9 +260,11 @@ class Jugador {
     const [px, pz] = salto ? [this.x, this.z] : p;
     fx.yaw = real(movimiento.rumbo(px - desde[0], pz - desde[1], 0));
     fx.point = [real(px), real(pz)];
-    fx.hits = [];
+    const efecto = this.luchador?.lanzar(clave, h, desde, [px, pz], target) ?? { hits: [], aplicar() {} };
+    fx.hits = efecto.hits;
     this.send('cast_fx', fx);
     this.difundir('cast_fx', fx);
+    efecto.aplicar();
   }
 }
 

@@ -21,7 +21,12 @@ const DEFAULTS = Object.freeze({
   noEntities: false,
   snapshotHz: 30,
   snapshotFaults: Object.freeze([]), // [{tipo, n | t, valor}], see parseFaults
+  weakCreatures: false,
+  deadlyCreatures: false,
+  levelPerKill: false,
+  autoRevive: false,
   bots: Object.freeze([]), // what the server's players do of their own accord, see BOTS
+  kit: false, // every character gets the services' test goods and gold once
   help: false,
 });
 
@@ -62,6 +67,11 @@ const USAGE = `usage: node server.js [options]
                      faults of each connection's snapshots, comma-separated: late@N=MS,
                      dup@N, swap@N (every Nth snapshot MS ms late, twice, after the next one),
                      stall@S=SECONDS (none from S seconds after entering, for SECONDS)
+  --weak-creatures   creatures of 1 hit point whose bites take 1
+  --deadly-creatures a creature's bite takes the whole health
+  --level-per-kill   every kill gives the experience of a whole level
+  --auto-revive      a dead player is revived on the spot by the server after 3 s
+  --kit              every character gets, once, goods to try the services with and 250 gold
   --bots LIST        what the server's players do, comma-separated: invitar, comerciar,
                      amistad, gremio (ask each entering player to party, trade, be friends, join
                      the guild), charla (zone chat), pvp (flip a PvP flag), marcado (markup in
@@ -71,7 +81,8 @@ const USAGE = `usage: node server.js [options]
 // Switches that take a value; the value may follow as the next word or after "=".
 const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after', 'zone', 'inject',
   'snapshot-hz', 'snapshot-faults', 'leave-seconds', 'bots']);
-const FLAGS = new Set(['malformed', 'down', 'log', 'help', 'no-entities']);
+const FLAGS = new Set(['malformed', 'down', 'log', 'help', 'no-entities', 'weak-creatures', 'deadly-creatures',
+  'level-per-kill', 'auto-revive', 'kit']);
 
 function parseInteger(text, min, max) {
   if (typeof text !== 'string' || !/^-?\d+$/.test(text.trim())) return null;

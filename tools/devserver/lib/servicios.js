@@ -32,17 +32,38 @@ const BANQUERO = Object.freeze({ zone: 'ciudad', key: 'banquero', name: 'Banquer
 const clon = (v) => structuredClone(v);
 const bases = () => content.catalog().bases;
 
-// The character's belongings, made on first use: the starting bag, the class weapon worn, gold.
-function estado(character) {
-  if (character.bolsa) return character.bolsa;
-  const b = { items: [], equip: {}, banco: [], siguiente: 1, misiones: {}, hechas: [],
-    herreria: { level: 1, xp: 0, points: 0, passives: {}, tiradas: 0 }, logros: [] };
-  const arma = objetos.ARMA_INICIAL[character.class];
-  if (arma) b.equip.arma = { id: b.siguiente++, base: arma, rareza: 0, nivel: 1, stats: { danio: 8 } };
-  objetos.mochilaInicial(character.class).forEach((o, pos) => b.items.push({ id: b.siguiente++, ...clon(o), pos }));
-  character.gold = Math.max(character.gold ?? 0, objetos.ORO_INICIAL);
-  character.bolsa = b;
+// The character's belongings, made on first use with the class weapon worn; with --kit (options
+// given) once the goods of objetos.mochilaInicial and some gold too. The bag itself is the
+// character's `items`, which the fights fill with loot; `items` here reads and writes it.
+function estado(character, options = {}) {
+  if (!Array.isArray(character.items)) character.items = [];
+  let b = character.bolsa;
+  const nueva = !b;
+  if (nueva) {
+    b = { equip: {}, banco: [], misiones: {}, hechas: [],
+      herreria: { level: 1, xp: 0, points: 0, passives: {}, tiradas: 0 } };
+    character.bolsa = b;
+  }
+  if (!Object.getOwnPropertyDescriptor(b, 'items')?.get) {
+    Object.defineProperty(b, 'items', { get: () => character.items, set: (v) => (character.items = v),
+      enumerable: false, configurable: true });
+  }
+  if (nueva) {
+    const arma = objetos.ARMA_INICIAL[character.class];
+    if (arma) b.equip.arma = { id: nuevoId(b), base: arma, rareza: 0, nivel: 1, stats: { danio: 8 } };
+  }
+  if (options.kit && !b.kit) {
+    b.kit = true;
+    for (const o of objetos.mochilaInicial(character.class)) anadir(b, o, o.n ?? 1);
+    character.gold = Math.max(character.gold ?? 0, objetos.ORO_INICIAL);
+  }
   return b;
+}
+
+// Ids are unique among the bag, the worn items and the bank.
+function nuevoId(b) {
+  const todos = [...b.items, ...Object.values(b.equip), ...b.banco];
+  return todos.reduce((m, o) => Math.max(m, o.id ?? 0), 0) + 1;
 }
 
 function celdaLibre(b) {
@@ -69,7 +90,7 @@ function anadir(b, cosa, n = 1) {
   if (pos < 0) return false;
   const o = typeof cosa === 'string' ? { base, n } : { ...clon(cosa) };
   if (!bases()[base]?.apilable) delete o.n;
-  o.id = b.siguiente++;
+  o.id = nuevoId(b);
   o.pos = pos;
   delete o.price;
   b.items.push(o);
@@ -216,7 +237,7 @@ function poblar(mundo, server) {
     mundo.entidades.set(id, new Entidad(id, 'npc', x, z, { name: BANQUERO.name, level: 1, hp: 1, campos }));
   }
   ganchos.enganchar(mundo).oyentes.push((id, event, data) => {
-    if (event !== 'damage' || data.hp !== 0) return;
+    if (event !== 'damage' || data.hp !== 0 || data.immune || mundo.entidades.get(id)?.kind !== 'mob') return;
     for (const ctx of server.inWorld.values()) {
       if (ctx.jugador?.eid === data.by && ctx.vista?.mundo === mundo) cazado(ctx, mundo.entidades.get(id));
     }
@@ -293,9 +314,11 @@ function handlers(h) {
   const { text, integer, signedIn } = h;
   const enMundo = (fn) => signedIn((ctx, data) => (ctx.jugador ? fn(ctx, data) : undefined));
   const fallo = (ctx, action, reason) => ctx.send('item_fail', { action, reason });
+  // The bag, and the vitals with the gold (the fights' stats record) when there are fights.
   const aviseBolsa = (ctx) => {
     guardar(ctx);
     ctx.send('inventory', inventario(ctx));
+    ctx.jugador.luchador?.stats();
   };
 
   return {

@@ -202,6 +202,7 @@ function cerrarTrato(t) {
     if (!l.ctx) continue;
     l.ctx.server.store.save();
     l.ctx.send('inventory', servicios.inventario(l.ctx));
+    l.ctx.jugador?.luchador?.stats();
   }
 }
 

@@ -6,6 +6,8 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
+const { starterItems } = require('./content');
+
 const FILE_NAME = 'accounts.json';
 const TOKEN_LIFETIME_MS = 30 * 24 * 3600 * 1000;
 const TOKENS_PER_ACCOUNT = 8;
@@ -94,6 +96,8 @@ class Store {
     c.equip = isPlainObject(c.equip) ? c.equip : {};
     // Ids of the waystones the character discovered.
     c.piedras = Array.isArray(c.piedras) ? [...new Set(c.piedras.filter(isText))] : [];
+    // The bag; a character kept before there was one starts with the new characters' potions.
+    c.items = Array.isArray(c.items) ? c.items.filter(isPlainObject) : starterItems();
     return true;
   }
 

@@ -40,9 +40,17 @@ class Vista {
     }
   }
 
-  // An event about one entity, sent only while it is in view.
-  evento(id, event, data) {
-    if (this.vistos.has(id)) this.send(event, data);
+  // An event about one entity, sent only while it is in view; one addressed to a player (`para`)
+  // goes to that player's own view alone. An entity taken out of the zone leaves the view with
+  // its entity_despawn.
+  evento(id, event, data, para) {
+    if (para !== undefined) {
+      if (para === this.propio) this.send(event, data);
+      return;
+    }
+    if (!this.vistos.has(id)) return;
+    this.send(event, data);
+    if (event === 'entity_despawn') this.vistos.delete(id);
   }
 
   // The snapshot of server time t (ms): the rows of every entity in view.

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { startTestServer, registered } = require('../testing/harness');
-const { Mundo, Entidad, F_MOVIENDO, GOLPES } = require('../lib/entidades');
+const { Mundo, Entidad, F_MOVIENDO, GOLPES, CRIATURAS } = require('../lib/entidades');
 const { Vista, ALCANCE, OLVIDO } = require('../lib/vista');
 const { Terreno } = require('../lib/terreno');
 const { parseArgs } = require('../lib/options');
@@ -239,14 +239,17 @@ const value = (v) => (typeof v === 'object' ? v.value : v);
 
 test('creatures wander on walkable ground, the static pillar stays, server players jump and re-arm', () => {
   const moved = new Set();
+  let first = [];
   const { mundo, events } = run(30, (m, n) => {
+    if (n === 0) first = [...m.entidades.values()];
     for (const e of m.entidades.values()) {
       if (e.kind !== 'mob' && e.kind !== 'player') continue;
       assert.ok(BOSQUE.caminable(e.x, e.z), `${e.base.name} ${e.id} on walkable ground at tick ${n}`);
       if (e.moviendo) moved.add(e.id);
     }
   });
-  for (const e of mundo.entidades.values()) {
+  // Those there from the start: a creature put back after a kill may not have set off yet.
+  for (const e of first) {
     const fixed = (e.kind !== 'mob' && e.kind !== 'player') || e.base.campos.model === 'pilar_forja';
     assert.equal(moved.has(e.id), !fixed, `${e.kind} ${e.base.name} ${e.id} moves`);
   }
@@ -267,14 +270,24 @@ test('creatures wander on walkable ground, the static pillar stays, server playe
   assert.deepEqual(rows(run(30).mundo), rows(mundo));
 });
 
-test('server players hit creatures to death and level up; creatures come back; chests open and return', () => {
-  const { mundo, events } = run(80);
+test('server players hit creatures to death and level up; a fresh creature comes back; chests open and return', () => {
+  const kindOf = new Map(); // every creature seen: id -> kind
+  const homeOf = new Map();
+  const whole = new Set(); // creatures alive and whole when first seen
+  const { mundo, events } = run(80, (m) => {
+    for (const e of m.entidades.values()) {
+      if (e.kind !== 'mob' || kindOf.has(e.id)) continue;
+      kindOf.set(e.id, e.clave);
+      homeOf.set(e.id, e.casa);
+      if (!e.muerto && e.hp === e.hpMax) whole.add(e.id);
+    }
+  });
   const of = (name) => events.filter(([, ev]) => ev === name).map(([id, , d]) => [id, d]);
-  const deaths = of('death');
+  const deaths = of('death').filter(([id]) => kindOf.has(id));
   assert.ok(deaths.length >= 1);
   for (const [id] of deaths) {
     const hits = of('damage').filter(([d]) => d === id).map(([, d]) => d);
-    const max = mundo.entidades.get(id).hpMax;
+    const max = CRIATURAS[kindOf.get(id)].hp;
     // The hits before the first death take the health down in equal steps to 0.
     const first = hits.slice(0, GOLPES).map((d) => d.hp);
     const steps = Array.from({ length: GOLPES }, (_, k) => Math.max(0, max - (k + 1) * Math.ceil(max / GOLPES)));
@@ -282,10 +295,16 @@ test('server players hit creatures to death and level up; creatures come back; c
     const by = hits[GOLPES - 1].by;
     assert.ok(of('level_up').some(([who, d]) => who === by && d.id === by && d.level > 1), `${by} levels up`);
   }
+  // The body is taken out of the zone, and a fresh creature of its kind, whole, has its home.
   const [dead] = deaths[0];
-  const back = of('respawn').find(([id]) => id === dead);
-  assert.ok(back, 'the creature comes back');
-  assert.deepEqual([back[1].hp, back[1].hp_max], [mundo.entidades.get(dead).hpMax, mundo.entidades.get(dead).hpMax]);
+  assert.equal(mundo.entidades.has(dead), false);
+  assert.ok(of('entity_despawn').some(([id]) => id === dead), 'the body goes');
+  const home = homeOf.get(dead);
+  const fresh = [...mundo.entidades.values()].find((e) => e.kind === 'mob' && e.id > dead &&
+    e.casa[0] === home[0] && e.casa[1] === home[1]);
+  assert.ok(fresh, 'a fresh creature at its home');
+  assert.equal(fresh.base.campos.model, kindOf.get(dead));
+  assert.ok(whole.has(fresh.id), 'whole');
 
   const opened = of('chest');
   assert.ok(opened.length >= 2);

@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { startTestServer, registered } = require('../testing/harness');
+const { Entidad } = require('../lib/entidades');
 
 // Messages until one that `hasta` accepts, that one included.
 async function until(client, hasta) {
@@ -22,10 +23,10 @@ async function reply(client, ...events) {
   return (await until(client, (m) => events.includes(m.event))).at(-1);
 }
 
-// A character in `zone` with the zone's entities; its connection on the server side (ctx) lets a
-// test put it beside an NPC without walking there.
+// A character in `zone` with the zone's entities and the test goods (--kit); its connection on the
+// server side (ctx) lets a test put it beside an NPC without walking there.
 async function inWorld(t, zone, name = 'Rosa', klass = 'guardian') {
-  const server = await startTestServer({ zone, noEntities: false });
+  const server = await startTestServer({ zone, noEntities: false, kit: true });
   t.after(() => server.stop());
   const { client } = await registered(server.url, name.toLowerCase());
   t.after(() => client.close());
@@ -95,7 +96,9 @@ test('a quest accepted is tracked with the giver marked; kills feed it; handing 
 
   // The fights' last hits: a damage record that leaves a creature at 0, by the player, counts;
   // someone else's counts for nobody here.
-  const golpe = (by) => w.mundo().emitir(5001, 'damage', { id: 5001, hp: 0, amount: 9, crit: false, by });
+  const lobo = new Entidad(5001, 'mob', 30, 30, { name: 'Lobo', hp: 1, campos: { model: 'lobo' } });
+  w.mundo().entidades.set(lobo.id, lobo);
+  const golpe = (by) => w.mundo().emitir(lobo.id, 'damage', { id: lobo.id, hp: 0, amount: 9, crit: false, by });
   const progreso = [];
   for (const by of [w.ctx.jugador.eid, 999, w.ctx.jugador.eid, w.ctx.jugador.eid]) {
     golpe(by);
@@ -183,8 +186,9 @@ test('the merchant sells into the bag; the bank keeps what is deposited', async 
   const w = await inWorld(t, 'ciudad');
   w.junto(w.npc('comerciante'));
   const oro = w.ctx.character.gold;
+  const pociones = itemOf(w.inventory, 'pocion_vida').n;
   const bought = (await w.ask('buy', { npc: w.npc('comerciante').id, id: 1 }, 'inventory')).data;
-  assert.equal(itemOf(bought, 'pocion_vida').n, 4);
+  assert.equal(itemOf(bought, 'pocion_vida').n, pociones + 1);
   assert.equal(w.ctx.character.gold, oro - 10);
 
   w.junto(w.npc('banco'));
@@ -235,4 +239,25 @@ test('wrong kinds and missing keys in every service and social request never bre
   const errores = got.filter((m) => m.event === 'error').map((m) => m.data.reason);
   assert.ok(errores.every((r) => r === 'bad_field'), errores.join());
   assert.ok(!w.server.lines.some((l) => /failed/.test(l)), w.server.lines.join('\n'));
+});
+
+test('a kill by the player\'s own cast feeds an accepted kill quest', async (t) => {
+  const server = await startTestServer({ zone: 'bosque', noEntities: false, weakCreatures: true });
+  t.after(() => server.stop());
+  const { client } = await registered(server.url, 'cazadora');
+  t.after(() => client.close());
+  const id = (await client.ask('char_create', { name: 'Cazadora', class: 'guardian' })).data.chars[0].id;
+  const record = (await client.ask('char_enter', { id })).data;
+  const ctx = server.server.inWorld.get(id);
+  // Accepted in the town; the quest goes with the character.
+  ctx.character.bolsa.misiones.limpieza = { progreso: 0, estado: 'activa' };
+  const lobo = [...ctx.vista.mundo.entidades.values()].find((e) => e.kind === 'mob' && e.clave === 'lobo');
+  [lobo.x, lobo.z] = [record.pos[0] + 1.5, record.pos[2]];
+  lobo.casa = [lobo.x, lobo.z];
+  client.send('cast', { slot: 'lmb', target: lobo.id, point: [lobo.x, lobo.z] });
+  // The entry's own quests record may come first, still at 0.
+  const got = await until(client, (m) => m.event === 'quests' && m.data.active[0]?.progreso > 0);
+  assert.deepEqual(got.at(-1).data.active.map((q) => [q.id, q.progreso]), [['limpieza', 1]]);
+  // The count goes out as the last hit lands, ahead of the world's record of the death.
+  await until(client, (m) => m.event === 'death' && m.data.id === lobo.id);
 });

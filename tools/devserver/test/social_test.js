@@ -33,7 +33,7 @@ async function enter(t, server, name, klass = 'guardian') {
 }
 
 async function pair(t, options = {}) {
-  const server = await startTestServer({ zone: 'bosque', ...options });
+  const server = await startTestServer({ zone: 'bosque', kit: true, ...options });
   t.after(() => server.stop());
   const a = await enter(t, server, 'Aina');
   const b = await enter(t, server, 'Bruno', 'clerigo');
@@ -111,7 +111,8 @@ test('a trade runs from the request to trade_closed "done", moving the offered i
   b.client.send('trade_confirm', {});
   for (const p of [a, b]) assert.deepEqual((await reply(p.client, 'trade_closed')).data, { reason: 'done' });
   const bag = (await reply(b.client, 'inventory')).data;
-  assert.equal(bag.items.find((o) => o.base === 'pocion_vida').n, 6);
+  const antes = b.inventory.items.find((o) => o.base === 'pocion_vida').n;
+  assert.equal(bag.items.find((o) => o.base === 'pocion_vida').n, antes + pocion.n);
   assert.deepEqual([a.ctx.character.gold, b.ctx.character.gold], [220, 280]);
 
   a.client.send('trade_request', { name: 'Bruno' });

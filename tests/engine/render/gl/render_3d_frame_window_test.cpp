@@ -16,7 +16,11 @@
 #include "engine/3d/primitive_meshes.h"
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/gfx/draw_list.h"
+#include "engine/gfx/texture.h"
+#include "engine/io/image.h"
 #include "engine/render/render_3d.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
 
@@ -130,5 +134,129 @@ TEST_F(Render3DFrameTest, FramesAfterTheFirstLookUpNoUniformByName) {
     for (int y = 0; y < SIZE.y; ++y)
         for (int x = 0; x < SIZE.x; ++x)
             differing += first.get_pixel(x, y) != again.get_pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Render3DFrameTest, TextureArraysShowTheirOwnLayersFromTheFirstFrame) {
+    // Three arrays of one solid layer each, one colour channel apiece: the surface is white only
+    // when every sampler reads its own array. Each array is built on its first frame, and a
+    // build that bound it on the previous sampler's unit would leave that one with the wrong
+    // colour there.
+    Node3D* scene = _tree.root()->add_child<Node3D>("scene");
+    auto* cam = scene->add_child<Camera3D>("cam");
+    cam->set_position({0, 3, 3});
+    cam->look_at({0, 0, 0});
+    cam->make_current();
+    auto shader = Shader::create("layers",
+                                 "uniform sampler2DArray reds;\n"
+                                 "uniform sampler2DArray greens;\n"
+                                 "uniform sampler2DArray blues;\n"
+                                 "void fragment() {\n"
+                                 "    vec3 c = vec3(0.5, 0.5, 0.0);\n"
+                                 "    ALBEDO = vec3(texture(reds, c).r, texture(greens, c).g,\n"
+                                 "                  texture(blues, c).b);\n"
+                                 "}\n");
+    auto layers = ShaderMaterial::create(shader);
+    layers->unshaded = true;
+    auto solid = [](Color c) {
+        Image img = Image::create(4, 4, Image::FORMAT_RGBA8);
+        img.fill(c);
+        return Texture::create(std::move(img));
+    };
+    layers->set_shader_texture_array("reds", {solid(Color(1, 0, 0, 1))});
+    layers->set_shader_texture_array("greens", {solid(Color(0, 1, 0, 1))});
+    layers->set_shader_texture_array("blues", {solid(Color(0, 0, 1, 1))});
+    auto* ground = scene->add_child<MeshInstance3D>("ground");
+    ground->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(40.0f), 1, 1), layers));
+
+    for (int frame = 0; frame < 2; ++frame) {
+        const Color c = draw().get_pixel(SIZE.x / 2, SIZE.y / 2);
+        EXPECT_GT(c.r, 0.9f) << "frame " << frame;
+        EXPECT_GT(c.g, 0.9f) << "frame " << frame;
+        EXPECT_GT(c.b, 0.9f) << "frame " << frame;
+    }
+}
+
+TEST_F(Render3DFrameTest, TextureArraysKeepTheirOwnWrapOnAUnitAPictureUsedBefore) {
+    // A picture without repeat leaves its clamping sampler on the first material unit; an
+    // array drawn there after it still repeats. The layer is red then green along u, read at
+    // u = 1.25: red when it wraps, green when clamped to its edge.
+    Node3D* scene = _tree.root()->add_child<Node3D>("scene");
+    auto* cam = scene->add_child<Camera3D>("cam");
+    cam->set_position({0, 3, 3});
+    cam->look_at({0, 0, 0});
+    cam->make_current();
+    auto plane = [scene](const char* name, const MaterialRef& m) {
+        auto* n = scene->add_child<MeshInstance3D>(name);
+        n->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(40.0f), 1, 1), m));
+        return n;
+    };
+    Image halves = Image::create(2, 1, Image::FORMAT_RGBA8);
+    halves.set_pixel(0, 0, Color(1, 0, 0, 1));
+    halves.set_pixel(1, 0, Color(0, 1, 0, 1));
+    auto picture = Texture::create(halves);
+    picture->repeat = false;
+    picture->filter_linear = false;
+    auto flat = ShaderMaterial::create(
+        Shader::create("picture",
+                       "uniform sampler2D picture;\n"
+                       "void fragment() { ALBEDO = texture(picture, vec2(0.25, 0.5)).rgb; }\n"));
+    flat->unshaded = true;
+    flat->set_shader_texture("picture", picture);
+    auto layered = ShaderMaterial::create(
+        Shader::create("layer",
+                       "uniform sampler2DArray layer;\n"
+                       "void fragment() { ALBEDO = texture(layer, vec3(1.25, 0.5, 0.0)).rgb; }\n"));
+    layered->unshaded = true;
+    layered->set_shader_texture_array("layer", {Texture::create(halves)});
+    auto* first = plane("first", flat);
+    auto* second = plane("second", layered);
+
+    second->set_visible(false);
+    draw();
+    first->set_visible(false);
+    second->set_visible(true);
+    const Color c = draw().get_pixel(SIZE.x / 2, SIZE.y / 2);
+    EXPECT_GT(c.r, 0.9f);
+    EXPECT_LT(c.g, 0.1f);
+}
+
+TEST_F(Render3DFrameTest, TheSunsShadowLooksTheSameAfterTheInterfaceDrewAPicture) {
+    // The interface binds its pictures, with their sampler objects, on the unit the shadow map
+    // is read from; the next frame's shadow must still compare depths there.
+    Node3D* scene = _tree.root()->add_child<Node3D>("scene");
+    auto* cam = scene->add_child<Camera3D>("cam");
+    cam->set_position({0, 4, 4});
+    cam->look_at({0, 0, 0});
+    cam->make_current();
+    auto* sun = scene->add_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    sun->set_rotation_degrees({-60, 40, 0});
+    scene->add_child<MeshInstance3D>("ground")->set_mesh(PrimitiveMeshes::mesh(
+        PrimitiveMeshes::plane(Vector2(20.0f), 1, 1), StandardMaterial3D::create()));
+    auto* box = scene->add_child<MeshInstance3D>("box");
+    box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), nullptr));
+    box->set_position({0, 1.0f, 0});
+
+    draw();
+    const Image before = draw();
+    Image halves = Image::create(2, 1, Image::FORMAT_RGBA8);
+    halves.fill(Color(1, 1, 1, 1));
+    auto picture = Texture::create(halves);
+    Renderer::set_canvas_source([picture](DrawList& list) {
+        // Off the window: bound and drawn, no pixel of it shows.
+        list.set_state(picture, false, {});
+        const uint32_t white = pack_rgba(Color(1, 1, 1, 1));
+        const Vertex2D v[3] = {
+            {-20, -20, 0, 0, white}, {-10, -20, 1, 0, white}, {-10, -10, 1, 1, white}};
+        const uint32_t i[3] = {0, 1, 2};
+        list.add(v, 3, i, 3);
+    });
+    draw();
+    const Image after = draw();
+    int differing = 0;
+    for (int y = 0; y < SIZE.y; ++y)
+        for (int x = 0; x < SIZE.x; ++x)
+            differing += before.get_pixel(x, y) != after.get_pixel(x, y);
     EXPECT_EQ(differing, 0);
 }

@@ -11,7 +11,9 @@
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
 #include "engine/gfx/view_3d_settings.h"
+#include "engine/render/gl_context.h"
 #include "engine/render/render_3d.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "tests/support/gl_window_test.h"
 #include "tests/support/image_checks.h"
@@ -28,6 +30,9 @@ class View3DWindowTest : public test_support::GlWindowTest {
 protected:
     void SetUp() override {
         if (!open_window("3d view test", SIZE)) return;
+        build();
+    }
+    void build() {
         Render3D::install();
         Node3D* scene = _tree.root()->add_child<Node3D>("scene");
         auto env = Environment::create();
@@ -43,6 +48,7 @@ protected:
         card->set_mesh(
             PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(2.0f, 2.0f, 0.1f)), white));
         card->set_rotation_degrees({0, 0, 30});
+        _env = env;
     }
     void TearDown() override {
         View3DSettings::set({});
@@ -65,6 +71,16 @@ protected:
         return n;
     }
     SceneTree _tree;
+    EnvironmentRef _env;
+};
+
+// The same on the API of phones, where float colour may not multisample.
+class View3DGlesTest : public View3DWindowTest {
+protected:
+    void SetUp() override {
+        if (!open_window("3d view gles test", SIZE, true)) return;
+        build();
+    }
 };
 
 }  // namespace
@@ -119,4 +135,33 @@ TEST_F(View3DWindowTest, RenderScaleDrawsASmallerViewFilteredUpToTheWindow) {
     EXPECT_NEAR(count(half, 0.5f, 2.0f), white, white / 10);
     EXPECT_GT(count(half, 0.1f, 0.9f), 40);
     EXPECT_TRUE(test_support::looks_like(half, SIZE.x / 2, SIZE.y / 2, Color(1, 1, 1)));
+
+    // The interface over it stays at the window's own size: a one-pixel red line is as sharp.
+    Renderer::set_canvas_source([](DrawList& list) {
+        const uint32_t red = pack_rgba(Color(1, 0, 0, 1));
+        const Vertex2D v[4] = {
+            {20, 10, 0, 0, red}, {21, 10, 1, 0, red}, {21, 110, 1, 1, red}, {20, 110, 0, 1, red}};
+        const uint32_t i[6] = {0, 1, 2, 0, 2, 3};
+        list.add(v, 4, i, 6);
+    });
+    const Image over = draw();
+    for (int y = 12; y < 108; y += 8) {
+        EXPECT_TRUE(test_support::looks_like(over, 20, y, Color(1, 0, 0), 0.05f));
+        EXPECT_LT(over.get_pixel(21, y).r, 0.05f) << "at y " << y;
+        EXPECT_LT(over.get_pixel(19, y).r, 0.05f) << "at y " << y;
+    }
+}
+
+// Multisampling, occlusion and scale together where the context is GLES 3: the frame draws
+// without a GL error, multisampled where the driver can and plainly (with a warning) where not.
+TEST_F(View3DGlesTest, DrawsMultisampledAndScaledOnGles) {
+    if (!GlContext::is_gles()) GTEST_SKIP() << "the driver gave desktop GL";
+    _env->ssao_enabled = true;
+    LogCapture log;
+    View3DSettings::set({4, 0.8f});
+    const Image shot = draw();
+    EXPECT_EQ(Render3D::last_frame_stats().view_size, Vector2i(128, 96));
+    EXPECT_TRUE(test_support::looks_like(shot, SIZE.x / 2, SIZE.y / 2, Color(1, 1, 1)));
+    EXPECT_GT(count(shot, 0.1f, 0.9f), 40);
+    EXPECT_EQ(log.contains("ultisampl"), Render3D::last_frame_stats().samples == 0);
 }

@@ -178,15 +178,19 @@ TEST_F(SueloPantallaTest, GameShadersCompileAndABrokenOneFallsBackNamed) {
 }
 
 TEST_F(SueloPantallaTest, TexturedGroundSamplesItsLayerArrays) {
-    // Every photograph of the "bosque" row a plain blue: the ground must come out blue.
+    // Every colour photograph of the "bosque" row a plain blue: the ground must come out blue.
+    // Its roughness photographs fully rough, so that the sun straight above the camera puts no
+    // highlight on the middle of the view.
     test_support::TempDir res;
     std::filesystem::create_directories(res.path() / "texturas");
     Paths::set_res_root(res.path());
     for (const char* capa : {"rocky_terrain_02", "sparse_grass", "rocky_trail", "rock_face_03"})
         for (const char* sufijo : {"_diff.jpg", "_nor.jpg", "_rough.jpg"}) {
             Image img = Image::create(8, 8, Image::FORMAT_RGBA8);
-            img.fill(std::string(sufijo) == "_nor.jpg" ? Color(0.5f, 0.5f, 1.0f)
-                                                       : Color(0.1f, 0.2f, 0.9f));
+            const std::string s = sufijo;
+            img.fill(s == "_nor.jpg"     ? Color(0.5f, 0.5f, 1.0f)
+                     : s == "_rough.jpg" ? Color(1.0f, 1.0f, 1.0f)
+                                         : Color(0.1f, 0.2f, 0.9f));
             ASSERT_TRUE(img.save_png(std::string("res://texturas/") + capa + sufijo));
         }
     prueba::Rejilla r;

@@ -1,0 +1,81 @@
+// The stand-in HUD: what the world reads back, notices shown for their time and the question
+// queue's age limit.
+
+#include "world/scene/hud_provisional.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/gui/label.h"
+#include "tests/core/core_fixture.h"
+
+namespace {
+
+using engine::Dictionary;
+using tolvane::HudProvisional;
+
+class HudProvisionalTest : public CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        options({"--idioma=es"});
+        start_i18n();
+        hud = tree->root()->add_child<HudProvisional>();
+        hud->montar(Dictionary());
+    }
+    void segundos(double s) {
+        for (int i = 0; i < int(s * 60.0 + 0.5); ++i) {
+            engine::Clock::advance(1.0 / 60.0);
+            tree->frame(1.0 / 60.0);
+        }
+    }
+    HudProvisional* hud = nullptr;
+};
+
+TEST_F(HudProvisionalTest, KeepsTheStatsTheWorldReadsBack) {
+    hud->stats(Dictionary{{"hp_max", 120}, {"level", 9}, {"gold", 350}});
+    EXPECT_EQ(hud->hp_max, 120);
+    EXPECT_EQ(hud->nivel, 9);
+    EXPECT_EQ(hud->oro, 350);
+    // A broken maximum stays at least 1; missing keys keep what was there.
+    hud->stats(Dictionary{{"hp_max", -5}});
+    EXPECT_EQ(hud->hp_max, 1);
+    EXPECT_EQ(hud->oro, 350);
+}
+
+TEST_F(HudProvisionalTest, NoticesShowForTheirTimeAtMostFive) {
+    hud->aviso("Demasiado lejos", {1.0f, 0.6f, 0.5f});
+    ASSERT_NE(hud->etiqueta_aviso(), nullptr);
+    EXPECT_EQ(hud->etiqueta_aviso()->get_text(), "Demasiado lejos");
+    segundos(2.4);
+    EXPECT_EQ(hud->avisos().size(), 1u);
+    segundos(0.2);
+    EXPECT_TRUE(hud->avisos().empty());
+    EXPECT_EQ(hud->etiqueta_aviso()->get_text(), "");
+    for (int i = 0; i < 7; ++i) hud->aviso("Aviso " + std::to_string(i));
+    ASSERT_EQ(hud->avisos().size(), 5u);
+    EXPECT_EQ(hud->avisos().front(), "Aviso 2");  // the oldest went first
+    segundos(1.0);
+    hud->aviso("Aviso 7");
+    segundos(1.6);  // the first five have had their time, the last not yet
+    ASSERT_EQ(hud->avisos().size(), 1u);
+    EXPECT_EQ(hud->avisos().front(), "Aviso 7");
+}
+
+TEST_F(HudProvisionalTest, QuestionsOlderThanTheirLimitAreDropped) {
+    int si = 0;
+    hud->preguntar(
+        "¿Unirte al grupo?", [&] { ++si; }, nullptr);
+    segundos(20.0);
+    hud->preguntar("¿Comerciar?", nullptr, nullptr);
+    segundos(10.0);
+    hud->_siguiente_pregunta();
+    ASSERT_EQ(hud->_preguntas().size(), 1u);
+    EXPECT_EQ(hud->_preguntas().front().texto, "¿Comerciar?");
+    EXPECT_EQ(si, 0);
+}
+
+}  // namespace

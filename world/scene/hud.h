@@ -1,0 +1,89 @@
+#pragma once
+// Hud: what the world scene asks of the in-game interface and its windows, as one canvas layer
+// (layer 1). The world calls these operations and reads these fields; no window registers server
+// handlers of its own. Window operations are flattened as <window>_<operation>. The stand-in
+// until the real interface exists is HudProvisional; tests record through a fake.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/core/signal.h"
+#include "engine/core/variant.h"
+#include "engine/gui/canvas_layer.h"
+
+namespace tolvane {
+
+class World;
+
+class Hud : public engine::CanvasLayer {
+public:
+    static constexpr int CAPA = 1;
+    static constexpr engine::Color ORO{1.0f, 0.82f, 0.35f};
+    static constexpr engine::Color BLANCO{1.0f, 1.0f, 1.0f};
+
+    Hud() : engine::CanvasLayer(CAPA) { set_name("Hud"); }
+
+    // ---- Set by the world before montar ----
+    World* mundo = nullptr;
+
+    // ---- Data the world reads back ----
+    // The own maximum hit points from the last stats (at least 1), level and gold.
+    int64_t hp_max = 1;
+    int64_t nivel = 1;
+    int64_t oro = 0;
+    // The leave countdown's deadline in local ms, 0 for none; the HUD draws the countdown.
+    int64_t salida_hasta = 0;
+    // The last party record shown in the party frames and the own character id in it.
+    engine::Dictionary _ultimo_grupo;
+    int64_t _mi_char_grupo = 0;
+
+    // ---- Signals the world follows ----
+    engine::Signal<std::string> menu_pedido;  // "personajes" or "salir"
+    engine::Signal<std::string> boton_menu;   // the desktop menu bar
+    // The chat line took or gave up the keyboard focus.
+    engine::Signal<> chat_foco_entra;
+    engine::Signal<> chat_foco_sale;
+    // The death screen's choice: "city" or "here".
+    engine::Signal<std::string> muerte_elegida;
+    // The touch controls: a button pressed or released, a tap on free screen, a pinch.
+    engine::Signal<std::string, bool> tactil_boton;
+    engine::Signal<engine::Vector2> tactil_toque;
+    engine::Signal<double> tactil_zoom;
+
+    // ---- Building (zone entry) ----
+    // The bars, the chat and the game menu for the zone record.
+    virtual void montar(const engine::Dictionary& zona) = 0;
+    // Every window, the touch controls and the minimap.
+    virtual void montar_ventanas(const engine::Dictionary& zona) = 0;
+    // The death screen under the HUD, the trade window handed to the inventory, the touch
+    // controls given the world.
+    virtual void montar_muerte() = 0;
+    virtual bool tactil_activo() const = 0;
+    // --postal: the touch controls out of the picture.
+    virtual void tactil_ocultar() = 0;
+
+    // ---- Lines and notices ----
+    // A system line in the chat log. Markup ([i], [color=...]).
+    virtual void linea(const std::string& texto) = 0;
+    // A centred notice for 2.5 s, at most 5. Plain text, translated here.
+    virtual void aviso(const std::string& texto, engine::Color color = BLANCO) = 0;
+    // A question with "Aceptar" and "Rechazar". Plain text, already translated.
+    virtual void preguntar(const std::string& texto, std::function<void()> si,
+                           std::function<void()> no) = 0;
+
+    // ---- Records ----
+    // The stats event itself: hit points, level, experience, gold, cooldowns, buffs.
+    virtual void stats(const engine::Dictionary& d) = 0;
+    // The party frames. Records only, no text.
+    virtual void grupo(const engine::Dictionary& d, int64_t mi_char) = 0;
+
+    // ---- Windows the routing table passes records to (records only, no text) ----
+    virtual void banco_actualizar(const engine::Dictionary& d) = 0;
+    virtual void tutorial_mostrar(const engine::Dictionary& d) = 0;
+    virtual void amigos_actualizar(const engine::Dictionary& d) = 0;
+    virtual void logros_actualizar(const engine::Dictionary& d) = 0;
+};
+
+}  // namespace tolvane

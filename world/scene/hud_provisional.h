@@ -1,0 +1,63 @@
+#pragma once
+// HudProvisional: the stand-in interface until the real one exists. It keeps what the world reads
+// back (maximum hit points, gold, level, the leave deadline, the question queue), shows notices as
+// one centred label for 2.5 s and writes chat lines to the log.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "world/scene/hud.h"
+
+namespace engine {
+class Label;
+}
+
+namespace tolvane {
+
+class HudProvisional : public Hud {
+public:
+    static constexpr double DURA_AVISO = 2.5;
+    static constexpr size_t MAX_AVISOS = 5;
+    static constexpr int64_t VIDA_PREGUNTA_MS = 29000;
+
+    struct Pregunta {
+        std::string texto;
+        std::function<void()> si, no;
+        int64_t t0 = 0;  // local ms when queued
+    };
+
+    void montar(const engine::Dictionary& zona) override;
+    void montar_ventanas(const engine::Dictionary&) override {}
+    void montar_muerte() override {}
+    bool tactil_activo() const override { return false; }
+    void tactil_ocultar() override {}
+    void linea(const std::string& texto) override;
+    void aviso(const std::string& texto, engine::Color color = BLANCO) override;
+    void preguntar(const std::string& texto, std::function<void()> si,
+                   std::function<void()> no) override;
+    void stats(const engine::Dictionary& d) override;
+    void grupo(const engine::Dictionary& d, int64_t mi_char) override;
+    void banco_actualizar(const engine::Dictionary&) override {}
+    void tutorial_mostrar(const engine::Dictionary&) override {}
+    void amigos_actualizar(const engine::Dictionary&) override {}
+    void logros_actualizar(const engine::Dictionary&) override {}
+
+    // Drops questions older than 29 s; the first left is the one shown.
+    void _siguiente_pregunta();
+    const std::deque<Pregunta>& _preguntas() const { return _cola; }
+    // The notices shown now, oldest first.
+    const std::deque<std::string>& avisos() const { return _avisos; }
+    engine::Label* etiqueta_aviso() const { return _etiqueta; }
+
+private:
+    void _mostrar_avisos();
+
+    engine::Label* _etiqueta = nullptr;
+    std::deque<std::string> _avisos;
+    std::deque<uint64_t> _hasta;  // engine clock, us, when each notice goes
+    std::deque<Pregunta> _cola;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,294 @@
+#pragma once
+// World: the play screen, one instance per zone visit. It builds the zone from the session's zone
+// record under the loading screen, replicates the server's entities, routes every server event
+// to the part that shows it and places the camera. The HUD and the dungeon presentation sit
+// behind the seams `Hud` and `Presentacion`, made by the two factories below.
+//
+// One class, several files: fields, entry, release, zone change and leave paths in world.cpp; the
+// routing table and the pass-through handlers in world_rutas.cpp; entities, the render clock,
+// casts and hostility in world_replica.cpp; the frame and the camera in world_marco.cpp; the
+// environment and the warm-up in world_entorno.cpp; handlers whose concern is not built yet, with
+// empty bodies, in world_pendiente.cpp.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/3d/camera_3d.h"
+#include "engine/3d/cpu_particles_3d.h"
+#include "engine/3d/node_3d.h"
+#include "engine/core/math.h"
+#include "engine/core/rng.h"
+#include "engine/core/variant.h"
+#include "engine/scene/completion.h"
+#include "engine/scene/flow.h"
+#include "world/actors/entidad.h"
+#include "world/actors/jugador_local.h"
+
+namespace tolvane {
+
+class Hud;
+class Presentacion;
+class Terreno;
+
+// A flag of a record: only a true bool is true.
+bool verdad(const engine::Dictionary& d, const char* clave);
+
+class World : public engine::Node3D {
+public:
+    using Punto = glm::dvec2;  // ground point (x, z), metres
+    using Manejador = void (World::*)(const engine::Dictionary&);
+
+    static constexpr const char* ESCENA = "scenes/world/World";
+    static constexpr const char* PERSONAJES = "scenes/ui/Personajes";
+    static constexpr double CAM_PITCH = -52.0;
+    static constexpr double CAM_FOV = 38.0;
+    static constexpr double CAM_DIST = 18.0;
+    static constexpr double CAM_DIST_MIN = 12.0;
+    static constexpr double CAM_DIST_MAX = 34.0;
+    static constexpr double CAM_LEJOS = 400.0;
+    static constexpr double POSTAL_PITCH = -26.0;  // a bare --postal
+    static constexpr double RADIO_PICK = 46.0;
+    static constexpr double DISTANCIA_CIERRE_NPC = 8.0;
+    static constexpr double SALIDA_SEGUNDOS = 10.0;  // leave_state "wait" without "seconds"
+    static constexpr double TEMBLOR_CAIDA = 2.5;     // shake lost per second
+    static constexpr double TEMBLOR_AMPLITUD = 0.35;
+    static constexpr engine::Color ROJO{1.0f, 0.6f, 0.5f};
+    static constexpr engine::Color SILUETA{0.35f, 0.75f, 1.0f, 0.6f};
+
+    // Shown texts (Spanish source, translated where shown; notices are translated by the HUD).
+    static constexpr const char* TXT_VETERANA = "%s (Veterana)";
+    static constexpr const char* TXT_TERRENO = "Preparando el terreno…";
+    static constexpr const char* TXT_PIEZAS = "Montando el terreno y las piezas…";
+    static constexpr const char* TXT_PERSONAJE = "Preparando a tu personaje…";
+    static constexpr const char* TXT_INTERFAZ = "Preparando la interfaz…";
+    static constexpr const char* TXT_CRIATURAS = "Despertando a las criaturas…";
+    static constexpr const char* TXT_LISTO = "¡Listo!";
+    static constexpr const char* TXT_VIAJANDO = "Viajando…";
+    static constexpr const char* TXT_BIENVENIDA_TACTIL =
+        "[i]%s. Joystick para andar · toca para ir, atacar o hablar · mantén ATAQUE.[/i]";
+    static constexpr const char* TXT_BIENVENIDA =
+        "[i]%s. Clic para moverte o atacar · clic der. y 1-5 habilidades · Q poción · I "
+        "inventario · K habilidades.[/i]";
+    static constexpr const char* TXT_EN_COMBATE = "No puedes cambiar de personaje en combate";
+    static constexpr const char* TXT_CANCELADO_COMBATE =
+        "Te han atacado: cambio de personaje cancelado";
+    static constexpr const char* TXT_CANCELADO = "Cambio de personaje cancelado";
+    static constexpr const char* TXT_LEJOS = "Demasiado lejos";
+
+    // Jump refusal reason -> notice.
+    static constexpr auto FALLOS_SALTO = std::to_array<std::pair<const char*, const char*>>({
+        {"rooted", "Estás atrapado: no puedes saltar"},
+        {"blocked", "No hay dónde caer"},
+        {"busy", "Ya estás en el aire"},
+    });
+    // The notice of a jump refusal; "" for a reason the table does not list.
+    static std::string fallo_salto(std::string_view motivo);
+
+    // One entry of the routing table: the event and the world's handler, or, for "stats", none
+    // (the HUD's own operation takes it).
+    struct Entrada {
+        const char* evento;
+        Manejador manejador;
+    };
+    static constexpr size_t EVENTOS_RUTEADOS = 60;
+    static std::span<const Entrada> rutas();
+
+    // What a zone record asks of the entry, read with defaults; pure, for the entry and tests.
+    static std::string musica_de(const std::string& zona);
+    static bool lleva_vecindario(const engine::Dictionary& zona, const engine::Dictionary& mapa,
+                                 bool postal);
+    static bool lleva_cesped(const engine::Dictionary& mapa);
+    // --postal: the camera pitch it asks ("" = off; "1" = bare); nullopt when off.
+    static std::optional<double> pitch_postal(const std::string& valor);
+    // --camdist: the start distance, CAM_DIST when absent or not a finite number > 0.
+    static double distancia_inicial(const std::string& valor);
+
+    // The seams: what each scene gets. app/ (or a test) replaces them.
+    inline static std::function<std::unique_ptr<Hud>()> fabrica_hud;
+    inline static std::function<std::unique_ptr<Presentacion>(World&)> fabrica_presentacion;
+
+    static void registrar();
+
+    World();
+    ~World() override;
+
+    // ---- Fields shared by every concern ----
+    JugadorLocal* yo = nullptr;
+    // Every remote entity by id, the server clock estimate (`_desfase`, set once a snapshot
+    // came) and the snapshot decoding; never the local player.
+    TablaEntidades entidades;
+    engine::Camera3D* camara = nullptr;
+    int64_t correcciones = 0;
+    std::shared_ptr<Terreno> suelo;
+    engine::Dictionary mapa;
+    Hud* _hud = nullptr;
+    Presentacion* _presentacion = nullptr;
+    engine::Node3D* _raiz = nullptr;
+    engine::Node3D* _vecindario = nullptr;
+    std::string _clase;
+    double _cam_dist = CAM_DIST;
+    double _cam_pitch = CAM_PITCH;
+    engine::Weak<engine::Node3D> _hojas_caen;
+    // Every falling-weather emitter of the zone map ("Caida", "Caida2"...), which the frame keeps
+    // over the player.
+    std::vector<engine::Weak<engine::CPUParticles3D>> _caidas;
+    bool mi_pvp = false;
+    bool zona_pvp = false;
+    engine::Array _grupo_eids;
+    int64_t _pocion_ms = 0;
+    std::map<int64_t, std::string> _marcas;
+    engine::Dictionary _ficha;
+    std::map<int64_t, engine::Weak<engine::Node>> _golpes_pico;
+    Punto _ultimo_cursor{0.0, 0.0};
+    bool _siguiendo = false;
+    bool _atacando_tactil = false;
+    bool _perf = false;
+    int64_t _perf_apariciones = 0;  // spawns in this frame
+    int64_t _perf_aparicion_us = 0;
+    std::vector<std::string> _perf_etiquetas;
+    // Set by the dungeon build; the tangle's leaves on the player.
+    bool _enredo_pendiente = false;
+    engine::Weak<engine::Node3D> _hojas;
+    // Camera shake strength; the camera decays it.
+    double _temblor = 0.0;
+    // Entry ran to its end (step 26).
+    bool construida() const { return _construida; }
+
+    // ---- Entry, zone change and leave paths (world.cpp) ----
+    void _on_enter_zone(const engine::Dictionary& d);
+    void _on_char_list(const engine::Dictionary& d);
+    void _on_leave_state(const engine::Dictionary& d);
+    void _on_menu(std::string accion);
+    // Calls fn after s seconds (at once for 0 or less), never once the scene is gone.
+    void _luego(double s, std::function<void()> fn);
+
+    // ---- Routing (world_rutas.cpp) ----
+    void _registrar_rutas();
+    void _on_bank(const engine::Dictionary& d);
+    void _on_tutorial(const engine::Dictionary& d);
+    void _on_friends(const engine::Dictionary& d);
+    void _on_achievements(const engine::Dictionary& d);
+    void _on_lfg_cambiado();
+    // Handed to the presentation.
+    void _on_boss_cast(const engine::Dictionary& d);
+    void _on_gate(const engine::Dictionary& d);
+    void _on_trap(const engine::Dictionary& d);
+    void _on_collapse(const engine::Dictionary& d);
+    void _on_rooted(const engine::Dictionary& d);
+    void _on_flower(const engine::Dictionary& d);
+    void _on_bridge(const engine::Dictionary& d);
+    void _on_hack(const engine::Dictionary& d);
+    void _on_lamps(const engine::Dictionary& d);
+    void _on_dark(const engine::Dictionary& d);
+    void _on_portal_open(const engine::Dictionary& d);
+    void _on_world_event(const engine::Dictionary& d);
+    void _on_dungeon_prompt(const engine::Dictionary& d);
+    void _on_chest(const engine::Dictionary& d);
+    void _on_portal_prompt(const engine::Dictionary& d);
+    void _on_status(const engine::Dictionary& d);
+    void _on_shield(const engine::Dictionary& d);
+    void _on_zone_end(const engine::Dictionary& d);
+
+    // ---- Replication, casts and hostility (world_replica.cpp) ----
+    void _on_spawn(const engine::Dictionary& d);
+    void _on_despawn(const engine::Dictionary& d);
+    void _on_snapshot(const engine::Dictionary& d);
+    void _on_cast_fx(const engine::Dictionary& d);
+    void _on_cast_fail(const engine::Dictionary& d);
+    void _on_yo_lanza(std::string slot, std::string clave, Punto punto);
+    void _on_yo_salta(std::string slot, std::string clave, Punto desde, Punto hasta);
+    void _on_salto_fallido(std::string motivo);
+    // The local player for the own id, else the entity of that id, else null.
+    engine::Node3D* _nodo(int64_t eid) const;
+    bool es_enemigo(const Entidad* e) const;
+    void _repasar_hostiles();
+    void _dibujar_salto(engine::Node3D* n, int64_t by, const std::string& estilo, double dura,
+                        double radio, Punto desde, Punto hasta);
+    // The class key of an actor by id ("" when unknown).
+    std::string _clase_de(int64_t eid) const;
+    // Every remote entity, in the order they came.
+    std::vector<Entidad*> _lista_entidades() const;
+
+    // ---- Frame and camera (world_marco.cpp) ----
+    void _colocar_camara(double dt);
+    void _temblar(double fuerza);
+    void _temblor_cerca(engine::Vector3 donde, double fuerza);
+
+    // ---- Environment and warm-up (world_entorno.cpp) ----
+    void _montar_entorno(const engine::Dictionary& z);
+    void _precalentar();
+
+    // ---- Not built yet (world_pendiente.cpp) ----
+    void _on_chat(const engine::Dictionary& d);
+    void _on_damage(const engine::Dictionary& d);
+    void _on_heal(const engine::Dictionary& d);
+    void _on_death(const engine::Dictionary& d);
+    void _on_respawn(const engine::Dictionary& d);
+    void _on_xp(const engine::Dictionary& d);
+    void _on_level_up(const engine::Dictionary& d);
+    void _on_loot(const engine::Dictionary& d);
+    void _on_inventory(const engine::Dictionary& d);
+    void _on_appearance(const engine::Dictionary& d);
+    void _on_item_fail(const engine::Dictionary& d);
+    void _on_npc_dialog(const engine::Dictionary& d);
+    void _on_quests(const engine::Dictionary& d);
+    void _on_party(const engine::Dictionary& d);
+    void _on_party_invite(const engine::Dictionary& d);
+    void _on_trade_request(const engine::Dictionary& d);
+    void _on_trade_state(const engine::Dictionary& d);
+    void _on_trade_closed(const engine::Dictionary& d);
+    void _on_guild(const engine::Dictionary& d);
+    void _on_guild_invite(const engine::Dictionary& d);
+    void _on_social_fail(const engine::Dictionary& d);
+    void _on_notice(const engine::Dictionary& d);
+    void _on_pvp(const engine::Dictionary& d);
+    void _on_gather(const engine::Dictionary& d);
+    void _on_smith_result(const engine::Dictionary& d);
+    void _on_party_dungeon(const engine::Dictionary& d);
+    void _on_friend_request(const engine::Dictionary& d);
+    void _on_friend_status(const engine::Dictionary& d);
+    void _on_achievement(const engine::Dictionary& d);
+    void _on_piedras(bool abrir);
+    void _on_item_usado(std::string base);
+    void _on_cambio_ritmo(double mult, int64_t pilas, double raiz);
+    void _on_boton_menu(std::string id);
+    void _on_tactil_boton(std::string id, bool pulsado);
+    void _on_toque(engine::Vector2 punto);
+    void _on_zoom(double factor);
+    void _cerrar_ventanas_lejos();
+    void _opciones_desarrollo();
+
+protected:
+    void _ready() override;
+    void _exit_tree() override;
+    void _process(double delta) override;
+
+private:
+    engine::Flow _entrar();
+    engine::Flow _cambiar_zona(engine::Dictionary d);
+    // Sets the loading screen's bar; the flow waits for it only while the screen is shown.
+    engine::Completion<> _progreso(double f, const char* texto);
+    void _quitar_fondo();
+    // The town crowd of a town zone; built by the actors' crowd once it exists.
+    void _crear_vecindario();
+    void _montar_hud(const engine::Dictionary& z);
+    void _crear_camara();
+
+    std::unique_ptr<Presentacion> _presentacion_propia;
+    bool _construida = false;
+    bool _cambiando = false;
+    engine::Rng _azar;
+};
+
+}  // namespace tolvane
