@@ -112,6 +112,7 @@ function colocar(ctx, zona, pos = null) {
   // The fights' bag records are whole ones too: worn items and smithing with the bag.
   const luchador = jugador.luchador;
   luchador.inventario = () => luchador._propio('inventory', servicios.inventario(ctx));
+  luchador.nuevoId = () => servicios.nuevoId(servicios.estado(character));
   ctx.luchador = jugador.luchador;
   if (mundo) {
     const eid = jugador.eid;

@@ -581,4 +581,5 @@ function handlers(h) {
   };
 }
 
-module.exports = { handlers, poblar, alEntrar, inventario, registroMisiones, estado, anadir, BANQUERO, ALCANCE_NPC };
+module.exports = { handlers, poblar, alEntrar, inventario, registroMisiones, estado, anadir, nuevoId, BANQUERO,
+  ALCANCE_NPC };

@@ -261,3 +261,11 @@ test('a kill by the player\'s own cast feeds an accepted kill quest', async (t) 
   // The count goes out as the last hit lands, ahead of the world's record of the death.
   await until(client, (m) => m.event === 'death' && m.data.id === lobo.id);
 });
+
+test('loot never takes the id of a banked or worn item', async (t) => {
+  const w = await inWorld(t, 'ciudad');
+  w.ctx.character.bolsa.banco.push({ id: 500, base: 'botas_cuero' });
+  w.ctx.jugador.luchador.tomar({ base: 'espada_hierro', rareza: 3 });
+  const inv = (await reply(w.client, 'inventory')).data;
+  assert.equal(inv.items.find((o) => o.base === 'espada_hierro' && o.rareza === 3).id, 501);
+});
