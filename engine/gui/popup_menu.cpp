@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/gui/font.h"
+#include "engine/gui/gui.h"
 #include "engine/gui/style_box.h"
 
 namespace engine {
@@ -38,6 +40,20 @@ void PopupMenu::clear() {
     _items.clear();
     _hover = -1;
     _content_changed();
+}
+
+void PopupMenu::popup_at(Vector2 point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+        log_warning("[PopupMenu] Point is not finite: menu not opened.");
+        return;
+    }
+    const Vector2 size = get_combined_minimum_size();
+    Vector2 at = point;
+    if (Gui* g = get_gui()) {
+        const Vector2 canvas = g->get_canvas_size();
+        at = glm::max(glm::min(at, canvas - size), Vector2(0.0f));
+    }
+    popup({glm::floor(at), size});
 }
 
 std::string PopupMenu::get_item_text(int i) const {

@@ -32,6 +32,10 @@ public:
     void set_item_metadata(int index, const Variant& v);
     Variant get_item_metadata(int index) const;
 
+    // Opens at its minimum size with its top-left corner at a canvas point, pulled back inside
+    // the canvas where it would spill over an edge. A point that is not finite opens nothing.
+    void popup_at(Vector2 point);
+
     // Closes after a choice (true by default).
     void set_hide_on_item_selection(bool on) { _hide_on_select = on; }
     // The highlighted item (-1: none).

@@ -65,6 +65,20 @@ public:
     void amigos_actualizar(const engine::Dictionary& d) override { _rec("amigos_actualizar", d); }
     void logros_actualizar(const engine::Dictionary& d) override { _rec("logros_actualizar", d); }
 
+    // Social.
+    bool logros_abierto = false;
+    void chat_mensaje(const engine::Dictionary& d) override { _rec("chat_mensaje", d); }
+    void chat_susurrar(const std::string& nombre) override { _rec("chat_susurrar", nombre); }
+    bool logros_visible() const override { return logros_abierto; }
+    void comercio_abrir(const engine::Dictionary& d, const engine::Array& objetos) override {
+        _rec("comercio_abrir", d);
+        comercio_objetos = objetos;
+    }
+    void comercio_cerrar() override { _rec("comercio_cerrar", {}); }
+    void inventario_mostrar() override { _rec("inventario_mostrar", {}); }
+    void gremio_actualizar(const engine::Dictionary& d) override { _rec("gremio_actualizar", d); }
+    engine::Array comercio_objetos;
+
     engine::Color ultimo_color{0.0f, 0.0f, 0.0f};
 
 private:

@@ -84,6 +84,19 @@ public:
     virtual void tutorial_mostrar(const engine::Dictionary& d) = 0;
     virtual void amigos_actualizar(const engine::Dictionary& d) = 0;
     virtual void logros_actualizar(const engine::Dictionary& d) = 0;
+
+    // ---- Social: chat, trade, guild, achievements ----
+    // A chat record as it came; the chat window escapes what it shows.
+    virtual void chat_mensaje(const engine::Dictionary&) {}
+    // Starts a whisper to the name and focuses the chat line. Plain text.
+    virtual void chat_susurrar(const std::string&) {}
+    virtual bool logros_visible() const { return false; }
+    // The trade window opened or refreshed with the trade state and the carried items.
+    virtual void comercio_abrir(const engine::Dictionary&, const engine::Array&) {}
+    virtual void comercio_cerrar() {}
+    // Opens the inventory window when it is hidden; an open one stays.
+    virtual void inventario_mostrar() {}
+    virtual void gremio_actualizar(const engine::Dictionary&) {}
 };
 
 }  // namespace tolvane

@@ -29,6 +29,11 @@ void HudProvisional::linea(const std::string& texto) {
     engine::log("[Chat] " + engine::escape_controls(texto));
 }
 
+void HudProvisional::chat_mensaje(const Dictionary& d) {
+    engine::log("[Chat] " + engine::escape_controls(rec::text(d, "from")) + ": " +
+                engine::escape_controls(rec::text(d, "text")));
+}
+
 void HudProvisional::aviso(const std::string& texto, engine::Color color) {
     const uint64_t hasta = engine::Clock::ticks_usec() + uint64_t(DURA_AVISO * 1e6);
     _avisos.push_back(t(texto));

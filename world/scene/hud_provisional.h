@@ -43,6 +43,8 @@ public:
     void tutorial_mostrar(const engine::Dictionary&) override {}
     void amigos_actualizar(const engine::Dictionary&) override {}
     void logros_actualizar(const engine::Dictionary&) override {}
+    // Social: chat records go to the log as system lines do.
+    void chat_mensaje(const engine::Dictionary& d) override;
 
     // Drops questions older than 29 s; the first left is the one shown.
     void _siguiente_pregunta();

@@ -35,6 +35,10 @@
 #include "world/actors/entidad.h"
 #include "world/actors/jugador_local.h"
 
+namespace engine {
+class PopupMenu;
+}
+
 namespace tolvane {
 
 class Hud;
@@ -289,6 +293,85 @@ private:
     bool _construida = false;
     bool _cambiando = false;
     engine::Rng _azar;
+
+    // ---- Social events and the player menu (world_social.cpp) ----
+public:
+    static constexpr const char* TXT_LOGRO = "¡Logro: %s!";
+    static constexpr const char* TXT_LOGRO_LINEA =
+        "[color=#f2cc59]¡Logro conseguido: [b]%s[/b]![/color] %s";
+    static constexpr const char* TXT_LOGRO_TITULO =
+        "[color=#bf99ff]Desbloqueas el título «%s». Póntelo en Logros (L).[/color]";
+    static constexpr const char* TXT_AMISTAD = "%s quiere ser tu amigo.";
+    static constexpr const char* TXT_CONECTADO = "[color=#8fe08f]%s se ha conectado.[/color]";
+    static constexpr const char* TXT_DESCONECTADO = "[color=#a0a0a0]%s se ha desconectado.[/color]";
+    static constexpr const char* TXT_INVITA_GRUPO = "%s te invita a su grupo.";
+    static constexpr const char* TXT_GRUPO_MAZMORRA = "Tu grupo está en una mazmorra";
+    static constexpr const char* TXT_GRUPO_ESTA_EN =
+        "Están en %s (%s). ¿Quieres ir con ellos ahora?";
+    static constexpr const char* TXT_MODO_VETERANA = "Veterana";
+    static constexpr const char* TXT_MODO_NORMAL = "Normal";
+    static constexpr const char* TXT_IR_CON_ELLOS = "Ir con ellos";
+    static constexpr const char* TXT_AHORA_NO = "Ahora no";
+    static constexpr const char* TXT_COMERCIAR_CONTIGO = "%s quiere comerciar contigo.";
+    static constexpr const char* TXT_INVITA_GREMIO = "%s te invita al gremio [%s] %s.";
+    static constexpr const char* TXT_SUSURRO_FALLIDO =
+        "[color=#ff9de6][i]%s no está conectado.[/i][/color]";
+    static constexpr const char* TXT_MENU_GRUPO = "Invitar al grupo";
+    static constexpr const char* TXT_MENU_COMERCIAR = "Comerciar";
+    static constexpr const char* TXT_MENU_GREMIO = "Invitar al gremio";
+    static constexpr const char* TXT_MENU_SUSURRAR = "Susurrar";
+    static constexpr const char* TXT_MENU_AMIGO = "Añadir a amigos";
+    static constexpr engine::Color COLOR_LOGRO{0.95f, 0.8f, 0.35f};
+    // The player menu's entries; the index is the entry's id.
+    static constexpr auto MENU_JUGADOR = std::to_array<const char*>(
+        {TXT_MENU_GRUPO, TXT_MENU_COMERCIAR, TXT_MENU_GREMIO, TXT_MENU_SUSURRAR, TXT_MENU_AMIGO});
+
+    // Trade end reason -> notice.
+    static constexpr auto FIN_COMERCIO = std::to_array<std::pair<const char*, const char*>>({
+        {"done", "Comercio hecho"},
+        {"cancel", "Comercio cancelado"},
+        {"range", "Os habéis alejado: comercio cancelado"},
+        {"changed", "Algo cambió en las mochilas: comercio cancelado"},
+        {"gold", "Falta oro: comercio cancelado"},
+        {"full", "Una mochila no tiene sitio: comercio cancelado"},
+    });
+    // Social refusal reason -> notice.
+    static constexpr auto FALLOS_SOCIALES = std::to_array<std::pair<const char*, const char*>>({
+        {"self", "No puedes contigo mismo"},
+        {"not_leader", "Solo el líder puede"},
+        {"full", "Está lleno"},
+        {"already_grouped", "Ya está en un grupo"},
+        {"no_invite", "La invitación caducó"},
+        {"gone", "Ya no está conectado"},
+        {"offline", "No está conectado"},
+        {"busy", "Está ocupado comerciando"},
+        {"range", "Está demasiado lejos"},
+        {"not_ready", "Los dos tenéis que estar listos"},
+        {"gold", "No tienes oro suficiente"},
+        {"bad_name", "Nombre no válido"},
+        {"bad_tag", "Etiqueta: 2-4 letras o números"},
+        {"taken", "Ese nombre o etiqueta ya existe"},
+        {"already_in_guild", "Ya está en un gremio"},
+        {"not_allowed", "Tu rango no lo permite"},
+        {"not_found", "No lo encuentro"},
+        {"already", "Ya sois amigos"},
+        {"pending", "Ya le pediste amistad: espera su respuesta"},
+        {"locked", "Aún no tienes ese título"},
+    });
+    // The notice of a reason: its table row, else the reason as it came.
+    static std::string fin_comercio(std::string_view motivo);
+    static std::string fallo_social(std::string_view motivo);
+
+    // A popup menu under the HUD at an interface point, acting on the player's name as it was
+    // when it opened. Replaces a menu still open.
+    void _menu_jugador(const Entidad* e, engine::Vector2 pantalla);
+    // The open player menu, if any.
+    engine::PopupMenu* menu_jugador() const;
+
+private:
+    // The "id" of the zone record's "char"; 0 without one.
+    int64_t _mi_char() const;
+    engine::Weak<engine::PopupMenu> _menu;
 };
 
 }  // namespace tolvane

@@ -6,7 +6,6 @@ namespace tolvane {
 
 using engine::Dictionary;
 
-void World::_on_chat(const Dictionary&) {}
 void World::_on_damage(const Dictionary&) {}
 void World::_on_heal(const Dictionary&) {}
 void World::_on_death(const Dictionary&) {}
@@ -19,22 +18,9 @@ void World::_on_appearance(const Dictionary&) {}
 void World::_on_item_fail(const Dictionary&) {}
 void World::_on_npc_dialog(const Dictionary&) {}
 void World::_on_quests(const Dictionary&) {}
-void World::_on_party(const Dictionary&) {}
-void World::_on_party_invite(const Dictionary&) {}
-void World::_on_trade_request(const Dictionary&) {}
-void World::_on_trade_state(const Dictionary&) {}
-void World::_on_trade_closed(const Dictionary&) {}
-void World::_on_guild(const Dictionary&) {}
-void World::_on_guild_invite(const Dictionary&) {}
-void World::_on_social_fail(const Dictionary&) {}
 void World::_on_notice(const Dictionary&) {}
-void World::_on_pvp(const Dictionary&) {}
 void World::_on_gather(const Dictionary&) {}
 void World::_on_smith_result(const Dictionary&) {}
-void World::_on_party_dungeon(const Dictionary&) {}
-void World::_on_friend_request(const Dictionary&) {}
-void World::_on_friend_status(const Dictionary&) {}
-void World::_on_achievement(const Dictionary&) {}
 void World::_on_piedras(bool) {}
 void World::_on_item_usado(std::string) {}
 void World::_on_cambio_ritmo(double, int64_t, double) {}

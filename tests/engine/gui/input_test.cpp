@@ -360,6 +360,39 @@ TEST_F(InputTest, OpenMenusAndDialogsTakeTheKeysAndGiveFocusBack) {
     EXPECT_EQ(field->get_text(), "y");
 }
 
+TEST_F(InputTest, APopupMenuAtAPointStaysOnTheCanvasAndAnswersAClick) {
+    auto* menu = add<PopupMenu>();
+    menu->add_item("Invitar", 0);
+    menu->add_item("Comerciar", 1);
+    std::vector<int> chosen;
+    menu->id_pressed.connect(menu, [&](int id) { chosen.push_back(id); });
+    const Vector2 size = menu->get_combined_minimum_size();
+    const struct {
+        Vector2 point, expected;
+    } cases[] = {
+        {{100, 120}, {100, 120}},
+        {{790, 595}, {800 - size.x, 600 - size.y}},  // pulled back from the corner
+        {{-30, 50}, {0, 50}},
+    };
+    for (const auto& c : cases) {
+        menu->popup_at(c.point);
+        EXPECT_TRUE(menu->is_popup_open());
+        EXPECT_EQ(menu->get_position(), glm::floor(c.expected)) << c.point.x;
+        EXPECT_EQ(menu->get_size(), size);
+        menu->hide();
+    }
+    LogCapture logs;
+    menu->popup_at({NAN, 10});
+    EXPECT_FALSE(menu->is_visible());
+    EXPECT_TRUE(logs.contains("[PopupMenu]"));
+
+    menu->popup_at({100, 120});
+    const Rect2 row = menu->get_item_rect(1);
+    click(menu->get_position() + row.position + row.size / 2.0f);
+    EXPECT_EQ(chosen, std::vector<int>{1});
+    EXPECT_FALSE(menu->is_visible());
+}
+
 // A control that starts drags from its own hook, with a preview, and remembers how they ended.
 class DragSource : public Control {
 public:
