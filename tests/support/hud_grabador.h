@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,6 +81,69 @@ public:
     engine::Array comercio_objetos;
 
     engine::Color ultimo_color{0.0f, 0.0f, 0.0f};
+
+    // ---- Items, NPC services, quests and notices ----
+    // The windows' shown state, as the real windows keep it.
+    bool dialogo_abierto = false, inventario_abierto = false, mapa_abierto = false;
+    bool mapa_de_piedra = false;
+    // Texts the board's table gives, by reason.
+    std::map<std::string, std::string> fallos_tablon;
+    void ficha(const engine::Dictionary& d) override { _rec("ficha", d); }
+    void misiones(const engine::Dictionary& d) override { _rec("misiones", d); }
+    void recolectando(double s, const std::string& nombre) override {
+        _rec("recolectando", engine::Array{s, nombre});
+    }
+    void fin_recolecta() override { _rec("fin_recolecta", {}); }
+    void tutorial_voz(const std::string& texto) override { _rec("tutorial_voz", texto); }
+    void muerte_rechazado() override { _rec("muerte_rechazado", {}); }
+    std::string tablon_fallo(const std::string& motivo) const override {
+        auto it = fallos_tablon.find(motivo);
+        return it == fallos_tablon.end() ? std::string() : it->second;
+    }
+    void tablon_abrir(const engine::Dictionary& d, int64_t npc) override {
+        _rec("tablon_abrir", engine::Array{d, npc});
+    }
+    void banco_abrir(const engine::Dictionary& d) override { _rec("banco_abrir", d); }
+    void herrero_abrir(const engine::Dictionary& d, const engine::Dictionary& f) override {
+        _rec("herrero_abrir", engine::Array{d, f});
+    }
+    void herrero_actualizar(const engine::Dictionary& f) override { _rec("herrero_actualizar", f); }
+    void herrero_actualizar_herreria(const engine::Dictionary& d) override {
+        _rec("herrero_actualizar_herreria", d);
+    }
+    void herrero_elegir(const engine::Dictionary& obj) override { _rec("herrero_elegir", obj); }
+    void herrero_mostrar_resultado(const engine::Dictionary& d,
+                                   const engine::Dictionary& obj) override {
+        _rec("herrero_mostrar_resultado", engine::Array{d, obj});
+    }
+    bool dialogo_visible() const override { return dialogo_abierto; }
+    void dialogo_ocultar() override {
+        dialogo_abierto = false;
+        _rec("dialogo_ocultar", {});
+    }
+    void dialogo_mostrar(const engine::Dictionary& d, const engine::Dictionary& f,
+                         const std::string& clase, int64_t nivel_) override {
+        dialogo_abierto = true;
+        _rec("dialogo_mostrar", engine::Array{d, f, clase, nivel_});
+    }
+    bool inventario_visible() const override { return inventario_abierto; }
+    void inventario_alternar() override {
+        inventario_abierto = !inventario_abierto;
+        _rec("inventario_alternar", {});
+    }
+    bool mapa_visible() const override { return mapa_abierto; }
+    bool mapa_desde_piedra() const override { return mapa_de_piedra; }
+    void mapa_abrir_viaje(bool desde_piedra) override {
+        mapa_abierto = true;
+        mapa_de_piedra = desde_piedra;
+        _rec("mapa_abrir_viaje", desde_piedra);
+    }
+    void mapa_alternar() override {
+        mapa_abierto = !mapa_abierto;
+        if (!mapa_abierto) mapa_de_piedra = false;
+        _rec("mapa_alternar", {});
+    }
+    void mapa_refrescar_viaje() override { _rec("mapa_refrescar_viaje", {}); }
 
 private:
     void _rec(const char* op, engine::Variant arg) {

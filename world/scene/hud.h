@@ -97,6 +97,44 @@ public:
     // Opens the inventory window when it is hidden; an open one stays.
     virtual void inventario_mostrar() {}
     virtual void gremio_actualizar(const engine::Dictionary&) {}
+    // ---- Items, NPC services, quests and notices (world_servicios.cpp) ----
+    // Records only, no text, unless a line says otherwise.
+    // The inventory record to the inventory window and the skill book.
+    virtual void ficha(const engine::Dictionary&) {}
+    // The quest tracker.
+    virtual void misiones(const engine::Dictionary&) {}
+    // The gathering bar "Picando: %s" for `segundos`; the name is plain text.
+    virtual void recolectando(double /*segundos*/, const std::string& /*nombre*/) {}
+    virtual void fin_recolecta() {}
+    // The tutorial guide speaks a line. Markup.
+    virtual void tutorial_voz(const std::string&) {}
+    // The death screen accepts a new choice after a refusal.
+    virtual void muerte_rechazado() {}
+    // The group-finder board's text for a refusal reason; "" for one it does not list.
+    virtual std::string tablon_fallo(const std::string&) const { return {}; }
+    virtual void tablon_abrir(const engine::Dictionary&, int64_t /*npc*/) {}
+    virtual void banco_abrir(const engine::Dictionary&) {}
+    // The smith: opened with its record and the inventory record; `actualizar` takes a new
+    // inventory record, `actualizar_herreria` a new smith record.
+    virtual void herrero_abrir(const engine::Dictionary&, const engine::Dictionary&) {}
+    virtual void herrero_actualizar(const engine::Dictionary&) {}
+    virtual void herrero_actualizar_herreria(const engine::Dictionary&) {}
+    virtual void herrero_elegir(const engine::Dictionary&) {}
+    // The outcome of a smith action and the upgraded item (empty when none).
+    virtual void herrero_mostrar_resultado(const engine::Dictionary&, const engine::Dictionary&) {}
+    // The NPC dialog: the dialog record, the inventory record, the own class, the level.
+    virtual bool dialogo_visible() const { return false; }
+    virtual void dialogo_ocultar() {}
+    virtual void dialogo_mostrar(const engine::Dictionary&, const engine::Dictionary&,
+                                 const std::string&, int64_t) {}
+    virtual bool inventario_visible() const { return false; }
+    virtual void inventario_alternar() {}
+    // The world map: open, opened at a waystone, travel mode, toggled, travel list rebuilt.
+    virtual bool mapa_visible() const { return false; }
+    virtual bool mapa_desde_piedra() const { return false; }
+    virtual void mapa_abrir_viaje(bool /*desde_piedra*/) {}
+    virtual void mapa_alternar() {}
+    virtual void mapa_refrescar_viaje() {}
 };
 
 }  // namespace tolvane

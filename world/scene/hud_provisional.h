@@ -46,6 +46,29 @@ public:
     // Social: chat records go to the log as system lines do.
     void chat_mensaje(const engine::Dictionary& d) override;
 
+    // ---- Items, NPC services, quests and notices ----
+    // No windows yet: their shown state is kept so the world's choices still follow it, and
+    // the guide speaks into the log.
+    void tutorial_voz(const std::string& texto) override;
+    bool dialogo_visible() const override { return _dialogo; }
+    void dialogo_ocultar() override { _dialogo = false; }
+    void dialogo_mostrar(const engine::Dictionary&, const engine::Dictionary&, const std::string&,
+                         int64_t) override {
+        _dialogo = true;
+    }
+    bool inventario_visible() const override { return _inventario; }
+    void inventario_alternar() override { _inventario = !_inventario; }
+    bool mapa_visible() const override { return _mapa; }
+    bool mapa_desde_piedra() const override { return _mapa && _desde_piedra; }
+    void mapa_abrir_viaje(bool desde_piedra) override {
+        _mapa = true;
+        _desde_piedra = desde_piedra;
+    }
+    void mapa_alternar() override {
+        _mapa = !_mapa;
+        _desde_piedra = false;
+    }
+
     // Drops questions older than 29 s; the first left is the one shown.
     void _siguiente_pregunta();
     const std::deque<Pregunta>& _preguntas() const { return _cola; }
@@ -60,6 +83,7 @@ private:
     std::deque<std::string> _avisos;
     std::deque<uint64_t> _hasta;  // engine clock, us, when each notice goes
     std::deque<Pregunta> _cola;
+    bool _dialogo = false, _inventario = false, _mapa = false, _desde_piedra = false;
 };
 
 }  // namespace tolvane

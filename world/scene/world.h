@@ -372,6 +372,62 @@ private:
     // The "id" of the zone record's "char"; 0 without one.
     int64_t _mi_char() const;
     engine::Weak<engine::PopupMenu> _menu;
+    // ---- Items, NPC services, quests and notices (world_servicios.cpp) ----
+public:
+    // Gathering strokes that landed, for the development view and tests.
+    int64_t golpes_pico = 0;
+
+private:
+    using Fila = std::pair<const char*, const char*>;
+    static constexpr auto FALLOS_OBJETO = std::to_array<Fila>({
+        {"gone", "Ya no está"},
+        {"range", "Demasiado lejos"},
+        {"not_yours", "Es de otro jugador (aún)"},
+        {"full", "La mochila está llena"},
+        {"wrong_class", "No es para tu clase"},
+        {"level", "Te falta nivel"},
+        {"bad_item", "Ese objeto no existe"},
+        {"dead", "Estás muerto"},
+        {"bad_skill", "No conoces esa habilidad"},
+        {"need_merchant", "Para vender tienes que estar junto a un comerciante"},
+        {"gold", "No tienes oro suficiente"},
+        {"no_key", "Necesitas una llave de cofre (la vende la comerciante)"},
+        {"opened", "Ya abriste este cofre"},
+        {"max_rank", "Ya está en el rango máximo"},
+        {"not_available", "Esa misión no está disponible"},
+        {"not_ready", "Aún no has terminado esa misión"},
+        {"no_potions", "No te quedan pociones"},
+        {"bad_slot", "Esa casilla no existe"},
+        {"need_banker", "Tienes que estar junto al banquero"},
+        {"bank_full", "El banco está lleno: compra otra fila"},
+        {"need_npc", "Tienes que estar junto a quien lo vende"},
+        {"max_rows", "Ya tienes todo el sitio posible"},
+        {"need_smith", "Tienes que estar junto al herrero"},
+        {"max_rarity", "Ya tiene la rareza máxima"},
+        {"materials", "Te faltan materiales (en la mochila)"},
+        // Any action's wait; a revive's has its own text.
+        {"cooldown", "Aún no puedes hacerlo: espera un poco"},
+        {"no_points", "No tienes puntos de herrería libres"},
+    });
+    static constexpr auto FALLOS_VIAJE = std::to_array<Fila>({
+        {"unknown", "Aún no has descubierto esa piedra de paso"},
+        {"combat",
+         "No puedes viajar mientras estás en combate: espera unos segundos sin que te ataquen"},
+        {"tutorial", "Aquí aún no se puede viajar"},
+        {"dungeon", "No se puede viajar desde una mazmorra"},
+        {"here", "Ya estás en esa piedra de paso"},
+        {"gold", "No tienes oro suficiente para viajar"},
+        {"dead", "Estás muerto"},
+    });
+    // The refusal notice of an item_fail; the reason code itself when no rule lists it.
+    std::string _texto_fallo(const std::string& accion, const std::string& motivo) const;
+    void _golpe_pico(engine::Weak<engine::Node3D> recurso);
+    void _parar_pico(int64_t eid);
+    void _equipar_primero();
+    void _resultado_mejora(engine::Dictionary d);
+    void _abrir_herrero(const engine::Dictionary& d);
+    // A text from the server or a player, made safe to put into markup.
+    static std::string _llano(const std::string& s);
 };
 
 }  // namespace tolvane

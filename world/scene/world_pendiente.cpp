@@ -13,15 +13,6 @@ void World::_on_respawn(const Dictionary&) {}
 void World::_on_xp(const Dictionary&) {}
 void World::_on_level_up(const Dictionary&) {}
 void World::_on_loot(const Dictionary&) {}
-void World::_on_inventory(const Dictionary&) {}
-void World::_on_appearance(const Dictionary&) {}
-void World::_on_item_fail(const Dictionary&) {}
-void World::_on_npc_dialog(const Dictionary&) {}
-void World::_on_quests(const Dictionary&) {}
-void World::_on_notice(const Dictionary&) {}
-void World::_on_gather(const Dictionary&) {}
-void World::_on_smith_result(const Dictionary&) {}
-void World::_on_piedras(bool) {}
 void World::_on_item_usado(std::string) {}
 void World::_on_cambio_ritmo(double, int64_t, double) {}
 void World::_on_boton_menu(std::string) {}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ using P = Protocol;
 struct Destino {
     const char* evento;
     World::Manejador manejador;  // null: the HUD's stats
-    const char* hud;             // the HUD operation it ends in ("" none)
+    const char* hud;             // the HUD operations it ends in, by spaces ("" none)
     bool presentacion;           // it ends in the presentation's operation of its name
 };
 
@@ -40,11 +41,11 @@ const std::vector<Destino>& destinos() {
         {P::LEVEL_UP, &World::_on_level_up, "", false},
         {P::LOOT, &World::_on_loot, "", false},
         {P::CAST_FAIL, &World::_on_cast_fail, "", false},
-        {P::INVENTORY, &World::_on_inventory, "", false},
+        {P::INVENTORY, &World::_on_inventory, "herrero_actualizar ficha", false},
         {P::APPEARANCE, &World::_on_appearance, "", false},
         {P::ITEM_FAIL, &World::_on_item_fail, "", false},
         {P::NPC_DIALOG, &World::_on_npc_dialog, "", false},
-        {P::QUESTS, &World::_on_quests, "", false},
+        {P::QUESTS, &World::_on_quests, "misiones", false},
         {P::LEAVE_STATE, &World::_on_leave_state, "", false},
         {P::PARTY, &World::_on_party, "grupo", false},
         {P::PARTY_INVITE, &World::_on_party_invite, "", false},
@@ -110,7 +111,8 @@ TEST_F(MundoPrueba, EveryEventInOrderReachesItsHandlerOrSeam) {
             continue;
         enviar(e.evento, Dictionary{{"n", int64_t(i)}});
         enviar("evento_desconocido", Dictionary{{"n", -1}});
-        if (*e.hud) hud_esperado.push_back(std::string(e.hud) + "#" + std::to_string(i));
+        std::istringstream ops(e.hud);
+        for (std::string op; ops >> op;) hud_esperado.push_back(op + "#" + std::to_string(i));
         if (e.presentacion)
             pres_esperado.push_back(std::string(e.evento) + "#" + std::to_string(i));
     }
