@@ -122,14 +122,17 @@ TEST_F(ServiciosTest, NoticesGoToTheirPlacesWithOutsideTextEscaped) {
         hud->llamadas.clear();
         w->_on_notice(Dictionary{{"level", c.nivel}, {"text", raro}});
         EXPECT_EQ(de(hud->llamadas, "aviso").size(), c.avisos) << c.nivel;
-        if (c.avisos) EXPECT_EQ(textos("aviso")[0], raro);  // plain text: as it came
+        if (c.avisos) {
+            EXPECT_EQ(textos("aviso")[0], raro);  // plain text: as it came
+        }
         ASSERT_EQ(de(hud->llamadas, "linea").size(), 1u) << c.nivel;
         engine::RichTextLabel linea(textos("linea")[0]);
         const std::string shown = linea.get_parsed_text();
         EXPECT_EQ(shown, std::string(c.voz ? "SERA: " : "") + raro) << c.nivel;
         EXPECT_EQ(de(hud->llamadas, "tutorial_voz").size(), c.voz ? 1u : 0u);
-        if (c.voz)
+        if (c.voz) {
             EXPECT_EQ(engine::RichTextLabel(textos("tutorial_voz")[0]).get_parsed_text(), raro);
+        }
     }
     // A template is filled from its arguments.
     hud->llamadas.clear();
