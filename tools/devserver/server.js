@@ -208,6 +208,7 @@ function startServer(userOptions = {}) {
         server.inWorld.set(character.id, ctx);
       },
       leaveWorld() {
+        if (ctx.character) ctx.alDejarMundo?.();
         if (ctx.character && server.inWorld.get(ctx.character.id) === ctx) server.inWorld.delete(ctx.character.id);
         ctx.character = null;
         ctx.jugador = null;

@@ -4,6 +4,7 @@
 // something real to show, not a balanced game.
 
 const { real } = require('./codec');
+const objetos = require('./objetos');
 
 const CLASSES = Object.freeze(['guardian', 'tirador', 'arcanista', 'clerigo']);
 
@@ -110,6 +111,7 @@ function catalog() {
       pocion_vida: { nombre: 'Poción de vida', ranura: 'consumible', visual: 'pocion', apilable: true },
       llave_cofre: { nombre: 'Llave de cofre', ranura: 'consumible', visual: 'llave', apilable: true },
       chatarra_oxidada: { nombre: 'Chatarra oxidada', ranura: 'mena', visual: 'mena', apilable: true },
+      ...structuredClone(objetos.BASES),
     },
     sets: {
       vigia: {
@@ -152,7 +154,7 @@ function catalog() {
     attr_base: { vida: r(20), armadura: r(6), fuerza: r(4), destreza: r(4), intelecto: r(4), critico: r(1.5) },
     sell: [2, r(1.5), [r(1), r(1.5), r(2.5), r(4), r(6)]],
     slots: ['arma', 'cabeza', 'pecho', 'espalda', 'manos', 'pies', 'amuleto', 'anillo1', 'anillo2', 'cinturon'],
-    forge: {},
+    forge: objetos.forja(),
   };
 }
 

@@ -16,6 +16,8 @@ const { Mundo } = require('./entidades');
 const { Luchador } = require('./luchador');
 const { Vista } = require('./vista');
 const viaje = require('./viaje');
+const servicios = require('./servicios');
+const social = require('./social');
 
 // Each zone's ground, read once: the walk cells the client predicts on.
 const grounds = new Map();
@@ -33,7 +35,10 @@ function mundoOf(ctx, zona) {
     const semilla = Object.keys(zone.ZONES).indexOf(zona.zone) + 1;
     const o = ctx.server.options;
     const reglas = { debiles: o.weakCreatures, letales: o.deadlyCreatures };
-    mundos.set(zona.zone, new Mundo(zona, groundOf(ctx, zona), { semilla, warn, reglas }));
+    const mundo = new Mundo(zona, groundOf(ctx, zona), { semilla, warn, reglas });
+    servicios.poblar(mundo, ctx.server);
+    social.poblar(mundo, ctx.server);
+    mundos.set(zona.zone, mundo);
   }
   return mundos.get(zona.zone);
 }
@@ -82,11 +87,12 @@ function colocar(ctx, zona, pos = null) {
   ctx.jugador = jugador;
   ctx.cercanias = cercanias;
   cercanias.empezar(x, z);
+  servicios.estado(character, options);
   // The spawn goes out as the zone gives it; an arrival stands on the ground where it lands.
   const donde = pos ? [x, suelo.altura(x, z), z] : zona.spawn;
   ctx.send('enter_zone', zone.enterZoneRecord(character, ctx.epoch, zona, donde));
   // The action bar comes with the bag, as on every later change of either.
-  ctx.send('inventory', { bar, items: character.items });
+  ctx.send('inventory', servicios.inventario(ctx));
   ctx.send('waystones', cercanias.registro());
   const mundo = options.noEntities ? null : mundoOf(ctx, zona);
   jugador.luchador = new Luchador({
@@ -103,6 +109,10 @@ function colocar(ctx, zona, pos = null) {
     ciudad: zone.HUB.name,
   });
   jugador.luchador.heredar(ctx.luchador);
+  // The fights' bag records are whole ones too: worn items and smithing with the bag.
+  const luchador = jugador.luchador;
+  luchador.inventario = () => luchador._propio('inventory', servicios.inventario(ctx));
+  luchador.nuevoId = () => servicios.nuevoId(servicios.estado(character));
   ctx.luchador = jugador.luchador;
   if (mundo) {
     const eid = jugador.eid;
@@ -115,6 +125,8 @@ function colocar(ctx, zona, pos = null) {
     // The vitals come with the fights, on the world's next tick, after the records above.
     jugador.luchador.stats();
   }
+  servicios.alEntrar(ctx, zona);
+  social.alEntrar(ctx);
 }
 
 // Moves the character in the world to [x, z] of another zone: out of the old one (the others see
@@ -458,5 +470,9 @@ const handlers = {
     ctx.cercanias.repasar(jugador.x, jugador.z);
   }),
 };
+
+// The NPC services and social play, each in its own module.
+const campos = { FieldError, text, flag, integer, map, signedIn };
+Object.assign(handlers, servicios.handlers(campos), social.handlers(campos));
 
 module.exports = { handlers, FieldError, USERNAME, PASSWORD_MIN, PASSWORD_MAX };

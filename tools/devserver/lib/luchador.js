@@ -220,7 +220,8 @@ class Luchador {
       let pos = 0;
       while (usadas.has(pos)) pos++;
       if (pos >= BOLSA) return false;
-      const id = items.reduce((m, i) => Math.max(m, i.id ?? 0), 0) + 1;
+      // The services hand out ids unique among the worn and banked items too (nuevoId).
+      const id = this.nuevoId ? this.nuevoId() : items.reduce((m, i) => Math.max(m, i.id ?? 0), 0) + 1;
       // A shallow copy: the stats hold wire reals, which a deep clone would turn into maps.
       const copia = { ...item, id, pos };
       if (item.stats) copia.stats = { ...item.stats };

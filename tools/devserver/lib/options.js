@@ -25,6 +25,8 @@ const DEFAULTS = Object.freeze({
   deadlyCreatures: false,
   levelPerKill: false,
   autoRevive: false,
+  bots: Object.freeze([]), // what the server's players do of their own accord, see BOTS
+  kit: false, // every character gets the services' test goods and gold once
   help: false,
 });
 
@@ -36,6 +38,11 @@ const INJECTIONS = Object.freeze({ speed: 'mult', root: 'seconds', correct: 'met
 // Faults --snapshot-faults can put in each connection's snapshot stream: every Nth snapshot
 // sent late (by MS of server time), twice, or after the next one; or none for a while.
 const FAULTS = Object.freeze({ late: 'ms', dup: null, swap: null, stall: 'seconds' });
+
+// What --bots makes the server's players do: invite each player who enters a zone to their party,
+// ask to trade, ask to be friends, invite to their guild, talk in the zone chat, flip their PvP
+// flag, and wear markup in their names, tags and lines.
+const BOTS = Object.freeze(['invitar', 'comerciar', 'amistad', 'gremio', 'charla', 'pvp', 'marcado']);
 
 const USAGE = `usage: node server.js [options]
   --port N           port to listen on (27010; 0 picks a free one)
@@ -64,13 +71,18 @@ const USAGE = `usage: node server.js [options]
   --deadly-creatures a creature's bite takes the whole health
   --level-per-kill   every kill gives the experience of a whole level
   --auto-revive      a dead player is revived on the spot by the server after 3 s
+  --kit              every character gets, once, goods to try the services with and 250 gold
+  --bots LIST        what the server's players do, comma-separated: invitar, comerciar,
+                     amistad, gremio (ask each entering player to party, trade, be friends, join
+                     the guild), charla (zone chat), pvp (flip a PvP flag), marcado (markup in
+                     names, tags and chat)
   --help             this text`;
 
 // Switches that take a value; the value may follow as the next word or after "=".
 const VALUED = new Set(['port', 'host', 'data', 'protocol', 'reject', 'close-after', 'down-after', 'zone', 'inject',
-  'snapshot-hz', 'snapshot-faults', 'leave-seconds']);
+  'snapshot-hz', 'snapshot-faults', 'leave-seconds', 'bots']);
 const FLAGS = new Set(['malformed', 'down', 'log', 'help', 'no-entities', 'weak-creatures', 'deadly-creatures',
-  'level-per-kill', 'auto-revive']);
+  'level-per-kill', 'auto-revive', 'kit']);
 
 function parseInteger(text, min, max) {
   if (typeof text !== 'string' || !/^-?\d+$/.test(text.trim())) return null;
@@ -190,6 +202,12 @@ function applyValue(options, warnings, name, value) {
       options.inject = list;
       return;
     }
+    case 'bots': {
+      const list = typeof value === 'string' ? value.split(',').map((b) => b.trim()) : [];
+      if (list.length === 0 || !list.every((b) => BOTS.includes(b))) return bad();
+      options.bots = [...new Set(list)];
+      return;
+    }
     case 'snapshot-faults': {
       const list = parseFaults(value);
       if (list === null) return bad();
@@ -231,4 +249,4 @@ function applyValue(options, warnings, name, value) {
   }
 }
 
-module.exports = { DEFAULTS, USAGE, ZONES, parseArgs, parseInject, parseFaults };
+module.exports = { DEFAULTS, USAGE, ZONES, BOTS, parseArgs, parseInject, parseFaults };

@@ -153,7 +153,8 @@ test('the zone record sends every real as a real, even when whole', () => {
     equip: { arma: ['espada', 0] } };
   // Every plain number must be one of the record's integers; anything else needs real().
   const INTEGER_KEYS = new Set(['eid', 'epoch', 'id', 'level', 'xp', 'gold', 'genero', 'nivel', 'n']);
-  const INTEGER_PATHS = [/^char\.equip\.\w+\.1$/, /^catalog\.sell\.0$/];
+  const INTEGER_PATHS = [/^char\.equip\.\w+\.1$/, /^catalog\.sell\.0$/, /^catalog\.forge\.tiers\.\d+\.0$/,
+    /^catalog\.forge\.salvage\.\d+$/];
   const plain = [];
   let reals = 0;
   (function walk(value, at) {

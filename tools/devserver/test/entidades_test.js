@@ -99,7 +99,7 @@ test('the hub has the town roles and a couple of players, and no creatures', asy
   const { got } = await enter(t, {}, (m) => m.event === 'snapshot');
   const spawns = got.filter((m) => m.event === 'entity_spawn').map((m) => m.data);
   const roles = spawns.filter((s) => s.kind === 'npc').map((s) => s.role).sort();
-  assert.deepEqual(roles, ['comerciante', 'herrero', 'misiones', 'piedra', 'tablon']);
+  assert.deepEqual(roles, ['banco', 'comerciante', 'herrero', 'misiones', 'piedra', 'tablon']);
   assert.ok(spawns.some((s) => s.kind === 'player'));
   assert.ok(!spawns.some((s) => s.kind === 'mob'));
   assert.equal(spawns.find((s) => s.role === 'herrero').model !== '', true);
