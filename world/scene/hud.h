@@ -84,6 +84,16 @@ public:
     virtual void tutorial_mostrar(const engine::Dictionary& d) = 0;
     virtual void amigos_actualizar(const engine::Dictionary& d) = 0;
     virtual void logros_actualizar(const engine::Dictionary& d) = 0;
+
+    // ---- Combat and progression ----
+    // A floating number at a world point for 1.1 s; the text as it stands.
+    virtual void numero(engine::Vector3, const std::string&, engine::Color, bool = false) {}
+    // The potion cooldown starts, as long as the zone's potion cooldown.
+    virtual void pocion_usada() {}
+    // The death screen with its options ("revive" of the own death) and the gold to pay with;
+    // ocultar fades it out.
+    virtual void muerte_mostrar(const engine::Dictionary&, int64_t) {}
+    virtual void muerte_ocultar() {}
 };
 
 }  // namespace tolvane

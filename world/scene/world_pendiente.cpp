@@ -7,13 +7,6 @@ namespace tolvane {
 using engine::Dictionary;
 
 void World::_on_chat(const Dictionary&) {}
-void World::_on_damage(const Dictionary&) {}
-void World::_on_heal(const Dictionary&) {}
-void World::_on_death(const Dictionary&) {}
-void World::_on_respawn(const Dictionary&) {}
-void World::_on_xp(const Dictionary&) {}
-void World::_on_level_up(const Dictionary&) {}
-void World::_on_loot(const Dictionary&) {}
 void World::_on_inventory(const Dictionary&) {}
 void World::_on_appearance(const Dictionary&) {}
 void World::_on_item_fail(const Dictionary&) {}
@@ -36,7 +29,6 @@ void World::_on_friend_request(const Dictionary&) {}
 void World::_on_friend_status(const Dictionary&) {}
 void World::_on_achievement(const Dictionary&) {}
 void World::_on_piedras(bool) {}
-void World::_on_item_usado(std::string) {}
 void World::_on_cambio_ritmo(double, int64_t, double) {}
 void World::_on_boton_menu(std::string) {}
 void World::_on_tactil_boton(std::string, bool) {}
