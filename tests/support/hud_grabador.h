@@ -49,6 +49,7 @@ public:
     void aviso(const std::string& texto, engine::Color color) override {
         _rec("aviso", texto);
         ultimo_color = color;
+        colores_aviso.push_back(color);
     }
     void preguntar(const std::string& texto, std::function<void()> si,
                    std::function<void()> no) override {
@@ -163,6 +164,26 @@ public:
     void abrir_chat() override { _rec("abrir_chat", {}); }
     bool chat_con_foco() const override { return chat_foco; }
     engine::Vector2 tactil_mv() const override { return mv; }
+    // ---- Combat and progression ----
+    struct Numero {
+        engine::Vector3 donde;
+        std::string texto;
+        engine::Color color;
+        bool grande;
+    };
+    std::vector<Numero> numeros;
+    // Every notice's colour, in order.
+    std::vector<engine::Color> colores_aviso;
+    void numero(engine::Vector3 donde, const std::string& texto, engine::Color color,
+                bool grande) override {
+        _rec("numero", texto);
+        numeros.push_back({donde, texto, color, grande});
+    }
+    void pocion_usada() override { _rec("pocion_usada", {}); }
+    void muerte_mostrar(const engine::Dictionary& revive, int64_t oro_) override {
+        _rec("muerte_mostrar", engine::Dictionary{{"revive", revive}, {"oro", oro_}});
+    }
+    void muerte_ocultar() override { _rec("muerte_ocultar", {}); }
 
 private:
     void _rec(const char* op, engine::Variant arg) {
@@ -238,6 +259,10 @@ public:
     void temblor_cerca(engine::Vector3 donde, double fuerza) override {
         llamadas.push_back({"temblor_cerca", fuerza});
         tolvane::Presentacion::temblor_cerca(donde, fuerza);
+    }
+    // ---- Combat ----
+    void estados(tolvane::Entidad*, double alto, const engine::Dictionary& st) override {
+        llamadas.push_back({"estados", engine::Dictionary{{"alto", alto}, {"st", st}}});
     }
     bool montar_mazmorra(const engine::Dictionary& z) override {
         llamadas.push_back({"montar_mazmorra", z});

@@ -143,6 +143,8 @@ public:
     // ---- Plate (jugador_local_dibujo.cpp) ----
     void poner_titulo(std::string_view clave);
     void poner_gremio(std::string_view etiqueta, int64_t nivel);
+    // The new level in the label; the title, guild tag and administrator prefix stay.
+    void poner_nivel(int64_t nivel);
 
     // ---- Read by the world scene and tests ----
     size_t pendientes() const { return _pendientes.size(); }
@@ -206,7 +208,7 @@ private:
 
     // jugador_local_dibujo.cpp
     void _crear_etiqueta(const engine::Dictionary& personaje);
-    void _aplicar_titulo();
+    void _rehacer_etiqueta();
 
     int64_t _seq = 0;
     int64_t _epoca = 0;
@@ -242,7 +244,8 @@ private:
 
     // Plate.
     engine::Weak<engine::Label3D> _etiqueta;
-    std::string _admin, _nombre, _base, _titulo;
+    std::string _admin, _nombre, _gremio, _titulo;
+    int64_t _nivel = 1;
 };
 
 }  // namespace tolvane

@@ -62,7 +62,7 @@ void JugadorLocal::_crear_etiqueta(const Dictionary& personaje) {
     const Variant admin = personaje.get("admin", false);
     _admin = admin.is_bool() && admin.to_bool() ? "[Admin] " : "";
     _nombre = rec::text(personaje, "name");
-    _base = engine::vformat("%s%s  [%d]", _admin, _nombre, rec::integer(personaje, "level", 1));
+    _nivel = rec::integer(personaje, "level", 1);
     auto l = std::make_unique<engine::Label3D>("Etiqueta");
     l->pixel_size = 0.0011f;
     l->font_size = 24;
@@ -75,26 +75,33 @@ void JugadorLocal::_crear_etiqueta(const Dictionary& personaje) {
     _etiqueta =
         engine::Weak<engine::Label3D>(static_cast<engine::Label3D*>(add_child(std::move(l))));
     _titulo = rec::text(personaje, "title");
-    _aplicar_titulo();
+    _rehacer_etiqueta();
 }
 
 void JugadorLocal::poner_gremio(std::string_view etiqueta, int64_t nivel) {
-    const std::string gremio =
-        etiqueta.empty() ? std::string() : engine::vformat("[%s] ", std::string(etiqueta));
-    _base = engine::vformat("%s%s%s  [%d]", _admin, gremio, _nombre, nivel);
-    _aplicar_titulo();
+    _gremio = std::string(etiqueta);
+    _nivel = nivel;
+    _rehacer_etiqueta();
 }
 
 void JugadorLocal::poner_titulo(std::string_view clave) {
     _titulo = std::string(clave);
-    _aplicar_titulo();
+    _rehacer_etiqueta();
 }
 
-// The name and the guild tag are the players' own words: only the title key is translated.
-void JugadorLocal::_aplicar_titulo() {
+void JugadorLocal::poner_nivel(int64_t nivel) {
+    _nivel = nivel;
+    _rehacer_etiqueta();
+}
+
+// The whole label from its parts, so a change of one never drops another. The name and the guild
+// tag are the players' own words: only the title key is translated.
+void JugadorLocal::_rehacer_etiqueta() {
     engine::Label3D* l = _etiqueta.get();
     if (!l) return;
-    l->text = _titulo.empty() ? _base : engine::vformat("«%s»\n", t(_titulo)) + _base;
+    const std::string gremio = _gremio.empty() ? std::string() : "[" + _gremio + "] ";
+    const std::string base = engine::vformat("%s%s%s  [%d]", _admin, gremio, _nombre, _nivel);
+    l->text = _titulo.empty() ? base : engine::vformat("«%s»\n", t(_titulo)) + base;
 }
 
 }  // namespace tolvane

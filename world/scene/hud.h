@@ -164,6 +164,15 @@ public:
     virtual bool chat_con_foco() const { return false; }
     // The touch joystick's vector (`mv` of the touch controls), zero when not touched.
     virtual engine::Vector2 tactil_mv() const { return {0.0f, 0.0f}; }
+    // ---- Combat and progression ----
+    // A floating number at a world point for 1.1 s; the text as it stands.
+    virtual void numero(engine::Vector3, const std::string&, engine::Color, bool = false) {}
+    // The potion cooldown starts, as long as the zone's potion cooldown.
+    virtual void pocion_usada() {}
+    // The death screen with its options ("revive" of the own death) and the gold to pay with;
+    // ocultar fades it out.
+    virtual void muerte_mostrar(const engine::Dictionary&, int64_t) {}
+    virtual void muerte_ocultar() {}
 };
 
 }  // namespace tolvane

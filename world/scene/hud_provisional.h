@@ -69,6 +69,16 @@ public:
         _desde_piedra = false;
     }
 
+    // ---- Combat and progression ----
+    // No death screen drawn yet: the last revive record shown, kept until ocultar.
+    void muerte_mostrar(const engine::Dictionary& revive, int64_t) override {
+        muerte = revive;
+        muerte_abierta = true;
+    }
+    void muerte_ocultar() override { muerte_abierta = false; }
+    engine::Dictionary muerte;
+    bool muerte_abierta = false;
+
     // Drops questions older than 29 s; the first left is the one shown.
     void _siguiente_pregunta();
     const std::deque<Pregunta>& _preguntas() const { return _cola; }

@@ -20,6 +20,7 @@
 
 namespace tolvane {
 
+class Entidad;
 class World;
 
 class Presentacion {
@@ -101,6 +102,10 @@ public:
     // What the warm-up adds of the dungeon's hazards and bosses; none yet, so the warm-up names
     // the effects it leaves out.
     virtual Precalentado::Extra precalentado() { return {}; }
+
+    // ---- Combat ----
+    // The status visuals of an entity from the "st" map of a hit, at its height `alto`.
+    virtual void estados(Entidad*, double, const engine::Dictionary&) {}
 
 protected:
     // One warning per event name for the life of this presentation.

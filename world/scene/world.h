@@ -7,8 +7,9 @@
 // One class, several files: fields, entry, release, zone change and leave paths in world.cpp; the
 // routing table and the pass-through handlers in world_rutas.cpp; entities, the render clock,
 // casts and hostility in world_replica.cpp; the frame and the camera in world_marco.cpp; the
-// environment and the warm-up in world_entorno.cpp; handlers whose concern is not built yet, with
-// empty bodies, in world_pendiente.cpp.
+// environment and the warm-up in world_entorno.cpp; hits, heals, deaths, levels and loot in
+// world_combate.cpp; handlers whose concern is not built yet, with empty bodies, in
+// world_pendiente.cpp.
 
 #include <array>
 #include <cstdint>
@@ -270,6 +271,36 @@ public:
     void _cerrar_ventanas_lejos();
     void _opciones_desarrollo();
 
+    // ---- Combat and progression (world_combate.cpp) ----
+    static constexpr const char* TXT_INMUNE = "INMUNE";
+    static constexpr const char* TXT_NIVEL = "¡NIVEL %d!";
+    static constexpr const char* TXT_PUNTO = "+1 punto de habilidad (K)";
+    static constexpr const char* TXT_APRENDER = "Ya puedes aprender: %s (K)";
+    static constexpr const char* TXT_ORO = "+%d oro";
+    // A heal sound this soon after the own potion is the potion's own.
+    static constexpr int64_t CURAR_TRAS_POCION_MS = 600;
+    // What one hit shows and sounds. No flash colour: the body's own.
+    struct Golpe {
+        std::string texto;
+        engine::Color color;
+        bool grande = false;
+        engine::Color impacto;
+        bool fuerte = false;
+        std::optional<engine::Color> destello;
+        const char* sonido = "";
+        double db = 0.0;
+        double tono = 1.0;
+        double temblor = 0.0;  // 0: no shake
+    };
+    // The one table of a damage event: own or remote target, critical, immune, dealt by the
+    // local player, against the own maximum hit points (at least 1).
+    static Golpe golpe(bool propio, bool critico, bool inmune, bool por_mi, int64_t cantidad,
+                       int64_t hp_max);
+    // The own maximum hit points the HUD keeps, at least 1.
+    int64_t yo_hp_max() const;
+    // Every sound the world plays is handed here too when set (tests listen).
+    inline static std::function<void(const std::string& nombre, double db, double tono)> oido;
+
 protected:
     void _ready() override;
     void _exit_tree() override;
@@ -469,6 +500,11 @@ private:
     double _techo_suelo() const;
     mutable std::weak_ptr<const Terreno> _techo_de;
     mutable double _techo = 0.0;
+    // ---- Combat and progression (world_combate.cpp) ----
+    void _sonar(const std::string& nombre, std::optional<engine::Vector3> donde, double db = 0.0,
+                double tono = 1.0);
+    void _efectos_muerte_propia(engine::Vector3 p);
+    void _efectos_revivir_propio(engine::Vector3 p);
 };
 
 }  // namespace tolvane

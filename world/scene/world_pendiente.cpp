@@ -6,14 +6,6 @@ namespace tolvane {
 
 using engine::Dictionary;
 
-void World::_on_damage(const Dictionary&) {}
-void World::_on_heal(const Dictionary&) {}
-void World::_on_death(const Dictionary&) {}
-void World::_on_respawn(const Dictionary&) {}
-void World::_on_xp(const Dictionary&) {}
-void World::_on_level_up(const Dictionary&) {}
-void World::_on_loot(const Dictionary&) {}
-void World::_on_item_usado(std::string) {}
 void World::_on_cambio_ritmo(double, int64_t, double) {}
 void World::_cerrar_ventanas_lejos() {}
 

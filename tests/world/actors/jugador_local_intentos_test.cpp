@@ -377,6 +377,21 @@ TEST_F(JugadorIntentosTest, ThePlateTranslatesTheTitleButNeverTheName) {
     EXPECT_EQ(j->etiqueta()->text, "[Admin] matadragones  [5]");
 }
 
+TEST_F(JugadorIntentosTest, ANewLevelKeepsEveryOtherPartOfThePlate) {
+    Dictionary z = prueba::zona();
+    z.set("char", Dictionary{{"name", "Rocío"}, {"level", 3}, {"admin", true}, {"title", "Héroe"}});
+    JugadorLocal* j = jugador(z);
+    j->poner_gremio("LOBO", 3);
+    j->poner_nivel(4);
+    EXPECT_EQ(j->etiqueta()->text, "«Héroe»\n[Admin] [LOBO] Rocío  [4]");
+    // Each part changed later still finds the new level there.
+    j->poner_titulo("Sabia");
+    EXPECT_EQ(j->etiqueta()->text, "«Sabia»\n[Admin] [LOBO] Rocío  [4]");
+    j->poner_nivel(5);
+    j->poner_gremio("", 5);
+    EXPECT_EQ(j->etiqueta()->text, "«Sabia»\n[Admin] Rocío  [5]");
+}
+
 TEST_F(JugadorIntentosTest, DeathDropsIntentsAndTheJumpButKeepsCooldowns) {
     JugadorLocal* j = jugador();
     j->lanzar("5", {24, 20});
