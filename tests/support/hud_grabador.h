@@ -67,6 +67,41 @@ public:
 
     engine::Color ultimo_color{0.0f, 0.0f, 0.0f};
 
+    // ---- Frame and camera: NPC windows as the test opens them ----
+    struct VentanaNpc {
+        bool visible = false;
+        int64_t npc = 0;
+    };
+    VentanaNpc dialogo, herreria, tablon;
+    bool banco_abierto = false;
+    engine::Dictionary banco_registro;
+    engine::Vector2 mv{0.0f, 0.0f};
+    bool dialogo_visible() const override { return dialogo.visible; }
+    int64_t dialogo_npc() const override { return dialogo.npc; }
+    void dialogo_ocultar() override {
+        _rec("dialogo_ocultar", {});
+        dialogo.visible = false;
+    }
+    bool banco_visible() const override { return banco_abierto; }
+    engine::Dictionary banco_datos() const override { return banco_registro; }
+    void banco_cerrar() override {
+        _rec("banco_cerrar", {});
+        banco_abierto = false;
+    }
+    bool herreria_visible() const override { return herreria.visible; }
+    int64_t herreria_npc() const override { return herreria.npc; }
+    void herreria_ocultar() override {
+        _rec("herreria_ocultar", {});
+        herreria.visible = false;
+    }
+    bool tablon_visible() const override { return tablon.visible; }
+    int64_t tablon_npc() const override { return tablon.npc; }
+    void tablon_ocultar() override {
+        _rec("tablon_ocultar", {});
+        tablon.visible = false;
+    }
+    engine::Vector2 tactil_mv() const override { return mv; }
+
 private:
     void _rec(const char* op, engine::Variant arg) {
         if (diario) diario->push_back({prefijo + op, arg});

@@ -42,6 +42,14 @@ void World::_on_boton_menu(std::string) {}
 void World::_on_tactil_boton(std::string, bool) {}
 void World::_on_toque(engine::Vector2) {}
 void World::_on_zoom(double) {}
-void World::_cerrar_ventanas_lejos() {}
+Entidad* World::_entidad_bajo() {
+    return nullptr;
+}
+std::optional<World::Punto> World::_suelo_bajo() {
+    return std::nullopt;
+}
+Entidad* World::_enemigo_cercano(double) {
+    return nullptr;
+}
 
 }  // namespace tolvane
