@@ -313,6 +313,10 @@ public:
         bool foco = true;
     };
     inline static std::function<CifrasVista()> cifras_vista;
+    // Turns on the renderer's timing; the figures come from the display and its renderer when
+    // nothing else supplies them.
+    void _medir_vista();
+    CifrasVista _cifras() const;
     // The safe circle [x, z, r] (empty for none) and whether the player stands inside.
     engine::Array _refugio;
     bool _en_refugio = false;

@@ -10,6 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
 #include "engine/input/input.h"
+#include "engine/platform/display.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "world/scene/hud.h"
 #include "world/scene/world.h"
@@ -173,8 +175,7 @@ void World::_medir_cuadro(double dt) {
     _perf_peor_ms = std::max(_perf_peor_ms, ms);
     GameClient* client = GameClient::get();
     if (ms > PERF_PICO_MS && _perf_cuadros > PERF_CUADROS_PREVIOS) {
-        const CifrasVista v = cifras_vista ? cifras_vista() : CifrasVista{};
-        engine::log(_linea_pico(ms, v));
+        engine::log(_linea_pico(ms, _cifras()));
     }
     // The meter reads the connection's log from where it stopped; the log is emptied only when
     // it grows long, so others reading it still find the recent events.
@@ -188,14 +189,32 @@ void World::_medir_cuadro(double dt) {
     _perf_etiquetas.clear();
     _perf_acumulado += dt;
     if (_perf_acumulado >= 1.0) {
-        CifrasVista v = cifras_vista ? cifras_vista() : CifrasVista{};
-        if (!cifras_vista && get_tree()) v.nodos = get_tree()->get_node_count();
-        engine::log(_linea_segundo(v));
+        engine::log(_linea_segundo(_cifras()));
         _perf_acumulado = 0.0;
         _perf_cuadros_segundo = 0;
         _perf_peor_ms = 0.0;
         _perf_apariciones_segundo = 0;
     }
+}
+
+void World::_medir_vista() {
+    if (engine::Display* d = engine::Display::get())
+        if (engine::Renderer* r = d->renderer()) r->set_timing(true);
+}
+
+World::CifrasVista World::_cifras() const {
+    if (cifras_vista) return cifras_vista();
+    CifrasVista v;
+    if (get_tree()) v.nodos = get_tree()->get_node_count();
+    if (engine::Display* d = engine::Display::get()) {
+        v.foco = d->has_focus();
+        if (engine::Renderer* r = d->renderer()) {
+            v.cpu_ms = r->cpu_ms();
+            v.gpu_ms = r->gpu_ms();
+            v.llamadas = r->draw_calls();
+        }
+    }
+    return v;
 }
 
 std::string World::_linea_pico(double ms, const CifrasVista& v) const {
