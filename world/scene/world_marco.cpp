@@ -6,8 +6,10 @@
 
 #include "core/game_client.h"
 #include "core/i18n.h"
+#include "engine/3d/animation_player.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/text_format.h"
 #include "engine/input/input.h"
 #include "engine/platform/display.h"
@@ -205,7 +207,20 @@ void World::_medir_vista() {
 World::CifrasVista World::_cifras() const {
     if (cifras_vista) return cifras_vista();
     CifrasVista v;
-    if (get_tree()) v.nodos = get_tree()->get_node_count();
+    v.objetos = int64_t(engine::ObjectDB::count());
+    if (engine::SceneTree* arbol = get_tree()) {
+        v.nodos = arbol->get_node_count();
+        // Once a second: a walk over the tree is cheap enough for the meter.
+        std::vector<const engine::Node*> pila{arbol->root()};
+        while (!pila.empty()) {
+            const engine::Node* n = pila.back();
+            pila.pop_back();
+            if (!n) continue;
+            if (const auto* a = n->as<engine::AnimationPlayer>(); a && a->is_playing())
+                ++v.animaciones;
+            for (int i = 0; i < n->get_child_count(); ++i) pila.push_back(n->get_child(i));
+        }
+    }
     if (engine::Display* d = engine::Display::get()) {
         v.foco = d->has_focus();
         if (engine::Renderer* r = d->renderer()) {

@@ -233,5 +233,32 @@ TEST_F(MarcoTest, TheMeterPrintsNoPeakWhileWarmingUpAndOneLinePerSecond) {
     World::cifras_vista = nullptr;
 }
 
+TEST_F(MarcoTest, APeakCountsTheFramesEventsButSnapshotsAndTheDefaultFiguresAreReal) {
+    client->set_registrar(true);
+    const double t0 = double(engine::Clock::ticks_msec());
+    enviar(Protocol::TUTORIAL, Dictionary{{"n", 1}});
+    enviar(Protocol::TUTORIAL, Dictionary{{"n", 2}});
+    enviar("snapshot", Dictionary{{"t", t0}, {"e", Array{}}});
+    flush();
+    settle(5);
+    w->_perf = true;
+    w->_perf_cuadros = 500;  // well past the warm-up
+    logs.clear();
+    w->_medir_cuadro(0.040);
+    w->_medir_cuadro(0.040);  // the log was read: nothing new to count
+    const auto lineas = logs.texts();
+    ASSERT_EQ(lineas.size(), 2u);
+    EXPECT_NE(lineas[0].find(" eventos: tutorial×2"), std::string::npos) << lineas[0];
+    EXPECT_EQ(lineas[0].find("snapshot"), std::string::npos);
+    EXPECT_EQ(lineas[1].find("eventos"), std::string::npos) << lineas[1];
+    // Without a window: no timings, the tree's own counts.
+    EXPECT_NE(lineas[0].find("cpu=n/d gpu=n/d"), std::string::npos) << lineas[0];
+    logs.clear();
+    for (int i = 0; i < 30; ++i) w->_medir_cuadro(0.040);
+    ASSERT_TRUE(logs.contains("[perf] 25 fps peor=40.0ms"));
+    EXPECT_FALSE(logs.contains(" nodos=0 "));
+    EXPECT_FALSE(logs.contains(" objetos=0 "));
+}
+
 }  // namespace
 }  // namespace prueba
