@@ -180,6 +180,24 @@ TEST_F(MarcoTest, EveryFallingEmitterFollowsThePlayerAtItsOwnHeight) {
     }
 }
 
+TEST_F(MarcoTest, TheTouchStickFeedsThePlayerAndLoneLeavesFallFromTwelveMetres) {
+    hud->mv = {0.5f, -1.0f};
+    auto* hojas = w->_raiz->add_child<engine::Node3D>("Hojas");
+    w->_caidas.clear();
+    w->_hojas_caen = engine::Weak<engine::Node3D>(hojas);
+    w->yo->set_global_position({3.0f, 2.0f, 5.0f});
+    cuadro();
+    EXPECT_FLOAT_EQ(w->yo->mando_tactil.x, 0.5f);
+    EXPECT_FLOAT_EQ(w->yo->mando_tactil.y, -1.0f);
+    const engine::Vector3 q = hojas->get_global_position();
+    EXPECT_NEAR(q.x, 3.0f, 1e-4);
+    EXPECT_NEAR(q.y, 14.0f, 1e-4);
+    EXPECT_NEAR(q.z, 5.0f, 1e-4);
+    hud->mv = {0.0f, 0.0f};
+    cuadro();
+    EXPECT_FLOAT_EQ(w->yo->mando_tactil.x, 0.0f);
+}
+
 TEST_F(MarcoTest, HoldToWalkFollowsThePointerAndEndsOnReleaseEvenOverTheSky) {
     const World::Punto a{5.0, 5.0};
     w->_siguiendo = true;
