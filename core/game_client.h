@@ -98,6 +98,7 @@ public:
     // While on, every dispatched event's name goes into registro(), with its time when long.
     void set_registrar(bool on) { _registrar = on; }
     const std::vector<std::string>& registro() const { return _registro; }
+    void limpiar_registro() { _registro.clear(); }
     // Logs every inbound message ("token" and "password" values masked); GameConfig::DEBUG_NET.
     void set_debug_net(bool on) { _debug_net = on; }
     bool debug_net() const { return _debug_net; }

@@ -1,5 +1,6 @@
 #include "engine/3d/camera_3d.h"
 
+#include <cmath>
 #include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -61,6 +62,41 @@ Vector2 Camera3D::unproject_position(const Vector3& world, Vector2 vp) const {
     if (c.w <= 0.0f) return {-1.0f, -1.0f};
     Vector3 ndc = Vector3(c) / c.w;
     return {(ndc.x * 0.5f + 0.5f) * vp.x, (0.5f - ndc.y * 0.5f) * vp.y};
+}
+
+namespace {
+bool finite(Vector2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+bool usable(Vector2 vp) {
+    return finite(vp) && vp.x > 0.0f && vp.y > 0.0f;
+}
+float scale_or_one(float s) {
+    return std::isfinite(s) && s > 0.0f ? s : 1.0f;
+}
+}  // namespace
+
+std::optional<Vector2> Camera3D::to_pixels(const Vector3& world, Vector2 vp) const {
+    if (!usable(vp) || !std::isfinite(world.x) || !std::isfinite(world.y) ||
+        !std::isfinite(world.z))
+        return std::nullopt;
+    glm::vec4 c = get_projection(vp.x / vp.y) * get_view() * glm::vec4(world, 1.0f);
+    if (!(c.w > 0.0f)) return std::nullopt;
+    Vector3 ndc = Vector3(c) / c.w;
+    return Vector2{(ndc.x * 0.5f + 0.5f) * vp.x, (0.5f - ndc.y * 0.5f) * vp.y};
+}
+
+std::optional<Camera3D::Ray> Camera3D::ray_through(Vector2 pixel, Vector2 vp) const {
+    if (!usable(vp) || !finite(pixel)) return std::nullopt;
+    return Ray{get_global_position(), project_ray_normal(pixel, vp)};
+}
+
+Vector2 Camera3D::interface_to_pixels(Vector2 p, float content_scale) {
+    return p * scale_or_one(content_scale);
+}
+
+Vector2 Camera3D::pixels_to_interface(Vector2 p, float content_scale) {
+    return p / scale_or_one(content_scale);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // the one the backend draws from.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/3d/frustum.h"
 #include "engine/3d/node_3d.h"
@@ -35,6 +36,21 @@ public:
     Vector3 project_ray_normal(Vector2 screen, Vector2 viewport) const;
     // Screen position of a world point (pixels, y down); behind the camera gives (-1, -1).
     Vector2 unproject_position(const Vector3& world, Vector2 viewport) const;
+    // The same in window pixels, nullopt for a point on or behind the camera's plane (and for an
+    // empty viewport or a point that is not finite), so no caller mistakes it for a real pixel.
+    std::optional<Vector2> to_pixels(const Vector3& world, Vector2 viewport) const;
+    // The ray through a window pixel: from the camera's position along a unit direction.
+    struct Ray {
+        Vector3 origin;
+        Vector3 direction;
+    };
+    // nullopt for an empty viewport or a pixel that is not finite.
+    std::optional<Ray> ray_through(Vector2 pixel, Vector2 viewport) const;
+
+    // Interface units (what the GUI lays out in) to window pixels and back, for a content scale;
+    // a scale that is not finite and > 0 reads as 1.
+    static Vector2 interface_to_pixels(Vector2 p, float content_scale);
+    static Vector2 pixels_to_interface(Vector2 p, float content_scale);
 
 protected:
     void _exit_tree() override;

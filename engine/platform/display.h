@@ -49,6 +49,8 @@ public:
     virtual double refresh_rate() const = 0;
     // True when nothing is shown (no window, no GL).
     virtual bool is_headless() const = 0;
+    // The window has the keyboard focus (a display without a window always has).
+    virtual bool has_focus() const { return true; }
 
     // The one factor the whole interface is scaled by. Not positive or not finite: ignored.
     float content_scale() const { return _content_scale; }

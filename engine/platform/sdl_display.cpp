@@ -184,6 +184,10 @@ bool SdlDisplay::is_fullscreen() const {
     return SDL_GetWindowFlags(_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+bool SdlDisplay::has_focus() const {
+    return (SDL_GetWindowFlags(_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 void SdlDisplay::set_fullscreen(bool fullscreen) {
     if (SDL_SetWindowFullscreen(_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         log_warning("[Display] Cannot change fullscreen (" + sdl_error() + ").");

@@ -48,6 +48,7 @@ public:
     void set_vsync(bool vsync) override;
     double refresh_rate() const override;
     bool is_headless() const override { return false; }
+    bool has_focus() const override;
 
     bool poll_events(std::vector<InputEventRef>& events) override;
     void present() override;

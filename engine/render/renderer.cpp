@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
 #include "engine/io/paths.h"
@@ -78,6 +79,7 @@ std::unique_ptr<Renderer> Renderer::create(ViewportSource viewport) {
 }
 
 Renderer::~Renderer() {
+    if (_queries[0] != 0) glDeleteQueries(GLsizei(TIMER_QUERIES), _queries.data());
     // The 3D pass may hold textures' names too: it goes first.
     _pass_3d.reset();
     _canvas.reset();
@@ -98,7 +100,41 @@ void Renderer::set_pass_3d_factory(Pass3DFactory factory) {
     ++h.pass_3d_generation;
 }
 
+void Renderer::set_timing(bool on) {
+    _timing = on;
+    if (!on || _queries[0] != 0) return;
+    // Core since GL 3.3; an older context answers "n/d".
+    _has_timer_query = epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_timer_query");
+    if (_has_timer_query) glGenQueries(GLsizei(TIMER_QUERIES), _queries.data());
+}
+
+bool Renderer::_timing_begin() {
+    if (!_has_timer_query) return false;
+    // The oldest query is read once its answer is there, never waited for.
+    const unsigned q = _queries[_query_next];
+    if (_query_pending[_query_next]) {
+        GLint available = 0;
+        glGetQueryObjectiv(q, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (!available) return false;  // this frame goes unmeasured on the card
+        GLuint64 ns = 0;
+        glGetQueryObjectui64v(q, GL_QUERY_RESULT, &ns);
+        _gpu_ms = double(ns) / 1e6;
+    }
+    glBeginQuery(GL_TIME_ELAPSED, q);
+    _query_pending[_query_next] = true;
+    return true;
+}
+
+void Renderer::_timing_end(uint64_t start_usec, bool began) {
+    _cpu_ms = double(Clock::ticks_usec() - start_usec) / 1000.0;
+    if (!began) return;
+    glEndQuery(GL_TIME_ELAPSED);
+    _query_next = (_query_next + 1) % TIMER_QUERIES;
+}
+
 void Renderer::render_frame(SceneTree& tree) {
+    const uint64_t start_usec = _timing ? Clock::ticks_usec() : 0;
+    const bool began = _timing && _timing_begin();
     Hooks& h = hooks();
     if (_pass_3d_generation != h.pass_3d_generation) {
         _pass_3d.reset();
@@ -136,6 +172,7 @@ void Renderer::render_frame(SceneTree& tree) {
     _draw_calls += _draw_calls_2d;
     // Textures dropped by the interface must not live on in last frame's list.
     _draw_list.clear();
+    if (_timing) _timing_end(start_usec, began);
 
     // One warning for the first broken frame: the log must not fill with one line a frame.
     if (const GLenum error = glGetError(); error != GL_NO_ERROR) {

@@ -3,8 +3,11 @@
 // then the screenshot if one was asked for. Made by the window once its context is current;
 // headless runs have none, and the hooks below wait for one without complaint.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/math.h"
@@ -60,6 +63,15 @@ public:
     int draw_calls() const { return _draw_calls; }
     int draw_calls_2d() const { return _draw_calls_2d; }
 
+    // Render times of the frame, measured only while timing is on (the performance meter): the
+    // processor's time in render_frame, and the graphics card's from a timer query read a few
+    // frames late so nothing waits for it. nullopt when not measured yet or, for the card,
+    // when the context has no timer queries.
+    void set_timing(bool on);
+    bool timing() const { return _timing; }
+    std::optional<double> cpu_ms() const { return _cpu_ms; }
+    std::optional<double> gpu_ms() const { return _gpu_ms; }
+
     GlTextures& textures() { return *_textures; }
     Color clear_color{0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -77,6 +89,17 @@ private:
     int _draw_calls = 0;
     int _draw_calls_2d = 0;
     bool _warned_gl_error = false;
+
+    // Begins this frame's timer query; false when none could begin.
+    bool _timing_begin();
+    void _timing_end(uint64_t start_usec, bool began);
+    static constexpr size_t TIMER_QUERIES = 3;
+    bool _timing = false;
+    bool _has_timer_query = false;
+    std::array<unsigned, TIMER_QUERIES> _queries{};
+    std::array<bool, TIMER_QUERIES> _query_pending{};
+    size_t _query_next = 0;
+    std::optional<double> _cpu_ms, _gpu_ms;
 };
 
 }  // namespace engine

@@ -86,7 +86,7 @@ public:
 
     // ---- Items, NPC services, quests and notices ----
     // The windows' shown state, as the real windows keep it.
-    bool dialogo_abierto = false, inventario_abierto = false, mapa_abierto = false;
+    bool inventario_abierto = false, mapa_abierto = false;
     bool mapa_de_piedra = false;
     // Texts the board's table gives, by reason.
     std::map<std::string, std::string> fallos_tablon;
@@ -118,14 +118,9 @@ public:
                                    const engine::Dictionary& obj) override {
         _rec("herrero_mostrar_resultado", engine::Array{d, obj});
     }
-    bool dialogo_visible() const override { return dialogo_abierto; }
-    void dialogo_ocultar() override {
-        dialogo_abierto = false;
-        _rec("dialogo_ocultar", {});
-    }
     void dialogo_mostrar(const engine::Dictionary& d, const engine::Dictionary& f,
                          const std::string& clase, int64_t nivel_) override {
-        dialogo_abierto = true;
+        dialogo.visible = true;
         _rec("dialogo_mostrar", engine::Array{d, f, clase, nivel_});
     }
     bool inventario_visible() const override { return inventario_abierto; }
@@ -184,6 +179,38 @@ public:
         _rec("muerte_mostrar", engine::Dictionary{{"revive", revive}, {"oro", oro_}});
     }
     void muerte_ocultar() override { _rec("muerte_ocultar", {}); }
+    // ---- Frame and camera: NPC windows as the test opens them ----
+    struct VentanaNpc {
+        bool visible = false;
+        int64_t npc = 0;
+    };
+    VentanaNpc dialogo, herreria, tablon;
+    bool banco_abierto = false;
+    engine::Dictionary banco_registro;
+    bool dialogo_visible() const override { return dialogo.visible; }
+    int64_t dialogo_npc() const override { return dialogo.npc; }
+    void dialogo_ocultar() override {
+        _rec("dialogo_ocultar", {});
+        dialogo.visible = false;
+    }
+    bool banco_visible() const override { return banco_abierto; }
+    engine::Dictionary banco_datos() const override { return banco_registro; }
+    void banco_cerrar() override {
+        _rec("banco_cerrar", {});
+        banco_abierto = false;
+    }
+    bool herreria_visible() const override { return herreria.visible; }
+    int64_t herreria_npc() const override { return herreria.npc; }
+    void herreria_ocultar() override {
+        _rec("herreria_ocultar", {});
+        herreria.visible = false;
+    }
+    bool tablon_visible() const override { return tablon.visible; }
+    int64_t tablon_npc() const override { return tablon.npc; }
+    void tablon_ocultar() override {
+        _rec("tablon_ocultar", {});
+        tablon.visible = false;
+    }
 
 private:
     void _rec(const char* op, engine::Variant arg) {

@@ -173,6 +173,21 @@ public:
     // ocultar fades it out.
     virtual void muerte_mostrar(const engine::Dictionary&, int64_t) {}
     virtual void muerte_ocultar() {}
+    // ---- Frame and camera: the hovered entity and the NPC windows the frame closes ----
+    // The entity under the mouse (0 for none); the HUD shows its bar and name.
+    virtual void hover(int64_t eid) { hover_eid = eid; }
+    int64_t hover_eid = 0;
+    // Each NPC window: shown or not, the NPC it belongs to, and how it goes away.
+    virtual int64_t dialogo_npc() const { return 0; }
+    virtual bool banco_visible() const { return false; }
+    virtual engine::Dictionary banco_datos() const { return {}; }
+    virtual void banco_cerrar() {}
+    virtual bool herreria_visible() const { return false; }
+    virtual int64_t herreria_npc() const { return 0; }
+    virtual void herreria_ocultar() {}
+    virtual bool tablon_visible() const { return false; }
+    virtual int64_t tablon_npc() const { return 0; }
+    virtual void tablon_ocultar() {}
 };
 
 }  // namespace tolvane

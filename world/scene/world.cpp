@@ -265,6 +265,7 @@ void World::_opciones_desarrollo() {
     _perf = true;
     if (yo) yo->registrar = true;
     if (GameClient* client = GameClient::get()) client->set_registrar(true);
+    _medir_vista();
 }
 
 void World::_quitar_fondo() {

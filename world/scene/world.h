@@ -268,7 +268,6 @@ public:
     void _on_piedras(bool abrir);
     void _on_item_usado(std::string base);
     void _on_cambio_ritmo(double mult, int64_t pilas, double raiz);
-    void _cerrar_ventanas_lejos();
     void _opciones_desarrollo();
 
     // ---- Combat and progression (world_combate.cpp) ----
@@ -296,8 +295,6 @@ public:
     // local player, against the own maximum hit points (at least 1).
     static Golpe golpe(bool propio, bool critico, bool inmune, bool por_mi, int64_t cantidad,
                        int64_t hp_max);
-    // The own maximum hit points the HUD keeps, at least 1.
-    int64_t yo_hp_max() const;
     // Every sound the world plays is handed here too when set (tests listen).
     inline static std::function<void(const std::string& nombre, double db, double tono)> oido;
 
@@ -505,6 +502,53 @@ private:
                 double tono = 1.0);
     void _efectos_muerte_propia(engine::Vector3 p);
     void _efectos_revivir_propio(engine::Vector3 p);
+    // ---- Frame and camera (world_marco.cpp) ----
+public:
+    static constexpr double ALTO_HOJAS = 12.0;           // the leaves fall from over the player
+    static constexpr double RADIO_ATAQUE_TACTIL = 12.0;  // the touch attack picks within this
+    static constexpr double PASO_SEGUIR = 0.25;          // hold-to-walk re-orders past this
+    static constexpr double PERF_PICO_MS = 25.0;
+    static constexpr int64_t PERF_CUADROS_PREVIOS = 120;  // no peak lines while warming up
+    static constexpr engine::Color COLOR_ENTRA_REFUGIO{0.55f, 0.9f, 1.0f};
+    static constexpr engine::Color COLOR_SALE_REFUGIO{1.0f, 0.75f, 0.5f};
+    static constexpr const char* TXT_ENTRA_REFUGIO = "Zona segura: reúne a tu grupo";
+    static constexpr const char* TXT_SALE_REFUGIO = "Sales de la zona segura";
+    static constexpr const char* TXT_SIN_FOCO = "VENTANA SIN FOCO";
+    // What the view measured for the meter; app/ supplies it from the renderer and the window.
+    struct CifrasVista {
+        std::optional<double> cpu_ms, gpu_ms;  // nullopt: "n/d"
+        int64_t nodos = 0, objetos = 0, animaciones = 0, llamadas = 0, primitivas = 0;
+        bool foco = true;
+    };
+    inline static std::function<CifrasVista()> cifras_vista;
+    // Turns on the renderer's timing; the figures come from the display and its renderer when
+    // nothing else supplies them.
+    void _medir_vista();
+    CifrasVista _cifras() const;
+    // The safe circle [x, z, r] (empty for none) and whether the player stands inside.
+    engine::Array _refugio;
+    bool _en_refugio = false;
+    // The own maximum hit points as the HUD last got them, at least 1.
+    int64_t yo_hp_max() const;
+    // One frame's world work (without the meter).
+    void _trabajo_cuadro(double dt);
+    void _vigilar_refugio();
+    void _cerrar_ventanas_lejos();
+    // Hold-to-walk with the ground point found this frame (nullopt over the sky).
+    void _seguir_cursor(std::optional<Punto> punto, bool pulsado);
+    // The meter's frame; the lines it prints go through engine::log.
+    void _medir_cuadro(double dt);
+    // The two lines, built from the counters (pure for tests).
+    std::string _linea_pico(double ms, const CifrasVista& v) const;
+    std::string _linea_segundo(const CifrasVista& v) const;
+    std::optional<Punto> _seguir_pedido;  // the last point hold-to-walk ordered
+    int64_t _perf_cuadros = 0;            // frames measured since the scene started
+    int64_t _perf_cuadros_segundo = 0;
+    double _perf_peor_ms = 0.0;
+    double _perf_acumulado = 0.0;
+    int64_t _perf_apariciones_segundo = 0;
+    int64_t _perf_trabajo_us = 0;     // the previous frame's world work
+    size_t _perf_registro_leido = 0;  // entries of the connection's log already counted
 };
 
 }  // namespace tolvane

@@ -63,10 +63,6 @@ Array rango(double lo, double hi) {
 }
 }  // namespace
 
-int64_t World::yo_hp_max() const {
-    return std::max<int64_t>(1, _hud ? _hud->hp_max : 1);
-}
-
 void World::_sonar(const std::string& nombre, std::optional<Vector3> donde, double db,
                    double tono) {
     if (oido) oido(nombre, db, tono);

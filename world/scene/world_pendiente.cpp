@@ -7,6 +7,5 @@ namespace tolvane {
 using engine::Dictionary;
 
 void World::_on_cambio_ritmo(double, int64_t, double) {}
-void World::_cerrar_ventanas_lejos() {}
 
 }  // namespace tolvane

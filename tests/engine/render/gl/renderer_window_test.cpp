@@ -223,6 +223,25 @@ TEST_F(RendererWindowTest, AFrameWithGlErrorsIsReportedOnce) {
     EXPECT_EQ(log.warnings(), std::vector<std::string>{"[Renderer] GL error 0x500 in a frame."});
 }
 
+TEST_F(RendererWindowTest, TimingMeasuresTheFrameOnlyWhileOn) {
+    draw(nullptr);
+    EXPECT_FALSE(_renderer->cpu_ms().has_value());
+    EXPECT_FALSE(_renderer->gpu_ms().has_value());
+    LogCapture log;
+    _renderer->set_timing(true);
+    // The card's answer comes a few frames late; capture_frame waits for each frame to finish.
+    for (int i = 0; i < 8; ++i) draw([](DrawList& list) { rect(list, 0, 0, 40, 40, RED); });
+    ASSERT_TRUE(_renderer->cpu_ms().has_value());
+    EXPECT_GE(*_renderer->cpu_ms(), 0.0);
+    if (const auto gpu = _renderer->gpu_ms()) {
+        EXPECT_GE(*gpu, 0.0);
+    }
+    EXPECT_TRUE(log.warnings().empty());  // no query left open, no GL error
+    _renderer->set_timing(false);
+    draw(nullptr);
+    EXPECT_TRUE(log.warnings().empty());
+}
+
 TEST_F(RendererWindowTest, TheMainLoopSavesTheLastFrameAsPng) {
     test_support::TempDir dir;
     const std::string path = (dir.path() / "shots" / "last.png").string();
