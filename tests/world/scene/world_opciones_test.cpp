@@ -1,0 +1,249 @@
+// The world's development options: the readings of their values, the screenshot bursts, the walk
+// order's timing and the timers that wait for the end of the build.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/io/file_access.h"
+#include "engine/io/image.h"
+#include "engine/scene/timer.h"
+#include "screens/captura.h"
+#include "tests/world/scene/mundo_prueba.h"
+
+namespace prueba {
+namespace {
+
+TEST(OpcionesLectura, BurstNamesFollowThePathWithoutItsExtension) {
+    struct Caso {
+        std::string ruta;
+        int64_t n;
+        std::vector<std::string> nombres;
+    };
+    const Caso casos[] = {
+        {"user://capturas/mundo.png", 1, {"user://capturas/mundo.png"}},
+        {"user://capturas/mundo.png",
+         3,
+         {"user://capturas/mundo_0.png", "user://capturas/mundo_1.png",
+          "user://capturas/mundo_2.png"}},
+        {"user://capturas/a.b/foto.png",
+         2,
+         {"user://capturas/a.b/foto_0.png", "user://capturas/a.b/foto_1.png"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ruta + " x" + std::to_string(c.n));
+        EXPECT_EQ(World::nombres_rafaga(c.ruta, c.n), c.nombres);
+    }
+}
+
+TEST(OpcionesLectura, ABurstBelowOneOrNotANumberIsOnePictureWithAWarning) {
+    struct Caso {
+        const char* valor;
+        int64_t n;
+        bool aviso;
+    };
+    const Caso casos[] = {
+        {"", 1, false},
+        {"3", 3, false},
+        {"0", 1, true},
+        {"x", 1, true},
+        {"-2", 1, true},
+        {"nan", 1, true},
+        {"1e9", World::RAFAGA_MAX, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        engine::LogCapture log;
+        EXPECT_EQ(World::rafaga_de(c.valor), c.n);
+        EXPECT_EQ(log.warnings().size(), c.aviso ? 1u : 0u);
+    }
+}
+
+TEST(OpcionesLectura, APointWithoutItsCommaIsRefusedWithOneLine) {
+    engine::LogCapture log;
+    EXPECT_EQ(World::punto_opcion("3.5,-4", "ir"), World::Punto(3.5, -4.0));
+    EXPECT_TRUE(log.warnings().empty());
+    EXPECT_EQ(World::punto_opcion("34", "ir"), std::nullopt);
+    EXPECT_EQ(World::punto_opcion("", "mundo"), std::nullopt);
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"[World] --ir: valor no válido.",
+                                                        "[World] --mundo: valor no válido."}));
+    // A part that is not a number reads as 0, with a warning.
+    log.clear();
+    EXPECT_EQ(World::punto_opcion("a,4", "ir"), World::Punto(0.0, 4.0));
+    EXPECT_EQ(log.warnings().size(), 1u);
+}
+
+// The world built with a test's options; the frame copies are small pictures made at once, or
+// none (a failed copy) when `sin_imagen`.
+
+class OpcionesMundo : public MundoPrueba {
+protected:
+    void preparar(std::vector<std::string> opciones) {
+        mas = std::move(opciones);
+        MundoPrueba::SetUp();
+        World::copiar_cuadro = [this] {
+            copias_ms.push_back(int64_t(engine::Clock::ticks_msec()));
+            engine::Completion<engine::Image> c;
+            engine::Image foto;
+            if (!sin_imagen) {
+                foto = engine::Image::create(4, 4, engine::Image::FORMAT_RGBA8);
+                foto.fill(engine::Color(0.2f, 0.4f, 0.6f, 1.0f));
+            }
+            c.resolve(foto);
+            return c;
+        };
+    }
+    void SetUp() override {}
+    void TearDown() override {
+        World::copiar_cuadro = nullptr;
+        MundoPrueba::TearDown();
+    }
+    void segundos(double s) {
+        for (int i = 0; i < int(std::lround(s * 60.0)); ++i) cuadro();
+    }
+    std::vector<int64_t> copias_ms;
+    bool sin_imagen = false;
+};
+
+struct CasoRafaga {
+    const char* rafaga;
+    std::vector<const char*> archivos;
+    size_t avisos;
+};
+
+class RafagaTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoRafaga> {};
+
+TEST_P(RafagaTest, SavesEveryPictureInThePicturesFolderThenSaysSoOnceAndQuits) {
+    const CasoRafaga& c = GetParam();
+    std::vector<std::string> opciones = {"--shot=mundo.png"};
+    if (*c.rafaga) opciones.push_back(std::string("--rafaga=") + c.rafaga);
+    preparar(opciones);
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    const int64_t armada = int64_t(engine::Clock::ticks_msec());
+    segundos(2.9);
+    EXPECT_TRUE(copias_ms.empty());
+    EXPECT_FALSE(tree->quit_requested());
+    segundos(0.5);
+    ASSERT_EQ(copias_ms.size(), c.archivos.size());
+    EXPECT_GE(copias_ms[0] - armada, 3000);
+    // 0.09 s after each picture, within a frame.
+    for (size_t i = 1; i < copias_ms.size(); ++i) {
+        EXPECT_GE(copias_ms[i] - copias_ms[i - 1], 90);
+        EXPECT_LE(copias_ms[i] - copias_ms[i - 1], 90 + 17);
+    }
+    for (const char* a : c.archivos)
+        EXPECT_TRUE(engine::FileAccess::exists(std::string("user://capturas/") + a)) << a;
+    EXPECT_EQ(logs.count("[World] Captura guardada en mundo.png"), 1u);
+    EXPECT_EQ(logs.warnings().size(), c.avisos);
+    EXPECT_TRUE(tree->quit_requested());
+    EXPECT_EQ(tree->exit_code(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, RafagaTest,
+    ::testing::Values(CasoRafaga{"", {"mundo.png"}, 0},
+                      CasoRafaga{"3", {"mundo_0.png", "mundo_1.png", "mundo_2.png"}, 0},
+                      CasoRafaga{"0", {"mundo.png"}, 1}, CasoRafaga{"x", {"mundo.png"}, 1}));
+
+TEST_F(OpcionesMundo, AFailedPictureNamesItsFileAndEndsTheRunWithAnError) {
+    preparar({"--shot=fallo.png", "--rafaga=2", "--shot-delay=0.5"});
+    sin_imagen = true;
+    ASSERT_NE(entrar(), nullptr);
+    segundos(1.0);
+    EXPECT_EQ(copias_ms.size(), 2u);
+    EXPECT_TRUE(logs.contains("fallo_0.png"));
+    EXPECT_TRUE(logs.contains("fallo_1.png"));
+    EXPECT_FALSE(logs.contains("[World] Captura guardada en"));
+    EXPECT_TRUE(tree->quit_requested());
+    EXPECT_NE(tree->exit_code(), 0);
+}
+
+TEST_F(OpcionesMundo, AShotOutsideThePicturesFolderStaysOff) {
+    for (const char* dada : {"/tmp/fuera.png", "../fuera.png", "sin_extension"}) {
+        SCOPED_TRACE(dada);
+        EXPECT_EQ(tolvane::captura::ruta(dada), std::nullopt);
+    }
+    preparar({"--shot=../fuera.png"});
+    ASSERT_NE(entrar(), nullptr);
+    segundos(4.0);
+    EXPECT_TRUE(copias_ms.empty());
+    EXPECT_FALSE(tree->quit_requested());
+}
+
+struct CasoIr {
+    const char* nombre;
+    std::vector<std::string> opciones;
+    bool ciudad;
+    bool al_armar;   // walking right after the build
+    double despues;  // the later order, in seconds
+};
+
+class IrTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoIr> {};
+
+TEST_P(IrTest, OrdersTheWalkAtOnceOutsideTownsAndAgainAfterTheDelay) {
+    const CasoIr& c = GetParam();
+    preparar(c.opciones);
+    World* w = entrar(c.ciudad ? zona("plaza", Dictionary{{"kind", "ciudad"}}) : zona());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->yo->tiene_destino(), c.al_armar);
+    w->yo->parar();
+    segundos(c.despues - 0.1);
+    EXPECT_FALSE(w->yo->tiene_destino());
+    segundos(0.2);
+    EXPECT_TRUE(w->yo->tiene_destino());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, IrTest,
+    ::testing::Values(CasoIr{"Campo", {"--ir=10,10"}, false, true, 1.5},
+                      CasoIr{"Ciudad", {"--ir=10,10"}, true, false, 1.5},
+                      CasoIr{"Tras", {"--ir=10,10", "--ir-tras=5"}, false, false, 5.0}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(OpcionesMundo, AWalkWithoutACommaSaysSoAndDoesNothingElse) {
+    preparar({"--ir=3030"});
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    segundos(2.0);
+    EXPECT_FALSE(w->yo->tiene_destino());
+    EXPECT_EQ(logs.warnings(), std::vector<std::string>{"[World] --ir: valor no válido."});
+}
+
+TEST_F(OpcionesMundo, RepeatingTimersWaitForTheEndOfTheBuild) {
+    preparar({"--andar", "--aceptar"});
+    serve(Protocol::ENTER_ZONE, zona());
+    client->retener();
+    carga->mostrar("Claro de prueba");
+    settle(4);
+    ASSERT_TRUE(tree->change_scene(World::ESCENA));
+    size_t vistos = 0;
+    hasta([&] {
+        World* w = mundo();
+        if (w && !w->construida()) {
+            for (engine::Node* n : w->get_children()) {
+                auto* t = dynamic_cast<engine::Timer*>(n);
+                if (!t) continue;
+                ++vistos;
+                EXPECT_FALSE(t->can_process());
+                EXPECT_DOUBLE_EQ(t->time_left(), t->get_wait_time());
+            }
+        }
+        return w && w->construida();
+    });
+    EXPECT_GT(vistos, 0u);
+    World* w = mundo();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->yo->tiene_destino());
+    // Built: --andar's first order comes 1.5 s later, and then every 1.5 s.
+    segundos(1.4);
+    EXPECT_FALSE(w->yo->tiene_destino());
+    segundos(0.2);
+    EXPECT_TRUE(w->yo->tiene_destino());
+}
+
+}  // namespace
+}  // namespace prueba
