@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/gui/control.h"
+#include "engine/gui/gui.h"
+#include "engine/input/input.h"
 #include "engine/io/file_access.h"
 #include "engine/io/image.h"
+#include "engine/platform/display.h"
 #include "engine/scene/timer.h"
 #include "screens/captura.h"
 #include "tests/world/scene/mundo_prueba.h"
@@ -244,6 +248,46 @@ TEST_F(OpcionesMundo, RepeatingTimersWaitForTheEndOfTheBuild) {
     segundos(0.2);
     EXPECT_TRUE(w->yo->tiene_destino());
 }
+
+class ArrastreTest : public OpcionesMundo, public ::testing::WithParamInterface<float> {
+protected:
+    void TearDown() override {
+        engine::Input::set_event_sink(nullptr);
+        OpcionesMundo::TearDown();
+    }
+};
+
+TEST_P(ArrastreTest, ASyntheticMouseDragLandsOnTheDropTargetAtEveryInterfaceScale) {
+    const float escala = GetParam();
+    preparar({});
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    engine::Display::get()->set_content_scale(escala);
+    engine::Gui gui(*tree);
+    gui.set_window_size({1280, 720});
+    gui.set_content_scale(escala);
+    // Injected events take the devices' way: through the tree's input step.
+    engine::Input::set_event_sink([this](engine::InputEventRef e) { tree->push_input(e); });
+    auto* fuente = w->_hud->add_child<engine::Control>("Fuente");
+    fuente->set_position({100, 100});
+    fuente->set_size({60, 60});
+    fuente->set_drag_forwarding([](engine::Vector2) { return engine::Variant("tajo"); }, nullptr,
+                                nullptr);
+    auto* casilla = w->_hud->add_child<engine::Control>("Casilla");
+    casilla->set_position({600, 380});
+    casilla->set_size({60, 60});
+    std::string soltado;
+    casilla->set_drag_forwarding(
+        nullptr, [](engine::Vector2, const engine::Variant&) { return true; },
+        [&](engine::Vector2, const engine::Variant& d) { soltado = d.to_string(); });
+    engine::Completion<> hecho = w->_arrastre_raton({130, 130}, {630, 410});
+    hasta([&] { return hecho.is_resolved(); });
+    EXPECT_EQ(soltado, "tajo");
+    EXPECT_FALSE(gui.is_dragging());
+    engine::Display::get()->set_content_scale(1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opciones, ArrastreTest, ::testing::Values(1.0f, 1.45f));
 
 }  // namespace
 }  // namespace prueba
