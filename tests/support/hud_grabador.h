@@ -3,6 +3,7 @@
 // kept in order as (operation, argument); the HUD's data fields behave as the real HUD's do, and
 // the camera shakes still reach the world.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -66,6 +67,35 @@ public:
     void logros_actualizar(const engine::Dictionary& d) override { _rec("logros_actualizar", d); }
 
     engine::Color ultimo_color{0.0f, 0.0f, 0.0f};
+
+    // ---- Development options ----
+    void libro_alternar() override { _rec("libro_alternar", {}); }
+    void inventario_alternar() override { _rec("inventario_alternar", {}); }
+    void inventario_prueba_ficha() override { _rec("inventario_prueba_ficha", {}); }
+    void alternar_menu() override { _rec("alternar_menu", {}); }
+    void abrir_ajustes() override { _rec("abrir_ajustes", {}); }
+    void gremio_alternar() override { _rec("gremio_alternar", {}); }
+    void logros_alternar() override { _rec("logros_alternar", {}); }
+    void mapa_mundo_alternar() override { _rec("mapa_mundo_alternar", {}); }
+    void mapa_mundo_abrir_viaje(bool desde_piedra) override {
+        _rec("mapa_mundo_abrir_viaje", desde_piedra);
+    }
+    void minimapa_alternar_grande() override { _rec("minimapa_alternar_grande", {}); }
+    // The buttons a test puts up, by name.
+    std::vector<std::string> botones;
+    bool pulsar(const std::string& nombre) override {
+        const bool hay = std::find(botones.begin(), botones.end(), nombre) != botones.end();
+        if (hay) _rec("pulsar", nombre);
+        return hay;
+    }
+    // Questions still shown to the accepting option.
+    int preguntas = 0;
+    bool aceptar_pregunta() override {
+        if (preguntas <= 0) return false;
+        --preguntas;
+        _rec("aceptar_pregunta", {});
+        return true;
+    }
 
 private:
     void _rec(const char* op, engine::Variant arg) {

@@ -289,5 +289,87 @@ TEST_P(ArrastreTest, ASyntheticMouseDragLandsOnTheDropTargetAtEveryInterfaceScal
 
 INSTANTIATE_TEST_SUITE_P(Opciones, ArrastreTest, ::testing::Values(1.0f, 1.45f));
 
+struct CasoVentana {
+    const char* nombre;
+    std::vector<std::string> opciones;
+    std::vector<std::string> ops;  // the HUD's calls, in order
+    double espera;                 // none before it, all just after
+};
+
+class VentanaTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoVentana> {};
+
+TEST_P(VentanaTest, OpensItsWindowThroughTheHudAtItsMoment) {
+    const CasoVentana& c = GetParam();
+    preparar(c.opciones);
+    ASSERT_NE(entrar(), nullptr);
+    hud->botones = {"Viaje_7"};
+    auto hechas = [&] {
+        std::vector<std::string> out;
+        for (const auto& l : hud->llamadas)
+            for (const std::string& op : c.ops)
+                if (l.op == op) out.push_back(l.op);
+        return out;
+    };
+    if (c.espera > 0.1) {
+        segundos(c.espera - 0.1);
+        EXPECT_TRUE(hechas().empty());
+    }
+    segundos(0.2);
+    EXPECT_EQ(hechas(), c.ops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, VentanaTest,
+    ::testing::Values(CasoVentana{"Libro", {"--abrir=libro"}, {"libro_alternar"}, 2.0},
+                      CasoVentana{
+                          "Inventario", {"--abrir=inventario"}, {"inventario_prueba_ficha"}, 2.0},
+                      CasoVentana{"Mochila", {"--abrir=mochila"}, {"inventario_alternar"}, 2.0},
+                      CasoVentana{"Gremio", {"--abrir=gremio"}, {"gremio_alternar"}, 2.5},
+                      CasoVentana{"Viaje", {"--abrir=viaje"}, {"mapa_mundo_abrir_viaje"}, 3.0},
+                      CasoVentana{"Viajar", {"--viajar=7"}, {"mapa_mundo_alternar", "pulsar"}, 3.0},
+                      CasoVentana{"ViajarSinBoton", {"--viajar=9"}, {"mapa_mundo_alternar"}, 3.0},
+                      CasoVentana{"Mapa", {"--mapa"}, {"minimapa_alternar_grande"}, 2.5},
+                      CasoVentana{"LibroTras", {"--libro=0.7"}, {"libro_alternar"}, 0.7},
+                      CasoVentana{"Menu", {"--menu"}, {"alternar_menu", "abrir_ajustes"}, 0.0}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(OpcionesMundo, InvitesThenAsksToTradeAndAcceptsEveryShownQuestion) {
+    preparar({"--invitar=Bruma", "--aceptar"});
+    ASSERT_NE(entrar(), nullptr);
+    hud->preguntas = 2;
+    segundos(2.9);
+    EXPECT_TRUE(recibidos(Protocol::PARTY_INVITE).empty());
+    // Every 0.5 s one question is accepted while one shows.
+    EXPECT_EQ(de(hud->llamadas, "aceptar_pregunta").size(), 2u);
+    segundos(0.2);
+    peer.pump_until([&] { return !recibidos(Protocol::PARTY_INVITE).empty(); });
+    ASSERT_EQ(recibidos(Protocol::PARTY_INVITE).size(), 1u);
+    EXPECT_EQ(recibidos(Protocol::PARTY_INVITE)[0].get("name", "").to_string(), "Bruma");
+    EXPECT_TRUE(recibidos(Protocol::TRADE_REQUEST).empty());
+    segundos(2.0);
+    peer.pump_until([&] { return !recibidos(Protocol::TRADE_REQUEST).empty(); });
+    EXPECT_EQ(recibidos(Protocol::TRADE_REQUEST).size(), 1u);
+}
+
+TEST_F(OpcionesMundo, APortalOptionWalksToTheChosenPortalOrNowhere) {
+    struct Caso {
+        const char* valor;
+        engine::Array portales;
+        bool anda;
+    };
+    const engine::Array dos{Dictionary{{"pos", Array{5.0, -3.0}}, {"to", "bosque"}},
+                            Dictionary{{"pos", Array{-6.0, 8.0}}, {"to", "mina"}}};
+    const Caso casos[] = {
+        {"1", dos, true}, {"mina", dos, true}, {"lago", dos, false}, {"1", engine::Array{}, false}};
+    preparar({});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        options({"--servidor=" + peer.url(), std::string("--portal=") + c.valor});
+        World* w = entrar(zona("prueba", Dictionary{{"portals", c.portales}}));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->yo->tiene_destino(), c.anda);
+    }
+}
+
 }  // namespace
 }  // namespace prueba
