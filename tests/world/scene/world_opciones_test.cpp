@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/text_format.h"
 #include "engine/gui/control.h"
 #include "engine/gui/gui.h"
 #include "engine/input/input.h"
@@ -370,6 +371,54 @@ TEST_F(OpcionesMundo, APortalOptionWalksToTheChosenPortalOrNowhere) {
         EXPECT_EQ(w->yo->tiene_destino(), c.anda);
     }
 }
+
+struct CasoDemo {
+    const char* nombre;
+    std::vector<std::string> opciones;
+    bool ciudad;
+    std::vector<std::string> archivos;  // under the pictures folder
+    size_t lineas_salto;
+    bool sale;
+};
+
+std::vector<std::string> archivos_salto() {
+    std::vector<std::string> out;
+    for (int k = 0; k < 19; ++k) out.push_back(engine::vformat("salto/salto_%02d.png", k));
+    return out;
+}
+
+std::vector<std::string> archivos_fx() {
+    std::vector<std::string> out;
+    for (const char* slot : {"lmb", "rmb", "1", "2", "3", "4", "5"})
+        for (int k = 0; k < 4; ++k) out.push_back(engine::vformat("fx/fx_%s_%d.png", slot, k));
+    return out;
+}
+
+class DemoTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoDemo> {};
+
+TEST_P(DemoTest, SavesItsPicturesAndQuitsOnlyWhereItRuns) {
+    const CasoDemo& c = GetParam();
+    preparar(c.opciones);
+    ASSERT_NE(entrar(c.ciudad ? zona("plaza", Dictionary{{"kind", "ciudad"}}) : zona()), nullptr);
+    segundos(16.0);
+    EXPECT_EQ(copias_ms.size(), c.archivos.size());
+    for (const std::string& a : c.archivos)
+        EXPECT_TRUE(engine::FileAccess::exists("user://capturas/" + a)) << a;
+    size_t lineas = 0;
+    for (const std::string& t : logs.texts()) lineas += t.starts_with("[demo-salto]") ? 1 : 0;
+    EXPECT_EQ(lineas, c.lineas_salto);
+    EXPECT_EQ(tree->quit_requested(), c.sale);
+    EXPECT_EQ(tree->exit_code(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, DemoTest,
+    ::testing::Values(
+        CasoDemo{"SaltoCampo", {"--demo-salto=salto"}, false, archivos_salto(), 2, true},
+        CasoDemo{"SaltoCiudad", {"--demo-salto=salto"}, true, {}, 0, false},
+        CasoDemo{"FxCarpeta", {"--demo-fx=fx"}, false, archivos_fx(), 0, true},
+        CasoDemo{"FxSolo", {"--demo-fx"}, false, {}, 0, false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
 
 }  // namespace
 }  // namespace prueba
