@@ -352,25 +352,32 @@ TEST_F(OpcionesMundo, InvitesThenAsksToTradeAndAcceptsEveryShownQuestion) {
     EXPECT_EQ(recibidos(Protocol::TRADE_REQUEST).size(), 1u);
 }
 
-TEST_F(OpcionesMundo, APortalOptionWalksToTheChosenPortalOrNowhere) {
-    struct Caso {
-        const char* valor;
-        engine::Array portales;
-        bool anda;
-    };
+struct CasoPortal {
+    const char* nombre;
+    const char* valor;
+    bool con_portales;
+    bool anda;
+};
+
+class PortalTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoPortal> {};
+
+TEST_P(PortalTest, WalksToTheChosenPortalOrNowhere) {
+    const CasoPortal& c = GetParam();
     const engine::Array dos{Dictionary{{"pos", Array{5.0, -3.0}}, {"to", "bosque"}},
                             Dictionary{{"pos", Array{-6.0, 8.0}}, {"to", "mina"}}};
-    const Caso casos[] = {
-        {"1", dos, true}, {"mina", dos, true}, {"lago", dos, false}, {"1", engine::Array{}, false}};
-    preparar({});
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.valor);
-        options({"--servidor=" + peer.url(), std::string("--portal=") + c.valor});
-        World* w = entrar(zona("prueba", Dictionary{{"portals", c.portales}}));
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->yo->tiene_destino(), c.anda);
-    }
+    preparar({std::string("--portal=") + c.valor});
+    World* w =
+        entrar(zona("prueba", Dictionary{{"portals", c.con_portales ? dos : engine::Array{}}}));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->yo->tiene_destino(), c.anda);
 }
+
+INSTANTIATE_TEST_SUITE_P(Opciones, PortalTest,
+                         ::testing::Values(CasoPortal{"Primero", "1", true, true},
+                                           CasoPortal{"Zona", "mina", true, true},
+                                           CasoPortal{"OtraZona", "lago", true, false},
+                                           CasoPortal{"SinPortales", "1", false, false}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 struct CasoDemo {
     const char* nombre;
@@ -418,6 +425,49 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDemo{"SaltoCiudad", {"--demo-salto=salto"}, true, {}, 0, false},
         CasoDemo{"FxCarpeta", {"--demo-fx=fx"}, false, archivos_fx(), 0, true},
         CasoDemo{"FxSolo", {"--demo-fx"}, false, {}, 0, false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+struct CasoCaza {
+    const char* nombre;
+    std::vector<Dictionary> apariciones;
+    bool muerto;
+    int64_t objetivo;  // 0: none
+    bool anda;
+};
+
+class CazaTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoCaza> {};
+
+TEST_P(CazaTest, PicksUpNearLootFirstThenAttacksTheNearestCreatureElseWanders) {
+    const CasoCaza& c = GetParam();
+    preparar({"--cazar"});
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    for (const Dictionary& d : c.apariciones) w->_on_spawn(d);
+    w->yo->vivo = !c.muerto;
+    segundos(0.6);
+    const auto* blanco = dynamic_cast<const tolvane::Entidad*>(w->yo->objetivo());
+    EXPECT_EQ(blanco ? blanco->eid : 0, c.objetivo);
+    EXPECT_EQ(w->yo->tiene_destino(), c.anda);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, CazaTest,
+    ::testing::Values(CasoCaza{"Nada", {}, false, 0, true},
+                      CasoCaza{"Criaturas",
+                               {aparicion(20, "mob", Dictionary{{"pos", Array{30.0, 0.0, 30.0}}}),
+                                aparicion(21, "mob", Dictionary{{"pos", Array{8.0, 0.0, 2.0}}})},
+                               false,
+                               21,
+                               false},
+                      CasoCaza{"Botin",
+                               {aparicion(21, "mob", Dictionary{{"pos", Array{8.0, 0.0, 2.0}}}),
+                                aparicion(30, "loot",
+                                          Dictionary{{"pos", Array{6.0, 0.0, 2.0}},
+                                                     {"item", Dictionary{{"base", "x"}}}})},
+                               false,
+                               0,
+                               false},
+                      CasoCaza{"Muerto", {aparicion(21, "mob")}, true, 0, false}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 }  // namespace
