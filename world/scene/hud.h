@@ -13,6 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
+#include "engine/gui/base_button.h"
 #include "engine/gui/canvas_layer.h"
 #include "engine/gui/rect2.h"
 
@@ -101,10 +102,13 @@ public:
     virtual void mapa_mundo_alternar() {}
     virtual void mapa_mundo_abrir_viaje(bool desde_piedra) { (void)desde_piedra; }
     virtual void minimapa_alternar_grande() {}
-    // Presses the interface's button of that name; false when there is none.
+    // Presses the interface's button of that name as a click would; false when there is none,
+    // or it is hidden or disabled.
     virtual bool pulsar(const std::string& nombre) {
-        (void)nombre;
-        return false;
+        auto* boton = dynamic_cast<engine::BaseButton*>(find_child(nombre));
+        if (!boton || !boton->is_visible_in_tree() || boton->is_disabled()) return false;
+        boton->press();
+        return true;
     }
     // The world map's picture: its top-left corner and display scale; none while it is closed.
     virtual std::optional<std::pair<engine::Vector2, double>> mapa_mundo_imagen() const {
