@@ -470,5 +470,53 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCaza{"Muerto", {aparicion(21, "mob")}, true, 0, false}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+struct CasoEnvio {
+    const char* nombre;
+    std::vector<std::string> opciones;
+    const char* evento;
+    double espera;
+    Dictionary datos;
+};
+
+class EnvioTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoEnvio> {};
+
+TEST_P(EnvioTest, SendsItsRequestAtItsMoment) {
+    const CasoEnvio& c = GetParam();
+    preparar(c.opciones);
+    ASSERT_NE(entrar(), nullptr);
+    segundos(c.espera - 0.1);
+    flush();
+    EXPECT_TRUE(recibidos(c.evento).empty());
+    segundos(0.2);
+    peer.pump_until([&] { return !recibidos(c.evento).empty(); });
+    const auto enviados = recibidos(c.evento);
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_EQ(enviados[0], c.datos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, EnvioTest,
+    ::testing::Values(CasoEnvio{"Cambiar", {"--cambiar"}, Protocol::CHAR_LEAVE, 2.0, {}},
+                      CasoEnvio{"Lfg",
+                                {"--lfg=cripta"},
+                                Protocol::LFG_JOIN,
+                                4.5,
+                                Dictionary{{"dungeons", Array{"cripta"}},
+                                           {"random", false},
+                                           {"mode", "normal"}}}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(OpcionesMundo, TheGroupFinderIsAcceptedOnlyWhenFoundForSomeoneElse) {
+    preparar({"--aceptar-grupo"});
+    ASSERT_NE(entrar(), nullptr);
+    serve(Protocol::LFG, Dictionary{{"state", "found"}, {"me", true}});
+    serve(Protocol::LFG, Dictionary{{"state", "queued"}, {"me", false}});
+    EXPECT_TRUE(recibidos(Protocol::LFG_ACCEPT).empty());
+    serve(Protocol::LFG, Dictionary{{"state", "found"}, {"me", false}});
+    peer.pump_until([&] { return !recibidos(Protocol::LFG_ACCEPT).empty(); });
+    ASSERT_EQ(recibidos(Protocol::LFG_ACCEPT).size(), 1u);
+    EXPECT_EQ(recibidos(Protocol::LFG_ACCEPT)[0], (Dictionary{{"accept", true}}));
+}
+
 }  // namespace
 }  // namespace prueba
