@@ -518,5 +518,42 @@ TEST_F(OpcionesMundo, TheGroupFinderIsAcceptedOnlyWhenFoundForSomeoneElse) {
     EXPECT_EQ(recibidos(Protocol::LFG_ACCEPT)[0], (Dictionary{{"accept", true}}));
 }
 
+TEST_F(OpcionesMundo, TalksToTheFirstNpcOfTheRoleAtOneSecondAndAgainAtTwoAndAHalf) {
+    preparar({"--hablar=herrero"});
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    w->_on_spawn(
+        aparicion(41, "npc", Dictionary{{"role", "banquero"}, {"pos", Array{3.0, 0.0, 2.0}}}));
+    w->_on_spawn(
+        aparicion(40, "npc", Dictionary{{"role", "herrero"}, {"pos", Array{2.0, 0.0, 3.0}}}));
+    auto charlas = [&] {
+        peer.pump_until([] { return false; }, {}, 30);  // read what came, without frames
+        return recibidos(Protocol::NPC_TALK);
+    };
+    segundos(0.9);
+    EXPECT_TRUE(charlas().empty());
+    segundos(0.3);
+    ASSERT_EQ(charlas().size(), 1u);
+    segundos(1.5);
+    const auto todas = charlas();
+    ASSERT_EQ(todas.size(), 2u);
+    for (const Dictionary& d : todas) EXPECT_EQ(d.get("id", 0).to_int(), 40);
+}
+
+TEST_F(OpcionesMundo, GathersTheNearestNodeAndSaysWhichAndHowFar) {
+    preparar({"--picar"});
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    w->_on_spawn(
+        aparicion(50, "node", Dictionary{{"name", "Veta lejana"}, {"pos", Array{14.0, 0.0, 2.0}}}));
+    w->_on_spawn(
+        aparicion(51, "node", Dictionary{{"name", "Veta"}, {"pos", Array{5.0, 0.0, 6.0}}}));
+    w->_on_spawn(aparicion(52, "mob", Dictionary{{"pos", Array{2.5, 0.0, 2.0}}}));
+    segundos(1.9);
+    EXPECT_FALSE(logs.contains("[picar]"));
+    segundos(0.2);
+    EXPECT_EQ(logs.count("[picar] Veta a 5.0 m"), 1u);
+}
+
 }  // namespace
 }  // namespace prueba
