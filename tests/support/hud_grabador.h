@@ -88,6 +88,11 @@ public:
         if (hay) _rec("pulsar", nombre);
         return hay;
     }
+    // The touch controls' area and attack button centre a test puts up.
+    std::optional<std::pair<engine::Vector2, engine::Vector2>> zonas_tactiles;
+    std::optional<std::pair<engine::Vector2, engine::Vector2>> tactil_zonas() const override {
+        return zonas_tactiles;
+    }
     // Questions still shown to the accepting option.
     int preguntas = 0;
     bool aceptar_pregunta() override {

@@ -555,5 +555,47 @@ TEST_F(OpcionesMundo, GathersTheNearestNodeAndSaysWhichAndHowFar) {
     EXPECT_EQ(logs.count("[picar] Veta a 5.0 m"), 1u);
 }
 
+TEST_F(OpcionesMundo, TheTouchTestHoldsTheJoystickAndTheAttackThroughInjectedTouches) {
+    preparar({"--toques"});
+    ASSERT_NE(entrar(), nullptr);
+    engine::Display::get()->set_content_scale(2.0f);
+    hud->zonas_tactiles = std::make_pair(engine::Vector2(1000, 600), engine::Vector2(900, 500));
+    struct Toque {
+        int dedo;
+        bool arrastre, pulsado;
+        engine::Vector2 donde;
+    };
+    std::vector<Toque> toques;
+    engine::Input::set_event_sink([&](engine::InputEventRef e) {
+        if (auto* t = dynamic_cast<engine::InputEventScreenTouch*>(e.get()))
+            toques.push_back({t->index, false, t->pressed, t->position});
+        if (auto* d = dynamic_cast<engine::InputEventScreenDrag*>(e.get()))
+            toques.push_back({d->index, true, true, d->position});
+    });
+    segundos(4.3);
+    ASSERT_EQ(toques.size(), 23u);
+    // Window points: the interface points times the scale.
+    EXPECT_EQ(toques[0].donde, engine::Vector2(300, 900));
+    EXPECT_TRUE(toques[0].pulsado);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(toques[1 + i].arrastre);
+        EXPECT_EQ(toques[1 + i].donde, engine::Vector2(300 + 8 * i, 900 - 6 * i));
+    }
+    EXPECT_EQ(toques[21].dedo, 1);
+    EXPECT_EQ(toques[21].donde, engine::Vector2(1800, 1000));
+    EXPECT_FALSE(toques[22].pulsado);
+    EXPECT_EQ(toques[22].donde, engine::Vector2(460, 780));
+    size_t lineas = 0;
+    for (const std::string& t : logs.texts())
+        lineas += t.starts_with("[Toques] joystick mv=") ? 1 : 0;
+    EXPECT_EQ(lineas, 1u);
+    segundos(4.0);
+    ASSERT_EQ(toques.size(), 24u);
+    EXPECT_EQ(toques[23].dedo, 1);
+    EXPECT_FALSE(toques[23].pulsado);
+    engine::Input::set_event_sink(nullptr);
+    engine::Display::get()->set_content_scale(1.0f);
+}
+
 }  // namespace
 }  // namespace prueba
