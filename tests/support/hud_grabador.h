@@ -88,6 +88,11 @@ public:
         if (hay) _rec("pulsar", nombre);
         return hay;
     }
+    // The world map's picture (corner, scale) a test puts up.
+    std::optional<std::pair<engine::Vector2, double>> imagen_mapa;
+    std::optional<std::pair<engine::Vector2, double>> mapa_mundo_imagen() const override {
+        return imagen_mapa;
+    }
     // The touch controls' area and attack button centre a test puts up.
     std::optional<std::pair<engine::Vector2, engine::Vector2>> zonas_tactiles;
     std::optional<std::pair<engine::Vector2, engine::Vector2>> tactil_zonas() const override {

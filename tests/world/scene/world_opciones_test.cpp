@@ -597,5 +597,27 @@ TEST_F(OpcionesMundo, TheTouchTestHoldsTheJoystickAndTheAttackThroughInjectedTou
     engine::Display::get()->set_content_scale(1.0f);
 }
 
+TEST_F(OpcionesMundo, TheWorldMapOptionClicksEachPointOnTheMapsPictureInTurn) {
+    preparar({"--mundo=10,20;bad;30,40"});
+    ASSERT_NE(entrar(), nullptr);
+    EXPECT_EQ(logs.warnings(), std::vector<std::string>{"[World] --mundo: valor no válido."});
+    hud->imagen_mapa = std::make_pair(engine::Vector2(100, 50), 2.0);
+    std::vector<std::pair<bool, engine::Vector2>> clics;
+    engine::Input::set_event_sink([&](engine::InputEventRef e) {
+        if (auto* b = dynamic_cast<engine::InputEventMouseButton*>(e.get()))
+            clics.emplace_back(b->pressed, b->position);
+    });
+    cuadro();
+    EXPECT_EQ(de(hud->llamadas, "mapa_mundo_alternar").size(), 1u);
+    segundos(1.4);
+    EXPECT_TRUE(clics.empty());
+    segundos(1.6);
+    using Clic = std::pair<bool, engine::Vector2>;
+    EXPECT_EQ(clics,
+              (std::vector<Clic>{
+                  {true, {120, 90}}, {false, {120, 90}}, {true, {160, 130}}, {false, {160, 130}}}));
+    engine::Input::set_event_sink(nullptr);
+}
+
 }  // namespace
 }  // namespace prueba
