@@ -184,6 +184,12 @@ void Renderer::render_frame(SceneTree& tree) {
         _warned_gl_error = true;
     }
 
+    if (!_frame_copies.empty()) {
+        const Image copy = capture_frame();
+        std::vector<Completion<Image>> waiting = std::move(_frame_copies);
+        _frame_copies.clear();
+        for (Completion<Image>& c : waiting) c.resolve(copy);
+    }
     if (!_screenshot_path.empty()) {
         const std::string path = std::move(_screenshot_path);
         _screenshot_path.clear();
@@ -197,6 +203,12 @@ void Renderer::render_frame(SceneTree& tree) {
 
 void Renderer::request_screenshot(const std::string& path) {
     _screenshot_path = path;
+}
+
+Completion<Image> Renderer::copy_next_frame() {
+    Completion<Image> copy;
+    _frame_copies.push_back(copy);
+    return copy;
 }
 
 Image Renderer::capture_frame() const {

@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/gfx/draw_list.h"
 #include "engine/gfx/render_pass_3d.h"
 #include "engine/gfx/render_viewport.h"
 #include "engine/io/image.h"
+#include "engine/scene/completion.h"
 
 namespace engine {
 
@@ -58,6 +60,10 @@ public:
     // What the framebuffer holds now, rows top to bottom, opaque: call after drawing and
     // before the window presents.
     Image capture_frame() const;
+    // A copy in memory of the next frame, read once it is drawn whole; writing it is the
+    // caller's, later, so a run of frames is not slowed down by the encoder. Every copy asked
+    // before that frame gets the same picture.
+    Completion<Image> copy_next_frame();
 
     // Of the last frame: every draw call, and those of the 2D list alone.
     int draw_calls() const { return _draw_calls; }
@@ -86,6 +92,7 @@ private:
     uint64_t _pass_3d_generation = 0;
     DrawList _draw_list;
     std::string _screenshot_path;
+    std::vector<Completion<Image>> _frame_copies;
     int _draw_calls = 0;
     int _draw_calls_2d = 0;
     bool _warned_gl_error = false;

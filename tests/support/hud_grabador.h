@@ -3,6 +3,7 @@
 // kept in order as (operation, argument); the HUD's data fields behave as the real HUD's do, and
 // the camera shakes still reach the world.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -210,6 +211,41 @@ public:
     void tablon_ocultar() override {
         _rec("tablon_ocultar", {});
         tablon.visible = false;
+    }
+    // ---- Development options ----
+    void libro_alternar() override { _rec("libro_alternar", {}); }
+    void inventario_prueba_ficha() override { _rec("inventario_prueba_ficha", {}); }
+    void abrir_ajustes() override { _rec("abrir_ajustes", {}); }
+    void gremio_alternar() override { _rec("gremio_alternar", {}); }
+    void logros_alternar() override { _rec("logros_alternar", {}); }
+    void mapa_mundo_alternar() override { _rec("mapa_mundo_alternar", {}); }
+    void mapa_mundo_abrir_viaje(bool desde_piedra) override {
+        _rec("mapa_mundo_abrir_viaje", desde_piedra);
+    }
+    // The buttons a test puts up, by name.
+    std::vector<std::string> botones;
+    bool pulsar(const std::string& nombre) override {
+        const bool hay = std::find(botones.begin(), botones.end(), nombre) != botones.end();
+        if (hay) _rec("pulsar", nombre);
+        return hay;
+    }
+    // The world map's picture (corner, scale) a test puts up.
+    std::optional<std::pair<engine::Vector2, double>> imagen_mapa;
+    std::optional<std::pair<engine::Vector2, double>> mapa_mundo_imagen() const override {
+        return imagen_mapa;
+    }
+    // The touch controls' area and attack button centre a test puts up.
+    std::optional<std::pair<engine::Vector2, engine::Vector2>> zonas_tactiles;
+    std::optional<std::pair<engine::Vector2, engine::Vector2>> tactil_zonas() const override {
+        return zonas_tactiles;
+    }
+    // Questions still shown to the accepting option.
+    int preguntas = 0;
+    bool aceptar_pregunta() override {
+        if (preguntas <= 0) return false;
+        --preguntas;
+        _rec("aceptar_pregunta", {});
+        return true;
     }
 
 private:

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
+#include "engine/gui/base_button.h"
 #include "engine/gui/canvas_layer.h"
+#include "engine/gui/rect2.h"
 
 namespace tolvane {
 
@@ -188,6 +192,47 @@ public:
     virtual bool tablon_visible() const { return false; }
     virtual int64_t tablon_npc() const { return 0; }
     virtual void tablon_ocultar() {}
+    // ---- Development options: the windows and controls they drive, in interface points ----
+    virtual void libro_alternar() {}
+    // Opens the backpack and shows the item card of its first filled cell.
+    virtual void inventario_prueba_ficha() {}
+    // The game menu open on its settings page.
+    virtual void abrir_ajustes() {}
+    virtual void gremio_alternar() {}
+    virtual void logros_alternar() {}
+    virtual void mapa_mundo_alternar() {}
+    virtual void mapa_mundo_abrir_viaje(bool desde_piedra) { (void)desde_piedra; }
+    // Presses the interface's button of that name as a click would; false when there is none,
+    // or it is hidden or disabled.
+    virtual bool pulsar(const std::string& nombre) {
+        auto* boton = dynamic_cast<engine::BaseButton*>(find_child(nombre));
+        if (!boton || !boton->is_visible_in_tree() || boton->is_disabled()) return false;
+        boton->press();
+        return true;
+    }
+    // The world map's picture: its top-left corner and display scale; none while it is closed.
+    virtual std::optional<std::pair<engine::Vector2, double>> mapa_mundo_imagen() const {
+        return std::nullopt;
+    }
+    virtual std::optional<engine::Rect2> minimapa_rect_pequeno() const { return std::nullopt; }
+    // The touch controls' area and the attack button's centre; none without touch controls.
+    virtual std::optional<std::pair<engine::Vector2, engine::Vector2>> tactil_zonas() const {
+        return std::nullopt;
+    }
+    // While the question panel shows: accepts the first queued question and shows the next.
+    // False when no question shows.
+    virtual bool aceptar_pregunta() { return false; }
+    // The skill drag test: the first learned, draggable book icon whose key is not on the bar
+    // (else the first learned, draggable one), as its key and centre; a bar slot's centre; the
+    // bar as slot -> skill key.
+    virtual std::optional<std::pair<std::string, engine::Vector2>> libro_icono_libre() const {
+        return std::nullopt;
+    }
+    virtual std::optional<engine::Vector2> barra_centro(const std::string& slot) const {
+        (void)slot;
+        return std::nullopt;
+    }
+    virtual engine::Dictionary barra_mapa() const { return {}; }
 };
 
 }  // namespace tolvane

@@ -90,4 +90,16 @@ void HudProvisional::grupo(const Dictionary& d, int64_t mi_char) {
     _mi_char_grupo = mi_char;
 }
 
+// ---- Development options ----
+
+bool HudProvisional::aceptar_pregunta() {
+    _siguiente_pregunta();
+    if (_cola.empty()) return false;
+    std::function<void()> si = std::move(_cola.front().si);
+    _cola.pop_front();
+    if (si) si();
+    _siguiente_pregunta();
+    return true;
+}
+
 }  // namespace tolvane

@@ -86,6 +86,10 @@ public:
     const std::deque<std::string>& avisos() const { return _avisos; }
     engine::Label* etiqueta_aviso() const { return _etiqueta; }
 
+    // ---- Development options ----
+    // The first queued question answered "yes", the next one shown.
+    bool aceptar_pregunta() override;
+
 private:
     void _mostrar_avisos();
 

@@ -201,7 +201,7 @@ engine::Flow World::_entrar() {
     _crear_camara();
     _montar_hud(zona);
     _registrar_rutas();
-    _opciones_desarrollo();
+    _atajos_desarrollo();
     if (postal) {
         _hud->hide();
         yo->hide();
@@ -257,15 +257,6 @@ void World::_montar_hud(const Dictionary& zona) {
     }
     _hud->linea(engine::vformat(t(_hud->tactil_activo() ? TXT_BIENVENIDA_TACTIL : TXT_BIENVENIDA),
                                 rec::text(zona, "name")));
-}
-
-void World::_opciones_desarrollo() {
-    GameConfig* config = GameConfig::get();
-    if (!config || config->arg("perf").empty()) return;
-    _perf = true;
-    if (yo) yo->registrar = true;
-    if (GameClient* client = GameClient::get()) client->set_registrar(true);
-    _medir_vista();
 }
 
 void World::_quitar_fondo() {

@@ -8,8 +8,8 @@
 // routing table and the pass-through handlers in world_rutas.cpp; entities, the render clock,
 // casts and hostility in world_replica.cpp; the frame and the camera in world_marco.cpp; the
 // environment and the warm-up in world_entorno.cpp; hits, heals, deaths, levels and loot in
-// world_combate.cpp; handlers whose concern is not built yet, with empty bodies, in
-// world_pendiente.cpp.
+// world_combate.cpp; the development options in world_opciones.cpp; handlers whose concern is
+// not built yet, with empty bodies, in world_pendiente.cpp.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +32,7 @@
 #include "engine/core/rng.h"
 #include "engine/core/variant.h"
 #include "engine/input/input_event.h"
+#include "engine/io/image.h"
 #include "engine/scene/completion.h"
 #include "engine/scene/flow.h"
 #include "world/actors/entidad.h"
@@ -268,7 +269,6 @@ public:
     void _on_piedras(bool abrir);
     void _on_item_usado(std::string base);
     void _on_cambio_ritmo(double mult, int64_t pilas, double raiz);
-    void _opciones_desarrollo();
 
     // ---- Combat and progression (world_combate.cpp) ----
     static constexpr const char* TXT_INMUNE = "INMUNE";
@@ -549,6 +549,45 @@ public:
     int64_t _perf_apariciones_segundo = 0;
     int64_t _perf_trabajo_us = 0;     // the previous frame's world work
     size_t _perf_registro_leido = 0;  // entries of the connection's log already counted
+    // ---- Development options (world_opciones.cpp) ----
+public:
+    // A copy of the window's next drawn frame; the window's renderer unless a test sets it.
+    inline static std::function<engine::Completion<engine::Image>()> copiar_cuadro;
+    static constexpr double RAFAGA_PASO = 0.09;
+    static constexpr int64_t RAFAGA_MAX = 100;
+    // Pure readings of the options, for the options and tests. The names of a burst of n
+    // pictures at ruta; --rafaga as a count (1 with a warning below 1 or not a number); "X,Z"
+    // as a point (none, with "[World] --<opcion>: valor no válido.", without its comma).
+    static std::vector<std::string> nombres_rafaga(const std::string& ruta, int64_t n);
+    static int64_t rafaga_de(const std::string& valor);
+    static std::optional<Punto> punto_opcion(const std::string& valor, const char* opcion);
+    // Arms every option the command line gives, once per build.
+    void _atajos_desarrollo();
+    // Synthetic input at interface points, injected as the devices' own events.
+    engine::Vector2 _a_ventana(engine::Vector2 punto) const;
+    void _dedo(int indice, engine::Vector2 punto, bool abajo);
+    void _arrastrar(int indice, engine::Vector2 punto);
+    // Resolved one frame after the release.
+    engine::Completion<> _arrastre_raton(engine::Vector2 desde, engine::Vector2 hasta);
+
+private:
+    // Calls fn every s seconds while the world processes (from the end of its build).
+    void _cada(double s, std::function<void()> fn);
+    engine::Completion<engine::Image> _cuadro();
+    engine::Flow _captura(std::string dada, std::string destino, double espera, int64_t n,
+                          double paso);
+    engine::Flow _demo_fx(std::optional<std::string> carpeta);
+    engine::Flow _demo_salto(std::string carpeta);
+    engine::Flow _prueba_arrastre();
+    engine::Flow _prueba_toques();
+    engine::Flow _viajar(std::string id);
+    engine::Flow _pasos_arrastre(engine::Vector2 desde, engine::Vector2 hasta,
+                                 engine::Completion<> hecho);
+    void _cazar();
+    void _aceptar_grupo();
+    std::map<int, engine::Vector2> _dedos;  // window point of each finger down
+    engine::Vector2 _raton{0.0f, 0.0f};
+    double _rumbo = 0.0;  // --andar's heading
 };
 
 }  // namespace tolvane

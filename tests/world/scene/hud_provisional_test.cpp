@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/gui/button.h"
 #include "engine/gui/label.h"
+#include "engine/scene/scene_tree.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -76,6 +80,38 @@ TEST_F(HudProvisionalTest, QuestionsOlderThanTheirLimitAreDropped) {
     ASSERT_EQ(hud->_preguntas().size(), 1u);
     EXPECT_EQ(hud->_preguntas().front().texto, "¿Comerciar?");
     EXPECT_EQ(si, 0);
+}
+
+TEST_F(HudProvisionalTest, AcceptingAnswersTheShownQuestionYesAndShowsTheNext) {
+    std::vector<std::string> si;
+    hud->preguntar(
+        "¿Grupo?", [&] { si.push_back("grupo"); }, [] {});
+    hud->preguntar(
+        "¿Comerciar?", [&] { si.push_back("comercio"); }, [] {});
+    EXPECT_TRUE(hud->aceptar_pregunta());
+    ASSERT_EQ(hud->_preguntas().size(), 1u);
+    EXPECT_EQ(hud->_preguntas().front().texto, "¿Comerciar?");
+    EXPECT_TRUE(hud->aceptar_pregunta());
+    EXPECT_FALSE(hud->aceptar_pregunta());
+    EXPECT_EQ(si, (std::vector<std::string>{"grupo", "comercio"}));
+}
+
+TEST(HudBotones, AButtonIsPressedByNameOnlyWhileShownAndEnabled) {
+    engine::SceneTree tree;
+    auto* hud = tree.root()->add_child<HudProvisional>();
+    auto* ventana = hud->add_child<engine::Control>("Mapa");
+    auto* boton = ventana->add_child<engine::Button>("Viajar");
+    boton->set_name("Viaje_3");
+    int pulsado = 0;
+    boton->pressed.connect(boton, [&] { ++pulsado; });
+    EXPECT_TRUE(hud->pulsar("Viaje_3"));
+    EXPECT_FALSE(hud->pulsar("Viaje_9"));
+    boton->set_disabled(true);
+    EXPECT_FALSE(hud->pulsar("Viaje_3"));
+    boton->set_disabled(false);
+    ventana->hide();
+    EXPECT_FALSE(hud->pulsar("Viaje_3"));
+    EXPECT_EQ(pulsado, 1);
 }
 
 }  // namespace

@@ -265,6 +265,24 @@ TEST_F(RendererWindowTest, TheMainLoopSavesTheLastFrameAsPng) {
     EXPECT_TRUE(looks_like(shot, 80, 60, BLUE));
 }
 
+TEST_F(RendererWindowTest, AFrameCopyIsOfTheNextFrameDrawnAndSharedByEveryAsker) {
+    if (!_renderer) return;
+    draw([](DrawList& list) { rect(list, 0, 0, float(SIZE.x), float(SIZE.y), RED); });
+    Completion<Image> first = _renderer->copy_next_frame();
+    Completion<Image> second = _renderer->copy_next_frame();
+    EXPECT_FALSE(first.is_resolved());
+    draw([](DrawList& list) { rect(list, 0, 0, float(SIZE.x), float(SIZE.y), BLUE); });
+    ASSERT_TRUE(first.is_resolved());
+    ASSERT_TRUE(second.is_resolved());
+    EXPECT_EQ(first.value()->get_width(), _display->drawable_size().x);
+    EXPECT_TRUE(looks_like(*first.value(), 80, 60, BLUE));
+    EXPECT_TRUE(looks_like(*second.value(), 80, 60, BLUE));
+    // Asked once, answered once: the next frame copies nothing more.
+    Completion<Image> third = _renderer->copy_next_frame();
+    draw(nullptr);
+    EXPECT_TRUE(third.is_resolved());
+}
+
 TEST_F(RendererWindowTest, TheWindowsEventsArriveMappedAndClosingItAsksToQuit) {
     std::vector<InputEventRef> events;
     _display->poll_events(events);  // whatever the window system sent on opening
