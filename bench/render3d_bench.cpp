@@ -20,6 +20,7 @@
 #include "engine/3d/render_list.h"
 #include "engine/3d/standard_material_3d.h"
 #include "engine/core/log.h"
+#include "engine/gfx/view_3d_settings.h"
 #include "engine/io/paths.h"
 #include "engine/platform/sdl_display.h"
 #include "engine/render/render_3d.h"
@@ -270,6 +271,33 @@ void BM_HubFrame(benchmark::State& state) {
 BENCHMARK(BM_HubFrame)
     ->Arg(0)
     ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The field zone under the game camera at 1280x720 with the 3D view's costly settings: arg 0
+// samples per pixel (0 or 4), arg 1 ambient occlusion (0 off, 1 on), arg 2 the render scale
+// in percent (100, or 80 as on phones).
+void BM_ViewQualityFrame(benchmark::State& state) {
+    if (!bench::renderer("render3d bench")) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    LogCapture quiet;
+    bench::Campo campo;
+    campo.vista->entorno()->ssao_enabled = state.range(1) != 0;
+    campo.vista->camara_de_juego(campo.centro.x, campo.centro.z);
+    View3DSettings::set({int(state.range(0)), float(state.range(2)) / 100.0f});
+    run_frames(state, campo.tree);
+    state.counters["samples"] = double(Render3D::last_frame_stats().samples);
+    View3DSettings::set({});
+}
+BENCHMARK(BM_ViewQualityFrame)
+    ->Args({0, 0, 100})
+    ->Args({4, 0, 100})
+    ->Args({0, 1, 100})
+    ->Args({4, 1, 100})
+    ->Args({0, 0, 80})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

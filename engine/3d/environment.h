@@ -51,8 +51,12 @@ public:
     float glow_bloom = 0.0f;
     float glow_hdr_threshold = 1.0f;
 
-    // Kept for the game's settings; the backend draws no ambient occlusion yet.
+    // Screen-space ambient occlusion of the opaque surfaces: the radius (metres) within which
+    // geometry occludes, and how dark the most occluded crease gets (1: black). A radius or
+    // intensity that is not a positive number draws none.
     bool ssao_enabled = false;
+    float ssao_radius = 1.0f;
+    float ssao_intensity = 1.0f;
 
     static std::shared_ptr<Environment> create() { return std::make_shared<Environment>(); }
 };

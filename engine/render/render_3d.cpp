@@ -44,6 +44,7 @@ struct Render3D::Impl {
     ShadowPass shadow;
     SurfacePass surfaces{draw};
     SkyPass sky;
+    OcclusionPass occlusion;
     DecalPass decals;
     LabelPass labels;
     PostPass post;
@@ -294,16 +295,24 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     // 3. Sky, where the depth is still clear.
     sky.draw(frame, fullscreen);
 
-    // 4. Decals, from a copy of the depth and against the stencil's layers.
+    // 4. Ambient occlusion, from a copy of the depth, multiplied into the opaque colour.
     bool depth_copied = false;
-    if (!list.decals.empty()) {
+    if (OcclusionPass::wanted(frame)) {
         copy_depth();
+        depth_copied = true;
+        occlusion.draw(frame, fullscreen, scene_fbo());
+        glEnable(GL_STENCIL_TEST);
+    }
+
+    // 5. Decals, from the copy of the depth and against the stencil's layers.
+    if (!list.decals.empty()) {
+        if (!depth_copied) copy_depth();
         depth_copied = true;
         decals.draw(frame);
     }
     glDisable(GL_STENCIL_TEST);
 
-    // 5. Transparent surfaces far to near, with the depth copied for those that read it.
+    // 6. Transparent surfaces far to near, with the depth copied for those that read it.
     if (!depth_copied)
         for (const auto& it : list.transparent)
             if (reads_depth(it.material)) {
@@ -314,11 +323,11 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     glBindTexture(GL_TEXTURE_2D, frame.shadow.map);
     surfaces.draw(frame, list.transparent, true);
 
-    // 6. Labels, over the transparent surfaces.
+    // 7. Labels, over the transparent surfaces.
     labels.draw(frame, surfaces);
     glDepthMask(GL_TRUE);
 
-    // 7. Post: glow and tone mapping from the resolved colour into the framebuffer that was
+    // 8. Post: glow and tone mapping from the resolved colour into the framebuffer that was
     // bound, scaled up to its size.
     resolve();
     post.draw(frame, fullscreen, hdr, target, out);

@@ -1,9 +1,10 @@
 #pragma once
 // Render3D: the GL 3.3 forward renderer of the 3D nodes. Each frame it walks the tree into a
 // RenderList, draws the sun's shadow map, the opaque surfaces (writing their render layers into
-// the stencil buffer), the sky, the decals, the transparent surfaces far to near, then glow and
-// tone mapping into the framebuffer that was bound. Neighbouring surfaces of one mesh, layers
-// and lights whose materials look alike (the same material, or materials differing only in
+// the stencil buffer), the sky, the ambient occlusion, the decals, the transparent surfaces far
+// to near, then glow and tone mapping into the framebuffer that was bound. View3DSettings set
+// the samples per pixel and the scale the view is drawn at. Neighbouring surfaces of one mesh,
+// layers and lights whose materials look alike (the same material, or materials differing only in
 // per-instance values: a standard material's albedo colour, a shader's per-instance
 // parameters) are drawn as one instanced call, as a MultiMesh is, so draw calls follow the
 // number of distinct meshes and looks in view rather than the number of nodes.

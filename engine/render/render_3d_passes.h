@@ -77,6 +77,36 @@ private:
     } _u;
 };
 
+// Screen-space ambient occlusion of the opaque surfaces, when the environment asks for it:
+// from the copy of the scene's depth, at half size, blurred, then multiplied into the scene's
+// colour (the bound framebuffer) before anything transparent is drawn.
+class OcclusionPass {
+public:
+    OcclusionPass();
+    ~OcclusionPass();
+    OcclusionPass(const OcclusionPass&) = delete;
+    OcclusionPass& operator=(const OcclusionPass&) = delete;
+    // Whether this frame's environment asks for it, with usable values.
+    static bool wanted(const Frame& f);
+    // Reads the depth copy on UNIT_DEPTH; draws into scene_fbo at the end.
+    void draw(const Frame& f, const FullscreenTriangle& fullscreen, GLuint scene_fbo);
+
+private:
+    void ensure_targets(Vector2i frame_size);
+
+    GLuint _occlusion = 0, _blur = 0, _apply = 0;
+    struct {
+        GLint depth = -1, projection = -1, inv_projection = -1, texel = -1, radius = -1;
+        GLint intensity = -1;
+    } _u;
+    struct {
+        GLint source = -1, texel = -1;
+    } _blur_u;
+    GLint _apply_source = -1;
+    Target _raw, _blurred;
+    Vector2i _for_size{0, 0};
+};
+
 // Projector boxes over the opaque surfaces, from the copy of the scene's depth.
 class DecalPass {
 public:

@@ -755,6 +755,89 @@ void main() {
 }
 )GLSL";
 
+const char* const Shaders3D::OCCLUSION_FS = R"GLSL(#version 330 core
+precision highp float;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_depth;
+uniform mat4 u_projection;
+uniform mat4 u_inv_projection;
+uniform vec2 u_texel;  // one pixel of the depth
+uniform float u_radius;
+uniform float u_intensity;
+// A hemisphere around +z, short offsets first: most taps land close, where creases are.
+const vec3 KERNEL[8] = vec3[8](
+    vec3(0.053, 0.000, 0.206), vec3(-0.080, 0.073, 0.225), vec3(0.015, -0.174, 0.259),
+    vec3(0.161, 0.210, 0.300), vec3(-0.378, -0.067, 0.339), vec3(0.455, -0.289, 0.363),
+    vec3(-0.190, 0.707, 0.352), vec3(-0.446, -0.859, 0.250));
+// The point seen at the depth texel holding uv, at that texel's centre: reconstructing at
+// any other spot of the texel puts the point off its surface, which reads as occlusion on
+// surfaces seen edge-on.
+vec2 texel_centre(vec2 uv) { return (floor(uv / u_texel) + 0.5) * u_texel; }
+vec3 view_at(vec2 centre) {
+    float d = texture(u_depth, centre).r;
+    vec4 p = u_inv_projection * vec4(centre * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+    return p.xyz / p.w;
+}
+void main() {
+    vec2 uv = texel_centre(v_uv);
+    if (texture(u_depth, uv).r >= 1.0) {
+        o_color = vec4(1.0);
+        return;
+    }
+    vec3 p = view_at(uv);
+    // The normal from the neighbour on the nearer side each way, so edges keep their faces.
+    vec3 r = view_at(uv + vec2(u_texel.x, 0.0)), l = view_at(uv - vec2(u_texel.x, 0.0));
+    vec3 u = view_at(uv + vec2(0.0, u_texel.y)), d = view_at(uv - vec2(0.0, u_texel.y));
+    vec3 dx = abs(r.z - p.z) < abs(p.z - l.z) ? r - p : p - l;
+    vec3 dy = abs(u.z - p.z) < abs(p.z - d.z) ? u - p : p - d;
+    vec3 n = normalize(cross(dx, dy));
+    if (dot(n, p) > 0.0) n = -n;
+    // The kernel turned per pixel (the blur then evens out the pattern).
+    float a = 6.2831853 * fract(52.9829189 * fract(dot(floor(gl_FragCoord.xy), vec2(0.06711056, 0.00583715))));
+    vec3 t = vec3(cos(a), sin(a), 0.0) - n * dot(vec3(cos(a), sin(a), 0.0), n);
+    t = dot(t, t) > 1e-4 ? normalize(t) : normalize(cross(n, vec3(0.0, 0.0, 1.0)));
+    vec3 b = cross(n, t);
+    // Each tap finds the surface seen where its offset lands; what rises above the tangent
+    // plane within the radius occludes, by how steeply it rises. A flat surface finds itself
+    // and occludes nothing, whatever the angle it is seen at.
+    float occluded = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        vec3 k = KERNEL[i];
+        vec4 q = u_projection * vec4(p + (t * k.x + b * k.y + n * k.z) * u_radius, 1.0);
+        vec3 v = view_at(texel_centre(q.xy / q.w * 0.5 + 0.5)) - p;
+        float len = length(v);
+        float rise = max(dot(n, v) / max(len, 1e-4) - 0.1, 0.0);
+        occluded += rise * (1.0 - smoothstep(0.5 * u_radius, u_radius, len));
+    }
+    o_color = vec4(clamp(1.0 - u_intensity * occluded / 8.0 * 2.0, 0.0, 1.0));
+}
+)GLSL";
+
+const char* const Shaders3D::OCCLUSION_BLUR_FS = R"GLSL(#version 330 core
+precision highp float;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_texel;
+void main() {
+    // Four filtered taps on texel corners: the mean of the 4 x 4 texels around.
+    float s = texture(u_source, v_uv + u_texel * vec2(-0.5, -0.5)).r;
+    s += texture(u_source, v_uv + u_texel * vec2(1.5, -0.5)).r;
+    s += texture(u_source, v_uv + u_texel * vec2(-0.5, 1.5)).r;
+    s += texture(u_source, v_uv + u_texel * vec2(1.5, 1.5)).r;
+    o_color = vec4(s * 0.25);
+}
+)GLSL";
+
+const char* const Shaders3D::OCCLUSION_APPLY_FS = R"GLSL(#version 330 core
+precision highp float;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+uniform sampler2D u_occlusion;
+void main() { o_color = vec4(vec3(texture(u_occlusion, v_uv).r), 1.0); }
+)GLSL";
+
 const char* const Shaders3D::DECAL_VS = R"GLSL(#version 330 core
 layout(location = 0) in vec3 a_position;
 uniform mat4 u_model;

@@ -94,6 +94,11 @@ public:
     static const char* const BLUR_FS;
     static const char* const DECAL_VS;
     static const char* const DECAL_FS;
+    // Screen-space ambient occlusion: the occlusion from the depth (half size), its blur, and
+    // the pass that multiplies it into the scene's colour.
+    static const char* const OCCLUSION_FS;
+    static const char* const OCCLUSION_BLUR_FS;
+    static const char* const OCCLUSION_APPLY_FS;
 
     // The game text with its `varying` declarations made the stage's outputs (`vertex`) or
     // inputs, `flat` kept (the line count is kept).
