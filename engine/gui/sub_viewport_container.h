@@ -1,10 +1,10 @@
 #pragma once
 // SubViewportContainer: a control that shows the picture of the SubViewport among its
-// children over its whole rectangle, and keeps that sub-viewport at its own size and shown
-// with itself. The picture's colour is premultiplied by its coverage, so it is blended as such
-// (a material undoes the coverage the plain blend applies again): the interface behind shows
-// through its empty parts and its partly covered edges without dark fringes. Headless the
-// picture is empty and nothing is drawn.
+// children over its whole rectangle, and keeps that sub-viewport at its own size (in window
+// pixels: times the interface's content scale) and shown with itself. The picture's colour is
+// premultiplied by its coverage, so it is blended as such (a material undoes the coverage the plain
+// blend applies again): the interface behind shows through its empty parts and its partly covered
+// edges without dark fringes. Headless the picture is empty and nothing is drawn.
 //
 // With the default mouse filter (stop) it takes the buttons and motion over it, and a finger
 // put down over it is its own until lifted: its drags go to _touch_dragged and no further.

@@ -13,6 +13,7 @@
 #include "engine/3d/standard_material_3d.h"
 #include "engine/3d/sub_viewport.h"
 #include "engine/core/text_format.h"
+#include "engine/gui/gui.h"
 #include "engine/input/input_event.h"
 #include "engine/io/json.h"
 #include "world/actors/cuerpo.h"
@@ -151,7 +152,8 @@ void Vitrina::_gui_input(const InputEvent& event) {
     } else if (event.kind() == InputEvent::MOUSE_MOTION && _arrastrando && !is_touched()) {
         // A finger's drag also comes as a mouse the system emulates: counted once, as a touch.
         auto& mm = static_cast<const InputEventMouseMotion&>(event);
-        if (std::isfinite(mm.relative.x)) _girar(GIRO_POR_PIXEL * mm.relative.x);
+        const float escala = get_gui() ? get_gui()->get_content_scale() : 1.0f;
+        if (std::isfinite(mm.relative.x)) _girar(GIRO_POR_PIXEL * mm.relative.x / escala);
         accept_event();
     }
 }

@@ -24,7 +24,7 @@ class Cuerpo;
 class Vitrina : public engine::SubViewportContainer {
 public:
     static constexpr double GIRO_POR_SEGUNDO = 0.35;  // free spin, rad/s (a turn in ~18 s)
-    static constexpr double GIRO_POR_PIXEL = 0.012;   // drag, rad per pixel to the right
+    static constexpr double GIRO_POR_PIXEL = 0.012;   // drag, rad per interface pixel rightward
     static constexpr int MUESTRAS = 4;
 
     Vitrina();

@@ -32,6 +32,9 @@ TEST_F(GuiFixture, TheSubViewportFollowsTheContainersSizeAndVisibility) {
     EXPECT_EQ(box->get_sub_viewport(), sv);
     EXPECT_EQ(sv->get_size(), Vector2i(321, 200));
     EXPECT_TRUE(sv->is_visible());
+    gui.set_content_scale(2.0f);  // a scaled interface: as many pixels as the screen has
+    tree.frame(0.016);
+    EXPECT_EQ(sv->get_size(), Vector2i(643, 400));
     box->hide();
     EXPECT_FALSE(sv->is_visible());
     box->show();
