@@ -73,12 +73,11 @@ struct Render3D::Impl {
     } own;
     // Each drawn sub-viewport's renderer (its own shadow, targets and programs) and the
     // framebuffer of its picture, whose colour texture GlTextures holds for the node's texture.
-    // Dropped in the first frame that does not draw the sub-viewport.
+    // Kept while the node lives (a hidden one shows again without building its programs anew).
     struct SubTarget {
         std::unique_ptr<Render3D> renderer;
         GLuint fbo = 0, color = 0;
         Vector2i size{0, 0};
-        uint64_t frame = 0;
     };
     std::unordered_map<ObjectID, SubTarget> subs;
 
@@ -270,11 +269,10 @@ void Render3D::Impl::clear_scene(const GLfloat clear[4]) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// Each sub-viewport the walk met, into its own picture; then the ones gone are let go.
+// Each sub-viewport the walk met, into its own picture; then those of freed nodes are let go.
 void Render3D::Impl::draw_sub_viewports(GlTextures& tex) {
     for (SubViewport* sv : list.sub_viewports) {
         SubTarget& st = subs[sv->get_instance_id()];
-        st.frame = frame.number;
         if (!st.renderer) st.renderer = std::make_unique<Render3D>();
         const Vector2i size = sv->get_size();
         const TextureRef& picture = sv->get_texture();
@@ -305,7 +303,7 @@ void Render3D::Impl::draw_sub_viewports(GlTextures& tex) {
         stats.shadow_draw_calls += child.stats.shadow_draw_calls;
     }
     for (auto it = subs.begin(); it != subs.end();) {
-        if (it->second.frame == frame.number) {
+        if (ObjectDB::is_alive(it->first)) {
             ++it;
             continue;
         }
