@@ -42,6 +42,7 @@ void SubViewportContainer::_follow() {
     // In window pixels, so that a scaled interface gets a picture as sharp as its screen.
     const Gui* gui = get_gui();
     const Vector2 s = get_size() * (gui ? gui->get_content_scale() : 1.0f);
+    if (!std::isfinite(s.x) || !std::isfinite(s.y)) return;
     const Vector2i px{int(std::lround(s.x)), int(std::lround(s.y))};
     if (px != sv->get_size()) sv->set_size(px);
     sv->set_visible(is_visible_in_tree());
