@@ -14,9 +14,11 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/gfx/view_3d_settings.h"
+#include "engine/render/gl_shader.h"
 #include "engine/render/gl_textures.h"
 #include "engine/render/render_3d_passes.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shaders_3d.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -33,6 +35,12 @@ bool reads_depth(const Material* m) {
         return StandardMaterial3D::proximity_fade_of(*st) > 0.0f;
     return false;
 }
+
+// Full coverage, written into alpha only.
+constexpr const char* COVER_FS = R"GLSL(#version 330 core
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(1.0); }
+)GLSL";
 
 }  // namespace
 
@@ -80,6 +88,7 @@ struct Render3D::Impl {
         Vector2i size{0, 0};
     };
     std::unordered_map<ObjectID, SubTarget> subs;
+    GLuint cover = 0;  // built by the first transparent frame
 
     ~Impl();
     int samples_for(int asked);
@@ -87,6 +96,7 @@ struct Render3D::Impl {
     void make_multisampled(Vector2i s, int samples);
     void destroy_multisampled();
     void draw_sub_viewports(GlTextures& tex);
+    void cover_opaque();
     GLuint scene_fbo() const { return msaa.fbo ? msaa.fbo : hdr.fbo; }
     void resolve();
     void frame_environment();
@@ -96,6 +106,7 @@ struct Render3D::Impl {
 };
 
 Render3D::Impl::~Impl() {
+    if (cover) GlShader::destroy_program(cover);
     for (auto& [id, st] : subs)
         if (st.fbo) glDeleteFramebuffers(1, &st.fbo);
     destroy(hdr);
@@ -269,6 +280,26 @@ void Render3D::Impl::clear_scene(const GLfloat clear[4]) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Alpha 1 in every sample an opaque surface covers, whatever alpha its material gave (a
+// cut-out texture's kept texels): the depth at the far plane passes where something is nearer.
+void Render3D::Impl::cover_opaque() {
+    if (!cover) cover = GlShader::compile_program("3d cover", Shaders3D::FULLSCREEN_VS, COVER_FS);
+    if (!cover) return;
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_GREATER);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glUseProgram(cover);
+    fullscreen.draw(cover, stats);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_STENCIL_TEST);
+}
+
 // Each sub-viewport the walk met, into its own picture; then those of freed nodes are let go.
 void Render3D::Impl::draw_sub_viewports(GlTextures& tex) {
     for (SubViewport* sv : list.sub_viewports) {
@@ -368,6 +399,7 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     surfaces.draw(frame, list.opaque, false);
     glStencilMask(0x00);
+    if (frame.keep_alpha) cover_opaque();
 
     // 3. Sky, where the depth is still clear.
     if (!frame.keep_alpha) sky.draw(frame, fullscreen);

@@ -1,12 +1,14 @@
 // Sub-viewports and the interface in a real window (Xvfb with Mesa's software renderer in
 // CTest; skipped where no display opens): the sun's shadow stays put in the frames after the
-// interface drew a texture, and a sub-viewport's picture follows its size and is let go with
+// interface drew a texture, a transparent sub-viewport's picture keeps coverage in alpha (opaque
+// surfaces fully, whatever their material's alpha), and it follows its size and is let go with
 // it.
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/light_3d.h"
@@ -114,4 +116,45 @@ TEST_F(SubViewportWindowTest, ItsPictureFollowsItsSizeAndGoesWithIt) {
     _tree.root()->remove_child(sv);  // freed with its texture's GL name at the next frame
     draw();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(SubViewportWindowTest, ATransparentPictureKeepsCoverageAndOpaqueSurfacesCoverFully) {
+    auto* sv = _tree.root()->add_child<SubViewport>();
+    sv->set_size({64, 64});
+    sv->set_transparent_background(true);
+    sv->set_msaa(4);
+    auto* cam = sv->add_child<Camera3D>("cam");
+    cam->set_position({0, 0, 4});
+    cam->make_current();
+    // Opaque (no transparency) although its albedo's alpha is a half: it still covers.
+    auto half = StandardMaterial3D::create();
+    half->albedo_color = Color(0.2f, 0.8f, 0.2f, 0.5f);
+    half->unshaded = true;
+    auto* box = sv->add_child<MeshInstance3D>("box");
+    box->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::box(Vector3(1.0f)), half));
+    box->set_rotation_degrees({0, 0, 25});  // slanted edges
+    draw();
+    const TextureRef picture = sv->get_texture();
+    ASSERT_NE(picture->gpu.handle, 0u);
+    std::vector<uint8_t> px(64 * 64 * 4);
+    glBindTexture(GL_TEXTURE_2D, picture->gpu.handle);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    auto at = [&](int x, int y) { return &px[size_t(y * 64 + x) * 4]; };
+    EXPECT_EQ(at(32, 32)[3], 255);  // the box
+    EXPECT_GT(at(32, 32)[1], 150);
+    EXPECT_EQ(at(2, 2)[3], 0);  // nothing: transparent, no colour
+    EXPECT_EQ(at(2, 2)[1], 0);
+    // Pixels the slanted edges cut are partly covered and their colour is premultiplied (no
+    // brighter than their coverage allows).
+    int partial = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* p = at(x, y);
+            if (p[3] > 10 && p[3] < 245) {
+                ++partial;
+                EXPECT_LE(p[1], p[3] + 2) << x << "," << y;
+            }
+        }
+    EXPECT_GT(partial, 0);
 }
