@@ -2,6 +2,8 @@
 // crowd's step alone and the whole frame with their bodies' animation, in touch mode's 25 and in
 // a 160-person layout (the hub five times over, a little apart, and more vendors), which shows how
 // avoidance, comparing everyone with everyone, grows. Target: the 40-person step well under 1 ms.
+// Then, in a window (llvmpipe under Xvfb), the frame of a 512 x 512 turntable preview with a
+// dressed character, with 4x multisampling and without it.
 
 #include <benchmark/benchmark.h>
 
@@ -10,14 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/ventana.h"
 #include "core/game_config.h"
 #include "engine/3d/scene_template.h"
+#include "engine/3d/sub_viewport.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
 #include "engine/platform/os.h"
 #include "engine/scene/scene_tree.h"
 #include "world/actors/vecindario.h"
+#include "world/actors/vitrina.h"
 #include "world/scenery/terreno.h"
 
 using engine::Array;
@@ -147,5 +152,43 @@ BENCHMARK(BM_Vecindario)
     ->Args({GRANDE, 0})
     ->Args({GRANDE, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The frame of a 512 x 512 vitrina turning a dressed guardian, until the GPU is done, with the
+// samples per pixel of arg 0 (0 or 4). Nothing else is drawn.
+void BM_Vitrina(benchmark::State& state) {
+    engine::Renderer* r = bench::renderer("crowd bench");
+    if (!r) {
+        state.SkipWithError("no display for a GL context");
+        return;
+    }
+    engine::LogCapture quiet;
+    engine::Clock::use_manual();
+    engine::SceneTree tree;
+    auto* v = tree.root()->add_child<tolvane::Vitrina>();
+    v->set_size({512.0f, 512.0f});
+    v->vista()->set_msaa(int(state.range(0)));
+    Array espada{std::string("espada"), int64_t(3)};
+    v->mostrar("guardian", Dictionary{{"arma", espada}});
+    // Uploads and shader builds stay out of the timing.
+    for (int i = 0; i < 3; ++i) {
+        tree.frame(CUADRO);
+        bench::segundos_de(*r, tree);
+    }
+    double total = 0.0;
+    for (auto _ : state) {
+        engine::Clock::advance(CUADRO);
+        tree.frame(CUADRO);
+        const double s = bench::segundos_de(*r, tree);
+        total += s;
+        state.SetIterationTime(s);
+    }
+    state.counters["ms_cuadro"] = 1e3 * total / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_Vitrina)
+    ->ArgName("msaa")
+    ->Arg(0)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/3d/sub_viewport.h"
+
 namespace engine {
 
 namespace {
@@ -26,6 +28,7 @@ bool Camera3D::is_current() const {
 Camera3D* Camera3D::find_current(Node* root) {
     Camera3D *best = nullptr, *first = nullptr;
     std::function<void(Node*)> walk = [&](Node* n) {
+        if (n != root && n->is<SubViewport>()) return;  // a world of its own
         if (auto* c = n->as<Camera3D>()) {
             if (!first) first = c;
             if (c->_current_stamp && (!best || c->_current_stamp > best->_current_stamp)) best = c;

@@ -12,6 +12,7 @@
 #include "engine/3d/shader_material.h"
 #include "engine/3d/skeleton_3d.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/3d/sub_viewport.h"
 
 namespace engine {
 
@@ -28,6 +29,7 @@ void RenderList::clear() {
     ranges.clear();
     decals.clear();
     labels.clear();
+    sub_viewports.clear();
     particle_transforms.clear();
     particle_colors.clear();
     particle_custom.clear();
@@ -96,6 +98,11 @@ void RenderList::build(Node* root, Vector2 viewport) {
 
 void RenderList::_walk(Node* node, const glm::mat4& parent) {
     ++stats.nodes_visited;
+    if (node != _root)
+        if (auto* sv = node->as<SubViewport>()) {
+            if (sv->is_drawn()) sub_viewports.push_back(sv);
+            return;
+        }
     glm::mat4 world = parent;
     if (auto* n3 = node->as<Node3D>()) {
         if (!n3->is_visible()) return;

@@ -19,6 +19,8 @@
 
 namespace engine {
 
+class SubViewport;
+
 class Label3D;
 class GeometryInstance3D;
 class Skeleton3D;
@@ -154,6 +156,9 @@ public:
     std::vector<Range> ranges;
     std::vector<DecalItem> decals;
     std::vector<const Label3D*> labels;
+    // The sub-viewports met by the walk that are drawn (is_drawn), in tree order; the walk
+    // lists nothing from inside them. A sub-viewport given as the root is walked as a world.
+    std::vector<SubViewport*> sub_viewports;
     // Instance data of the particle items.
     std::vector<glm::mat4> particle_transforms;
     std::vector<Color> particle_colors;

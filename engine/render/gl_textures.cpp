@@ -92,6 +92,23 @@ bool GlTextures::bind(const TextureRef& texture, int unit) {
     return true;
 }
 
+void GlTextures::adopt(const TextureRef& texture, uint32_t name) {
+    if (!texture || name == 0) return;
+    Texture& t = *texture;
+    if (t.gpu.handle != name) {
+        auto old = _entries.find(t.gpu.handle);
+        if (t.gpu.handle != 0 && old != _entries.end() && old->second.owner.lock() == texture) {
+            glDeleteTextures(1, &old->first);
+            _entries.erase(old);
+        }
+    }
+    Entry entry{texture};
+    entry.usable = true;
+    _entries.insert_or_assign(name, entry);
+    t.gpu.handle = name;
+    t.gpu.uploaded_version = t.version();
+}
+
 void GlTextures::bind_white(int unit) {
     glActiveTexture(GLenum(GL_TEXTURE0 + unit));
     glBindTexture(GL_TEXTURE_2D, _white);

@@ -23,6 +23,10 @@ public:
     // when it has nothing to show (empty, or too large for this GPU, with one warning), and
     // then nothing is bound.
     bool bind(const TextureRef& texture, int unit);
+    // Takes a GL texture drawn by the backend itself (a sub-viewport's picture) as the
+    // texture's upload: binding it draws that name, and it is freed with the texture as any
+    // other. The texture's pixels only give the size; the name it had before is freed.
+    void adopt(const TextureRef& texture, uint32_t name);
     // A single opaque white texel, for untextured drawing.
     void bind_white(int unit);
 

@@ -5,16 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/shader_material.h"
 #include "engine/3d/standard_material_3d.h"
+#include "engine/3d/sub_viewport.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/gfx/view_3d_settings.h"
+#include "engine/render/gl_shader.h"
 #include "engine/render/gl_textures.h"
 #include "engine/render/render_3d_passes.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shaders_3d.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -31,6 +35,12 @@ bool reads_depth(const Material* m) {
         return StandardMaterial3D::proximity_fade_of(*st) > 0.0f;
     return false;
 }
+
+// Full coverage, written into alpha only.
+constexpr const char* COVER_FS = R"GLSL(#version 330 core
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(1.0); }
+)GLSL";
 
 }  // namespace
 
@@ -62,12 +72,31 @@ struct Render3D::Impl {
     } msaa;
     GLint max_samples = -1;  // read once
     bool warned_samples = false, msaa_failed = false;
+    // How a sub-viewport's renderer draws: its own samples at full size, and with a
+    // transparent background no sky and the coverage kept in alpha.
+    struct Own {
+        bool set = false;
+        int samples = 0;
+        bool transparent = false;
+    } own;
+    // Each drawn sub-viewport's renderer (its own shadow, targets and programs) and the
+    // framebuffer of its picture, whose colour texture GlTextures holds for the node's texture.
+    // Kept while the node lives (a hidden one shows again without building its programs anew).
+    struct SubTarget {
+        std::unique_ptr<Render3D> renderer;
+        GLuint fbo = 0, color = 0;
+        Vector2i size{0, 0};
+    };
+    std::unordered_map<ObjectID, SubTarget> subs;
+    GLuint cover = 0;  // built by the first transparent frame
 
     ~Impl();
     int samples_for(int asked);
     void ensure_targets(Vector2i s, int samples);
     void make_multisampled(Vector2i s, int samples);
     void destroy_multisampled();
+    void draw_sub_viewports(GlTextures& tex);
+    void cover_opaque();
     GLuint scene_fbo() const { return msaa.fbo ? msaa.fbo : hdr.fbo; }
     void resolve();
     void frame_environment();
@@ -77,6 +106,9 @@ struct Render3D::Impl {
 };
 
 Render3D::Impl::~Impl() {
+    if (cover) GlShader::destroy_program(cover);
+    for (auto& [id, st] : subs)
+        if (st.fbo) glDeleteFramebuffers(1, &st.fbo);
     destroy(hdr);
     destroy(depth_copy);
     destroy_multisampled();
@@ -232,7 +264,8 @@ void Render3D::Impl::clear_scene(const GLfloat clear[4]) {
         bg = linear(env->background_color) * env->background_energy;
     else if (!env || env->background_mode == Environment::BG_CLEAR_COLOR)
         bg = Vector3(to_linear(clear[0]), to_linear(clear[1]), to_linear(clear[2]));
-    glClearColor(bg.x, bg.y, bg.z, 1.0f);
+    if (frame.keep_alpha) bg = Vector3(0.0f);
+    glClearColor(bg.x, bg.y, bg.z, frame.keep_alpha ? 0.0f : 1.0f);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearStencil(0);
@@ -247,6 +280,69 @@ void Render3D::Impl::clear_scene(const GLfloat clear[4]) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Alpha 1 in every sample an opaque surface covers, whatever alpha its material gave (a
+// cut-out texture's kept texels): the depth at the far plane passes where something is nearer.
+void Render3D::Impl::cover_opaque() {
+    if (!cover) cover = GlShader::compile_program("3d cover", Shaders3D::FULLSCREEN_VS, COVER_FS);
+    if (!cover) return;
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_GREATER);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glUseProgram(cover);
+    fullscreen.draw(cover, stats);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_STENCIL_TEST);
+}
+
+// Each sub-viewport the walk met, into its own picture; then those of freed nodes are let go.
+void Render3D::Impl::draw_sub_viewports(GlTextures& tex) {
+    for (SubViewport* sv : list.sub_viewports) {
+        SubTarget& st = subs[sv->get_instance_id()];
+        if (!st.renderer) st.renderer = std::make_unique<Render3D>();
+        const Vector2i size = sv->get_size();
+        const TextureRef& picture = sv->get_texture();
+        if (st.size != size || picture->gpu.handle != st.color) {
+            if (st.fbo) glDeleteFramebuffers(1, &st.fbo);
+            st.size = size;
+            glGenTextures(1, &st.color);
+            glBindTexture(GL_TEXTURE_2D, st.color);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+            glGenFramebuffers(1, &st.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, st.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, st.color,
+                                   0);
+            // The pixels only tell the interface the size; the picture is the GL texture.
+            picture->set_image(Image::create(size.x, size.y, Image::FORMAT_RGBA8));
+            tex.adopt(picture, st.color);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, st.fbo);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, sv->has_transparent_background() ? 0.0f : 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Impl& child = *st.renderer->_impl;
+        child.own = {true, sv->get_msaa(), sv->has_transparent_background()};
+        stats.draw_calls += child.render(sv, size, tex);
+        stats.shadow_draw_calls += child.stats.shadow_draw_calls;
+    }
+    for (auto it = subs.begin(); it != subs.end();) {
+        if (ObjectDB::is_alive(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+        it = subs.erase(it);
+    }
+}
+
 // The frame, pass by pass.
 int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     stats = {};
@@ -257,8 +353,10 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     // The 3D view at the game's render scale; the post pass scales it up to the whole target.
     const View3DSettings& settings = View3DSettings::get();
     const Vector2i out{std::max(1, s.x), std::max(1, s.y)};
-    frame.size = {std::max(1, int(std::lround(float(out.x) * settings.render_scale))),
-                  std::max(1, int(std::lround(float(out.y) * settings.render_scale)))};
+    const float scale = own.set ? 1.0f : settings.render_scale;
+    frame.size = {std::max(1, int(std::lround(float(out.x) * scale))),
+                  std::max(1, int(std::lround(float(out.y) * scale)))};
+    frame.keep_alpha = own.set && own.transparent;
     frame.time = float(Clock::seconds());
     const Vector2i size = frame.size;
     GLint target = 0;
@@ -267,15 +365,25 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     surfaces.materials().drop_unused_arrays();
     list.build(root, Vector2(float(out.x), float(out.y)));
-    if (!list.camera) return 0;  // nothing 3D: the frame keeps the renderer's clear colour
+    // The sub-viewports' pictures first, so that the interface shows this frame's.
+    if (!list.sub_viewports.empty() || !subs.empty()) {
+        draw_sub_viewports(tex);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    }
+    if (!list.camera)
+        return stats.draw_calls;  // nothing 3D: the frame keeps the renderer's clear colour
     stats.lights_left_out = list.stats.lights_left_out;
-    ensure_targets(size, samples_for(settings.msaa_samples));
+    ensure_targets(size, samples_for(own.set ? own.samples : settings.msaa_samples));
     stats.view_size = size;
     stats.samples = msaa.samples;
     // The fixed units read their textures' own parameters: the interface binds its pictures
     // with sampler objects on unit 0, which would take the shadow map's depth comparison away.
     for (int unit = 0; unit < UNIT_FIRST_MATERIAL; ++unit) glBindSampler(GLuint(unit), 0);
     SurfaceDraw::constant_instance_attributes();
+    // The interface's textures leave sampler objects on the low units; the shadow map's depth
+    // comparison and the depth and bone reads use their textures' own settings.
+    for (int unit : {UNIT_SHADOW, UNIT_DEPTH, UNIT_BONES}) glBindSampler(GLuint(unit), 0);
     frame_environment();
     glFrontFace(GL_CW);  // the engine's triangles run clockwise seen from the front
 
@@ -294,9 +402,10 @@ int Render3D::Impl::render(Node* root, Vector2i s, GlTextures& tex) {
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     surfaces.draw(frame, list.opaque, false);
     glStencilMask(0x00);
+    if (frame.keep_alpha) cover_opaque();
 
     // 3. Sky, where the depth is still clear.
-    sky.draw(frame, fullscreen);
+    if (!frame.keep_alpha) sky.draw(frame, fullscreen);
 
     // 4. Ambient occlusion, from a copy of the depth, multiplied into the opaque colour.
     bool depth_copied = false;

@@ -61,6 +61,9 @@ struct Frame {
     bool ambient_from_sky = false;
     ShadowView shadow;
     const BonePalette* bones = nullptr;
+    // A transparent sub-viewport's frame: the colour is premultiplied by coverage (alpha),
+    // which tone mapping keeps.
+    bool keep_alpha = false;
 };
 
 }  // namespace r3d

@@ -172,7 +172,7 @@ private:
     } _blur_u;
     struct {
         GLint hdr = -1, glow = -1, glow_enabled = -1, glow_intensity = -1, glow_blend = -1;
-        GLint tonemap = -1, exposure = -1, white = -1;
+        GLint tonemap = -1, exposure = -1, white = -1, keep_alpha = -1;
     } _tonemap_u;
     Target _glow_a, _glow_b;
 };

@@ -37,6 +37,7 @@ PostPass::PostPass() {
         _tonemap_u.tonemap = at("u_tonemap");
         _tonemap_u.exposure = at("u_exposure");
         _tonemap_u.white = at("u_white");
+        _tonemap_u.keep_alpha = at("u_keep_alpha");
     }
 }
 
@@ -116,6 +117,7 @@ void PostPass::draw(const Frame& f, const FullscreenTriangle& fullscreen, const 
     glUniform1i(_tonemap_u.tonemap, env ? int(env->tonemap_mode) : 0);
     glUniform1f(_tonemap_u.exposure, env ? env->tonemap_exposure : 1.0f);
     glUniform1f(_tonemap_u.white, env ? env->tonemap_white : 1.0f);
+    glUniform1i(_tonemap_u.keep_alpha, f.keep_alpha);
     fullscreen.draw(_tonemap, stats);
 }
 

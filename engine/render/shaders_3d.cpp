@@ -704,6 +704,7 @@ uniform int u_glow_blend;  // Environment::GlowBlend
 uniform int u_tonemap;
 uniform float u_exposure;
 uniform float u_white;
+uniform bool u_keep_alpha;
 vec3 filmic(vec3 x) {
     const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
     return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
@@ -712,7 +713,11 @@ vec3 aces(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 void main() {
-    vec3 c = texture(u_hdr, v_uv).rgb;
+    vec4 h = texture(u_hdr, v_uv);
+    vec3 c = h.rgb;
+    // Premultiplied by coverage: tone map the surface's own colour, then cover again.
+    float a = u_keep_alpha ? clamp(h.a, 0.0, 1.0) : 1.0;
+    if (u_keep_alpha) c = a > 0.0 ? c / a : vec3(0.0);
     vec3 g = u_glow_enabled ? texture(u_glow, v_uv).rgb * u_glow_intensity : vec3(0.0);
     if (u_glow_enabled && u_glow_blend == 0) c += g;
     else if (u_glow_enabled && u_glow_blend == 2) c = g;
@@ -726,7 +731,7 @@ void main() {
         c = c + g - c * g;
     }
     c = mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
-    o_color = vec4(c, 1.0);
+    o_color = vec4(c * a, a);
 }
 )GLSL";
 

@@ -29,6 +29,7 @@ enum class NodeKind : uint32_t {
     SKELETON_3D = 1u << 18,
     ANIMATION_PLAYER = 1u << 19,
     BONE_ATTACHMENT_3D = 1u << 20,
+    SUB_VIEWPORT = 1u << 21,
 };
 
 constexpr uint32_t kind_bit(NodeKind k) {
