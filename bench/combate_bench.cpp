@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/llano.h"
 #include "engine/3d/scene_template.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -23,7 +24,6 @@
 #include "world/scenery/terreno.h"
 
 using engine::Array;
-using engine::Bytes;
 using engine::Dictionary;
 
 namespace {
@@ -32,26 +32,6 @@ const std::filesystem::path ASSETS = TOLVANE_ASSETS_DIR;
 constexpr int N = 200;
 constexpr double CUADRO = 1.0 / 60.0;
 constexpr int64_t PROPIO = 100000;
-
-void poner(Bytes& b, const void* v) {
-    const uint8_t* p = static_cast<const uint8_t*>(v);
-    b.insert(b.end(), p, p + 4);
-}
-
-// A flat 128 m square of 1 m cells, all walkable.
-std::shared_ptr<tolvane::Terreno> llano() {
-    const int32_t n = 129;
-    const float celda = 1.0f, o = 0.0f, h = 0.0f;
-    Bytes b = {'Q', 'Z', 'T', '1'};
-    poner(b, &n);
-    poner(b, &n);
-    poner(b, &celda);
-    poner(b, &o);
-    poner(b, &o);
-    for (int i = 0; i < n * n; ++i) poner(b, &h);
-    b.insert(b.end(), size_t(128 * 128), uint8_t(1));
-    return tolvane::Terreno::desde_bytes(b, "banco", {0.0f, 0.0f}, "banco.qzt");
-}
 
 struct Pelea {
     engine::LogCapture quiet;
@@ -66,7 +46,7 @@ struct Pelea {
         // Without a zone record the entry gives up at once; what it would build is set here.
         w = tree.root()->add_child<tolvane::World>();
         tree.frame(CUADRO);
-        w->suelo = llano();
+        w->suelo = bench::llano();
         w->_raiz = w->add_child<engine::Node3D>("Entidades");
         w->yo = w->add_child<tolvane::JugadorLocal>();
         w->yo->eid = PROPIO;

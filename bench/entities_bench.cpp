@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/llano.h"
 #include "core/msg_pack.h"
 #include "engine/3d/scene_template.h"
 #include "engine/core/clock.h"
@@ -34,26 +35,6 @@ const std::filesystem::path ASSETS = TOLVANE_ASSETS_DIR;
 constexpr int N = 200;
 constexpr double CUADRO = 1.0 / 60.0;
 constexpr double PERIODO_MS = 1000.0 / 30.0;
-
-void poner(Bytes& b, const void* v) {
-    const uint8_t* p = static_cast<const uint8_t*>(v);
-    b.insert(b.end(), p, p + 4);
-}
-
-// A flat 128 m square of 1 m cells, all walkable.
-std::shared_ptr<tolvane::Terreno> llano() {
-    const int32_t n = 129;
-    const float celda = 1.0f, o = 0.0f, h = 0.0f;
-    Bytes b = {'Q', 'Z', 'T', '1'};
-    poner(b, &n);
-    poner(b, &n);
-    poner(b, &celda);
-    poner(b, &o);
-    poner(b, &o);
-    for (int i = 0; i < n * n; ++i) poner(b, &h);
-    b.insert(b.end(), size_t(128 * 128), uint8_t(1));
-    return tolvane::Terreno::desde_bytes(b, "banco", {0.0f, 0.0f}, "banco.qzt");
-}
 
 // A busy field: half players, a quarter creatures, the rest NPCs, nodes, chests and loot.
 Dictionary aparicion(int i) {
@@ -101,7 +82,7 @@ struct Campo {
     engine::SceneTree tree;
     tolvane::MsgPack codec;
     TablaEntidades tabla;
-    std::shared_ptr<tolvane::Terreno> suelo = llano();
+    std::shared_ptr<tolvane::Terreno> suelo = bench::llano();
     double local_ms = 0.0;  // the local clock, stepped by frames
     double servidor_ms = 100000.0;
     double siguiente_ms = 0.0;  // the next snapshot's local time

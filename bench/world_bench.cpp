@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/llano.h"
 #include "engine/3d/camera_3d.h"
 #include "engine/3d/scene_template.h"
 #include "engine/core/clock.h"
@@ -25,7 +26,6 @@
 #include "world/scenery/terreno.h"
 
 using engine::Array;
-using engine::Bytes;
 using engine::Dictionary;
 using tolvane::World;
 
@@ -35,26 +35,6 @@ const std::filesystem::path ASSETS = TOLVANE_ASSETS_DIR;
 constexpr int N = 200;
 constexpr double CUADRO = 1.0 / 60.0;
 const engine::Vector2 VENTANA{1280.0f, 720.0f};
-
-void poner(Bytes& b, const void* v) {
-    const uint8_t* p = static_cast<const uint8_t*>(v);
-    b.insert(b.end(), p, p + 4);
-}
-
-// A flat 128 m square of 1 m cells, all walkable.
-std::shared_ptr<tolvane::Terreno> llano() {
-    const int32_t n = 129;
-    const float celda = 1.0f, o = 0.0f, h = 0.0f;
-    Bytes b = {'Q', 'Z', 'T', '1'};
-    poner(b, &n);
-    poner(b, &n);
-    poner(b, &celda);
-    poner(b, &o);
-    poner(b, &o);
-    for (int i = 0; i < n * n; ++i) poner(b, &h);
-    b.insert(b.end(), size_t(128 * 128), uint8_t(1));
-    return tolvane::Terreno::desde_bytes(b, "banco", {0.0f, 0.0f}, "banco.qzt");
-}
 
 Dictionary aparicion(int i) {
     static constexpr const char* KINDS[] = {"player", "mob", "npc", "loot"};
@@ -82,7 +62,7 @@ struct Campo {
         engine::SceneTemplate::register_formats();
         auto* escena = tree.root()->add_child<engine::Node3D>("Escena");
         w->_raiz = escena;
-        w->suelo = llano();
+        w->suelo = bench::llano();
         yo = escena->add_child<tolvane::JugadorLocal>("Yo");
         yo->suelo = w->suelo;
         yo->set_position({60.0f, 0.0f, 60.0f});

@@ -218,10 +218,6 @@ public:
     void abrir_ajustes() override { _rec("abrir_ajustes", {}); }
     void gremio_alternar() override { _rec("gremio_alternar", {}); }
     void logros_alternar() override { _rec("logros_alternar", {}); }
-    void mapa_mundo_alternar() override { _rec("mapa_mundo_alternar", {}); }
-    void mapa_mundo_abrir_viaje(bool desde_piedra) override {
-        _rec("mapa_mundo_abrir_viaje", desde_piedra);
-    }
     // The buttons a test puts up, by name.
     std::vector<std::string> botones;
     bool pulsar(const std::string& nombre) override {

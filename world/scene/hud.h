@@ -200,8 +200,6 @@ public:
     virtual void abrir_ajustes() {}
     virtual void gremio_alternar() {}
     virtual void logros_alternar() {}
-    virtual void mapa_mundo_alternar() {}
-    virtual void mapa_mundo_abrir_viaje(bool desde_piedra) { (void)desde_piedra; }
     // Presses the interface's button of that name as a click would; false when there is none,
     // or it is hidden or disabled.
     virtual bool pulsar(const std::string& nombre) {

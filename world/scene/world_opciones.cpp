@@ -214,7 +214,7 @@ void World::_atajos_desarrollo() {
         if (que == "viaje") {
             conocida = true;
             _luego(3.0, [this] {
-                if (_hud) _hud->mapa_mundo_abrir_viaje(true);
+                if (_hud) _hud->mapa_abrir_viaje(true);
             });
         } else if (que == "tablon") {
             conocida = true;
@@ -362,7 +362,7 @@ void World::_atajos_desarrollo() {
         }
         if (engine::SceneTree* tree = get_tree()) {
             tree->call_deferred({this, [this] {
-                                     if (_hud) _hud->mapa_mundo_alternar();
+                                     if (_hud) _hud->mapa_alternar();
                                  }});
         }
         for (size_t k = 0; k < puntos.size(); ++k) {
@@ -634,7 +634,7 @@ engine::Flow World::_prueba_arrastre() {
 engine::Flow World::_viajar(std::string id) {
     co_await engine::wait_seconds(3.0);
     if (!_hud) co_return;
-    _hud->mapa_mundo_alternar();
+    _hud->mapa_alternar();
     co_await engine::next_frame();
     if (_hud) _hud->pulsar("Viaje_" + id);
 }

@@ -326,9 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "Inventario", {"--abrir=inventario"}, {"inventario_prueba_ficha"}, 2.0},
                       CasoVentana{"Mochila", {"--abrir=mochila"}, {"inventario_alternar"}, 2.0},
                       CasoVentana{"Gremio", {"--abrir=gremio"}, {"gremio_alternar"}, 2.5},
-                      CasoVentana{"Viaje", {"--abrir=viaje"}, {"mapa_mundo_abrir_viaje"}, 3.0},
-                      CasoVentana{"Viajar", {"--viajar=7"}, {"mapa_mundo_alternar", "pulsar"}, 3.0},
-                      CasoVentana{"ViajarSinBoton", {"--viajar=9"}, {"mapa_mundo_alternar"}, 3.0},
+                      CasoVentana{"Viaje", {"--abrir=viaje"}, {"mapa_abrir_viaje"}, 3.0},
+                      CasoVentana{"Viajar", {"--viajar=7"}, {"mapa_alternar", "pulsar"}, 3.0},
+                      CasoVentana{"ViajarSinBoton", {"--viajar=9"}, {"mapa_alternar"}, 3.0},
                       CasoVentana{"Mapa", {"--mapa"}, {"alternar_grande"}, 2.5},
                       CasoVentana{"LibroTras", {"--libro=0.7"}, {"libro_alternar"}, 0.7},
                       CasoVentana{"Menu", {"--menu"}, {"alternar_menu", "abrir_ajustes"}, 0.0}),
@@ -608,7 +608,7 @@ TEST_F(OpcionesMundo, TheWorldMapOptionClicksEachPointOnTheMapsPictureInTurn) {
             clics.emplace_back(b->pressed, b->position);
     });
     cuadro();
-    EXPECT_EQ(de(hud->llamadas, "mapa_mundo_alternar").size(), 1u);
+    EXPECT_EQ(de(hud->llamadas, "mapa_alternar").size(), 1u);
     segundos(1.4);
     EXPECT_TRUE(clics.empty());
     segundos(1.6);
