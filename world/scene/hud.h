@@ -94,12 +94,9 @@ public:
     virtual void chat_mensaje(const engine::Dictionary&) {}
     // Starts a whisper to the name and focuses the chat line. Plain text.
     virtual void chat_susurrar(const std::string&) {}
-    virtual bool logros_visible() const { return false; }
     // The trade window opened or refreshed with the trade state and the carried items.
     virtual void comercio_abrir(const engine::Dictionary&, const engine::Array&) {}
     virtual void comercio_cerrar() {}
-    // Opens the inventory window when it is hidden; an open one stays.
-    virtual void inventario_mostrar() {}
     virtual void gremio_actualizar(const engine::Dictionary&) {}
     // ---- Items, NPC services, quests and notices (world_servicios.cpp) ----
     // Records only, no text, unless a line says otherwise.
@@ -131,17 +128,15 @@ public:
     virtual void dialogo_ocultar() {}
     virtual void dialogo_mostrar(const engine::Dictionary&, const engine::Dictionary&,
                                  const std::string&, int64_t) {}
-    virtual bool inventario_visible() const { return false; }
-    virtual void inventario_alternar() {}
-    // The world map: open, opened at a waystone, travel mode, toggled, travel list rebuilt.
-    virtual bool mapa_visible() const { return false; }
+    // The world map (Ventana::MAPA): opened at a waystone, opened in travel mode, its travel
+    // list rebuilt while shown.
     virtual bool mapa_desde_piedra() const { return false; }
     virtual void mapa_abrir_viaje(bool /*desde_piedra*/) {}
-    virtual void mapa_alternar() {}
     virtual void mapa_refrescar_viaje() {}
 
-    // ---- Keyboard, mouse and touch: what the world's input toggles and reads ----
-    // The windows a key, a touch button or Escape opens or closes.
+    // ---- Windows: one shown state each, whoever opens, checks or closes them ----
+    // Keys, touch buttons, Escape, the services and the development options all go through
+    // these, so a window opened one way is seen open by every other.
     enum class Ventana {
         INVENTARIO,
         LIBRO,
@@ -159,8 +154,15 @@ public:
     };
     static const char* nombre(Ventana v) { return NOMBRES_VENTANA[int(v)]; }
     virtual bool ventana_visible(Ventana) const { return false; }
+    // Opens a hidden window, closes a shown one; closing the world map ends its waystone
+    // travel mode.
     virtual void ventana_alternar(Ventana) {}
     virtual void ventana_ocultar(Ventana) {}
+    // Opens the window when it is hidden; an open one stays.
+    void ventana_mostrar(Ventana v) {
+        if (!ventana_visible(v)) ventana_alternar(v);
+    }
+    // ---- Keyboard, mouse and touch: what else the world's input toggles and reads ----
     virtual void minimapa_alternar_grande() {}
     virtual void alternar_menu() {}
     virtual void abrir_chat() {}
@@ -193,13 +195,10 @@ public:
     virtual int64_t tablon_npc() const { return 0; }
     virtual void tablon_ocultar() {}
     // ---- Development options: the windows and controls they drive, in interface points ----
-    virtual void libro_alternar() {}
     // Opens the backpack and shows the item card of its first filled cell.
     virtual void inventario_prueba_ficha() {}
     // The game menu open on its settings page.
     virtual void abrir_ajustes() {}
-    virtual void gremio_alternar() {}
-    virtual void logros_alternar() {}
     // Presses the interface's button of that name as a click would; false when there is none,
     // or it is hidden or disabled.
     virtual bool pulsar(const std::string& nombre) {

@@ -115,7 +115,8 @@ TEST_F(SocialTest, HostilityFollowsPvpFlagsAndTheParty) {
 TEST_F(SocialTest, AchievementLinesNoticeAndRefresh) {
     for (const bool abierto : {false, true}) {
         SCOPED_TRACE(abierto ? "window shown" : "window hidden");
-        hud->logros_abierto = abierto;
+        hud->abiertas = {};
+        if (abierto) hud->abiertas.insert(Hud::Ventana::LOGROS);
         hud->llamadas.clear();
         const size_t antes = recibidos(P::ACHIEVEMENTS_GET).size();
         serve(P::ACHIEVEMENT,
@@ -267,7 +268,8 @@ TEST_F(SocialTest, TradeStateOpensTheWindowWithTheCarriedItems) {
     ASSERT_EQ(de(hud->llamadas, "comercio_abrir").size(), 1u);
     EXPECT_EQ(de(hud->llamadas, "comercio_abrir")[0].arg.to_dictionary(), estado);
     EXPECT_EQ(hud->comercio_objetos, objetos);
-    EXPECT_EQ(de(hud->llamadas, "inventario_mostrar").size(), 1u);
+    EXPECT_EQ(de(hud->llamadas, "alternar").size(), 1u);
+    EXPECT_TRUE(hud->ventana_visible(Hud::Ventana::INVENTARIO));
 }
 
 TEST_F(SocialTest, GuildRecordNamesTheOwnLabel) {
