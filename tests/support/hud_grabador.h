@@ -24,19 +24,19 @@ struct Llamada {
     engine::Variant arg;  // the record, text or value the operation got
 };
 
-// Calls named `op`, in order.
-inline std::vector<Llamada> de(const std::vector<Llamada>& todas, const std::string& op) {
-    std::vector<Llamada> out;
-    for (const Llamada& l : todas)
-        if (l.op == op) out.push_back(l);
-    return out;
-}
-
 // The call as a test names it: a window call with its window ("alternar:inventario"), any
 // other by its operation.
 inline std::string rotulo(const Llamada& l) {
     if (l.op == "alternar" || l.op == "ocultar") return l.op + ":" + l.arg.to_string();
     return l.op;
+}
+
+// Calls named `op`, or `op:window` for one window's calls, in order.
+inline std::vector<Llamada> de(const std::vector<Llamada>& todas, const std::string& op) {
+    std::vector<Llamada> out;
+    for (const Llamada& l : todas)
+        if (l.op == op || rotulo(l) == op) out.push_back(l);
+    return out;
 }
 
 class HudGrabador : public tolvane::Hud {
@@ -81,9 +81,9 @@ public:
     void chat_susurrar(const std::string& nombre) override { _rec("chat_susurrar", nombre); }
     void comercio_abrir(const engine::Dictionary& d, const engine::Array& objetos) override {
         _rec("comercio_abrir", d);
+        abiertas.insert(Ventana::COMERCIO);
         comercio_objetos = objetos;
     }
-    void comercio_cerrar() override { _rec("comercio_cerrar", {}); }
     void gremio_actualizar(const engine::Dictionary& d) override { _rec("gremio_actualizar", d); }
     engine::Array comercio_objetos;
 
@@ -108,6 +108,8 @@ public:
     }
     void tablon_abrir(const engine::Dictionary& d, int64_t npc) override {
         _rec("tablon_abrir", engine::Array{d, npc});
+        abiertas.insert(Ventana::TABLON);
+        npc_tablon = npc;
     }
     void banco_abrir(const engine::Dictionary& d) override { _rec("banco_abrir", d); }
     void herrero_abrir(const engine::Dictionary& d, const engine::Dictionary& f) override {
@@ -124,7 +126,7 @@ public:
     }
     void dialogo_mostrar(const engine::Dictionary& d, const engine::Dictionary& f,
                          const std::string& clase, int64_t nivel_) override {
-        dialogo.visible = true;
+        abiertas.insert(Ventana::DIALOGO);
         _rec("dialogo_mostrar", engine::Array{d, f, clase, nivel_});
     }
     bool mapa_desde_piedra() const override { return mapa_de_piedra; }
@@ -176,19 +178,16 @@ public:
     }
     void muerte_ocultar() override { _rec("muerte_ocultar", {}); }
     // ---- Frame and camera: NPC windows as the test opens them ----
+    // The dialog and the board show as members of `abiertas`.
+    int64_t npc_dialogo = 0, npc_tablon = 0;
     struct VentanaNpc {
         bool visible = false;
         int64_t npc = 0;
     };
-    VentanaNpc dialogo, herreria, tablon;
+    VentanaNpc herreria;
     bool banco_abierto = false;
     engine::Dictionary banco_registro;
-    bool dialogo_visible() const override { return dialogo.visible; }
-    int64_t dialogo_npc() const override { return dialogo.npc; }
-    void dialogo_ocultar() override {
-        _rec("dialogo_ocultar", {});
-        dialogo.visible = false;
-    }
+    int64_t dialogo_npc() const override { return npc_dialogo; }
     bool banco_visible() const override { return banco_abierto; }
     engine::Dictionary banco_datos() const override { return banco_registro; }
     void banco_cerrar() override {
@@ -201,14 +200,12 @@ public:
         _rec("herreria_ocultar", {});
         herreria.visible = false;
     }
-    bool tablon_visible() const override { return tablon.visible; }
-    int64_t tablon_npc() const override { return tablon.npc; }
-    void tablon_ocultar() override {
-        _rec("tablon_ocultar", {});
-        tablon.visible = false;
-    }
+    int64_t tablon_npc() const override { return npc_tablon; }
     // ---- Development options ----
-    void inventario_prueba_ficha() override { _rec("inventario_prueba_ficha", {}); }
+    void inventario_prueba_ficha() override {
+        _rec("inventario_prueba_ficha", {});
+        abiertas.insert(Ventana::INVENTARIO);
+    }
     void abrir_ajustes() override { _rec("abrir_ajustes", {}); }
     // The buttons a test puts up, by name.
     std::vector<std::string> botones;

@@ -94,9 +94,9 @@ public:
     virtual void chat_mensaje(const engine::Dictionary&) {}
     // Starts a whisper to the name and focuses the chat line. Plain text.
     virtual void chat_susurrar(const std::string&) {}
-    // The trade window opened or refreshed with the trade state and the carried items.
+    // The trade window (Ventana::COMERCIO) opened or refreshed with the trade state and the
+    // carried items.
     virtual void comercio_abrir(const engine::Dictionary&, const engine::Array&) {}
-    virtual void comercio_cerrar() {}
     virtual void gremio_actualizar(const engine::Dictionary&) {}
     // ---- Items, NPC services, quests and notices (world_servicios.cpp) ----
     // Records only, no text, unless a line says otherwise.
@@ -113,6 +113,7 @@ public:
     virtual void muerte_rechazado() {}
     // The group-finder board's text for a refusal reason; "" for one it does not list.
     virtual std::string tablon_fallo(const std::string&) const { return {}; }
+    // The group-finder board (Ventana::TABLON) with its record, opened at that NPC.
     virtual void tablon_abrir(const engine::Dictionary&, int64_t /*npc*/) {}
     virtual void banco_abrir(const engine::Dictionary&) {}
     // The smith: opened with its record and the inventory record; `actualizar` takes a new
@@ -123,9 +124,8 @@ public:
     virtual void herrero_elegir(const engine::Dictionary&) {}
     // The outcome of a smith action and the upgraded item (empty when none).
     virtual void herrero_mostrar_resultado(const engine::Dictionary&, const engine::Dictionary&) {}
-    // The NPC dialog: the dialog record, the inventory record, the own class, the level.
-    virtual bool dialogo_visible() const { return false; }
-    virtual void dialogo_ocultar() {}
+    // The NPC dialog (Ventana::DIALOGO): the dialog record, the inventory record, the own class,
+    // the level.
     virtual void dialogo_mostrar(const engine::Dictionary&, const engine::Dictionary&,
                                  const std::string&, int64_t) {}
     // The world map (Ventana::MAPA): opened at a waystone, opened in travel mode, its travel
@@ -183,7 +183,8 @@ public:
     // The entity under the mouse (0 for none); the HUD shows its bar and name.
     virtual void hover(int64_t eid) { hover_eid = eid; }
     int64_t hover_eid = 0;
-    // Each NPC window: shown or not, the NPC it belongs to, and how it goes away.
+    // The NPC each NPC window belongs to; the bank and the smith also say whether they show and
+    // how they go away (the dialog and the board do that as Ventana members).
     virtual int64_t dialogo_npc() const { return 0; }
     virtual bool banco_visible() const { return false; }
     virtual engine::Dictionary banco_datos() const { return {}; }
@@ -191,9 +192,7 @@ public:
     virtual bool herreria_visible() const { return false; }
     virtual int64_t herreria_npc() const { return 0; }
     virtual void herreria_ocultar() {}
-    virtual bool tablon_visible() const { return false; }
     virtual int64_t tablon_npc() const { return 0; }
-    virtual void tablon_ocultar() {}
     // ---- Development options: the windows and controls they drive, in interface points ----
     // Opens the backpack and shows the item card of its first filled cell.
     virtual void inventario_prueba_ficha() {}

@@ -52,8 +52,6 @@ public:
     // No windows yet: their shown state is kept so the world's choices still follow it, and
     // the guide speaks into the log.
     void tutorial_voz(const std::string& texto) override;
-    bool dialogo_visible() const override { return ventana_visible(Ventana::DIALOGO); }
-    void dialogo_ocultar() override { ventana_ocultar(Ventana::DIALOGO); }
     void dialogo_mostrar(const engine::Dictionary&, const engine::Dictionary&, const std::string&,
                          int64_t) override {
         _abiertas.set(size_t(Ventana::DIALOGO));
@@ -65,6 +63,7 @@ public:
         _abiertas.set(size_t(Ventana::MAPA));
         _desde_piedra = desde_piedra;
     }
+    void inventario_prueba_ficha() override { _abiertas.set(size_t(Ventana::INVENTARIO)); }
     bool ventana_visible(Ventana v) const override { return _abiertas.test(size_t(v)); }
     void ventana_alternar(Ventana v) override {
         if (ventana_visible(v)) {

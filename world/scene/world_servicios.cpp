@@ -310,7 +310,7 @@ void World::_resultado_mejora(Dictionary d) {
 
 void World::_abrir_herrero(const Dictionary& d) {
     sonar("abrir");
-    _hud->dialogo_ocultar();
+    _hud->ventana_ocultar(Hud::Ventana::DIALOGO);
     _hud->herrero_abrir(d, _ficha);
     _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
     if (!opcion("herrero-arma").empty()) {
@@ -330,7 +330,7 @@ void World::_abrir_herrero(const Dictionary& d) {
 void World::_on_npc_dialog(const Dictionary& d) {
     if (d.has("board")) {
         sonar("abrir");
-        _hud->dialogo_ocultar();
+        _hud->ventana_ocultar(Hud::Ventana::DIALOGO);
         _hud->tablon_abrir(rec::map(d, "board"), rec::integer(d, "id", 0));
     } else if (d.has("waystone")) {
         Dictionary piedras = rec::map(d, "waystone");
@@ -340,11 +340,11 @@ void World::_on_npc_dialog(const Dictionary& d) {
         _abrir_herrero(rec::map(d, "forge"));
     } else if (d.has("bank")) {
         sonar("abrir");
-        _hud->dialogo_ocultar();
+        _hud->ventana_ocultar(Hud::Ventana::DIALOGO);
         _hud->banco_abrir(rec::map(d, "bank"));
         _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
     } else {
-        if (!_hud->dialogo_visible()) sonar("dialogo");
+        if (!_hud->ventana_visible(Hud::Ventana::DIALOGO)) sonar("dialogo");
         _hud->dialogo_mostrar(d, _ficha, _clase, _hud->nivel);
         if (d.has("shop")) _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
         const Array ofertas = rec::list(d, "offer");

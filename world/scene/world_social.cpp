@@ -175,7 +175,7 @@ void World::_on_trade_state(const Dictionary& d) {
 
 void World::_on_trade_closed(const Dictionary& d) {
     if (!_hud) return;
-    _hud->comercio_cerrar();
+    _hud->ventana_ocultar(Hud::Ventana::COMERCIO);
     const std::string motivo = rec::text(d, "reason");
     _hud->aviso(fin_comercio(motivo), motivo == "done" ? Hud::ORO : ROJO);
 }

@@ -125,7 +125,7 @@ TEST_F(HudProvisionalTest, KeepsOneShownStatePerWindow) {
     hud->dialogo_mostrar(Dictionary(), Dictionary(), "arcanista", 3);
     EXPECT_TRUE(hud->ventana_visible(V::DIALOGO));
     hud->ventana_ocultar(V::DIALOGO);
-    EXPECT_FALSE(hud->dialogo_visible());
+    EXPECT_FALSE(hud->ventana_visible(V::DIALOGO));
     // Closing the map ends the waystone's travel mode; the key opens it as a plain map.
     hud->mapa_abrir_viaje(true);
     EXPECT_TRUE(hud->ventana_visible(V::MAPA) && hud->mapa_desde_piedra());

@@ -203,7 +203,7 @@ TEST_F(MandosTest, AWindowOpenedByItsKeyIsOpenForTheServices) {
          [&] {
              w->_on_npc_dialog(Dictionary{{"forge", Dictionary{{"npc", 12}}}});
          },
-         {"dialogo_ocultar", "herrero_abrir"}},
+         {"ocultar:dialogo", "herrero_abrir"}},
         {"a waystone refreshes an open world map",
          Key::N,
          [&] { w->_on_npc_dialog(piedras); },
@@ -237,6 +237,13 @@ TEST_F(MandosTest, AWindowOpenedByItsKeyIsOpenForTheServices) {
     ASSERT_TRUE(hud->ventana_visible(Ventana::INVENTARIO));
     tecla(Key::I, Key::I);
     EXPECT_FALSE(hud->ventana_visible(Ventana::INVENTARIO));
+    // A dialog the services showed is one Escape hides, instead of opening the menu.
+    hud->abiertas.clear();
+    w->_on_npc_dialog(Dictionary{{"id", 5}, {"text", "Hola"}});
+    hud->llamadas.clear();
+    tecla(Key::ESCAPE, Key::ESCAPE);
+    EXPECT_EQ(ventanas(), SEIS);
+    EXPECT_TRUE(hud->abiertas.empty());
 }
 
 TEST_F(MandosTest, NumberAndQKeysCastAtTheLastGroundPoint) {

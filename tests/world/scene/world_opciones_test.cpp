@@ -609,7 +609,7 @@ TEST_F(OpcionesMundo, TheWorldMapOptionClicksEachPointOnTheMapsPictureInTurn) {
             clics.emplace_back(b->pressed, b->position);
     });
     cuadro();
-    EXPECT_EQ(de(hud->llamadas, "alternar").size(), 1u);
+    EXPECT_EQ(de(hud->llamadas, "alternar:mapa_mundo").size(), 1u);
     EXPECT_TRUE(hud->ventana_visible(tolvane::Hud::Ventana::MAPA));
     segundos(1.4);
     EXPECT_TRUE(clics.empty());

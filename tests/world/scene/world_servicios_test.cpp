@@ -205,10 +205,10 @@ TEST_F(ServiciosTest, NpcDialogsOpenTheWindowOfTheirFirstKey) {
     };
     const std::vector<Caso> casos = {
         {Dictionary{{"board", Dictionary{{"rows", Array{}}}}, {"bank", Dictionary{}}, {"id", 9}},
-         {"dialogo_ocultar", "tablon_abrir"}},
+         {"ocultar:dialogo", "tablon_abrir"}},
         {Dictionary{{"forge", Dictionary{{"npc", 12}}}},
-         {"dialogo_ocultar", "herrero_abrir", "alternar:inventario"}},
-        {Dictionary{{"bank", Dictionary{{"rows", 2}}}}, {"dialogo_ocultar", "banco_abrir"}},
+         {"ocultar:dialogo", "herrero_abrir", "alternar:inventario"}},
+        {Dictionary{{"bank", Dictionary{{"rows", 2}}}}, {"ocultar:dialogo", "banco_abrir"}},
         {Dictionary{{"id", 5}, {"text", "Hola"}}, {"dialogo_mostrar"}},
         {Dictionary{{"id", 5}, {"shop", Array{}}}, {"dialogo_mostrar", "alternar:inventario"}},
         {Dictionary{}, {"dialogo_mostrar"}},
