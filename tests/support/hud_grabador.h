@@ -111,9 +111,14 @@ public:
         abiertas.insert(Ventana::TABLON);
         npc_tablon = npc;
     }
-    void banco_abrir(const engine::Dictionary& d) override { _rec("banco_abrir", d); }
+    void banco_abrir(const engine::Dictionary& d) override {
+        _rec("banco_abrir", d);
+        abiertas.insert(Ventana::BANCO);
+        banco_registro = d;
+    }
     void herrero_abrir(const engine::Dictionary& d, const engine::Dictionary& f) override {
         _rec("herrero_abrir", engine::Array{d, f});
+        abiertas.insert(Ventana::HERRERO);
     }
     void herrero_actualizar(const engine::Dictionary& f) override { _rec("herrero_actualizar", f); }
     void herrero_actualizar_herreria(const engine::Dictionary& d) override {
@@ -178,28 +183,12 @@ public:
     }
     void muerte_ocultar() override { _rec("muerte_ocultar", {}); }
     // ---- Frame and camera: NPC windows as the test opens them ----
-    // The dialog and the board show as members of `abiertas`.
-    int64_t npc_dialogo = 0, npc_tablon = 0;
-    struct VentanaNpc {
-        bool visible = false;
-        int64_t npc = 0;
-    };
-    VentanaNpc herreria;
-    bool banco_abierto = false;
+    // They show as members of `abiertas`; the bank's NPC is in its record.
+    int64_t npc_dialogo = 0, npc_herrero = 0, npc_tablon = 0;
     engine::Dictionary banco_registro;
     int64_t dialogo_npc() const override { return npc_dialogo; }
-    bool banco_visible() const override { return banco_abierto; }
     engine::Dictionary banco_datos() const override { return banco_registro; }
-    void banco_cerrar() override {
-        _rec("banco_cerrar", {});
-        banco_abierto = false;
-    }
-    bool herreria_visible() const override { return herreria.visible; }
-    int64_t herreria_npc() const override { return herreria.npc; }
-    void herreria_ocultar() override {
-        _rec("herreria_ocultar", {});
-        herreria.visible = false;
-    }
+    int64_t herrero_npc() const override { return npc_herrero; }
     int64_t tablon_npc() const override { return npc_tablon; }
     // ---- Development options ----
     void inventario_prueba_ficha() override {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,9 +116,10 @@ public:
     virtual std::string tablon_fallo(const std::string&) const { return {}; }
     // The group-finder board (Ventana::TABLON) with its record, opened at that NPC.
     virtual void tablon_abrir(const engine::Dictionary&, int64_t /*npc*/) {}
+    // The bank (Ventana::BANCO) opened with its record.
     virtual void banco_abrir(const engine::Dictionary&) {}
-    // The smith: opened with its record and the inventory record; `actualizar` takes a new
-    // inventory record, `actualizar_herreria` a new smith record.
+    // The smith (Ventana::HERRERO): opened with its record and the inventory record; `actualizar`
+    // takes a new inventory record, `actualizar_herreria` a new smith record.
     virtual void herrero_abrir(const engine::Dictionary&, const engine::Dictionary&) {}
     virtual void herrero_actualizar(const engine::Dictionary&) {}
     virtual void herrero_actualizar_herreria(const engine::Dictionary&) {}
@@ -146,12 +148,16 @@ public:
         TABLON,
         AMIGOS,
         LOGROS,
-        MAPA
+        MAPA,
+        BANCO,
+        HERRERO
     };
     static constexpr const char* NOMBRES_VENTANA[] = {
-        "inventario", "libro",  "dialogo", "comercio",   "gremio",
-        "tablon",     "amigos", "logros",  "mapa_mundo",
+        "inventario", "libro",  "dialogo",    "comercio", "gremio",  "tablon",
+        "amigos",     "logros", "mapa_mundo", "banco",    "herrero",
     };
+    static_assert(std::size(NOMBRES_VENTANA) == size_t(Ventana::HERRERO) + 1,
+                  "one name per window");
     static const char* nombre(Ventana v) { return NOMBRES_VENTANA[int(v)]; }
     virtual bool ventana_visible(Ventana) const { return false; }
     // Opens a hidden window, closes a shown one; closing the world map ends its waystone
@@ -183,15 +189,11 @@ public:
     // The entity under the mouse (0 for none); the HUD shows its bar and name.
     virtual void hover(int64_t eid) { hover_eid = eid; }
     int64_t hover_eid = 0;
-    // The NPC each NPC window belongs to; the bank and the smith also say whether they show and
-    // how they go away (the dialog and the board do that as Ventana members).
+    // The NPC each NPC window belongs to (the bank's is in its record); the windows show and
+    // hide as Ventana members.
     virtual int64_t dialogo_npc() const { return 0; }
-    virtual bool banco_visible() const { return false; }
     virtual engine::Dictionary banco_datos() const { return {}; }
-    virtual void banco_cerrar() {}
-    virtual bool herreria_visible() const { return false; }
-    virtual int64_t herreria_npc() const { return 0; }
-    virtual void herreria_ocultar() {}
+    virtual int64_t herrero_npc() const { return 0; }
     virtual int64_t tablon_npc() const { return 0; }
     // ---- Development options: the windows and controls they drive, in interface points ----
     // Opens the backpack and shows the item card of its first filled cell.

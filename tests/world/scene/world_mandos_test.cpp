@@ -193,26 +193,28 @@ TEST_F(MandosTest, AWindowOpenedByItsKeyIsOpenForTheServices) {
     struct Caso {
         const char* que;
         Key tecla;
+        Ventana ventana;
         std::function<void()> servicio;
         std::vector<std::string> despues;  // the HUD's calls the service made
     };
+    const Dictionary herreria{{"forge", Dictionary{{"npc", 12}}}};
     const Dictionary piedras{{"waystone", Dictionary{{"at", "plaza"}, {"list", Array{}}}}};
+    const Dictionary logro{{"name", "Cazador"}};
     const Caso casos[] = {
         {"the smith leaves an open inventory as it is",
          Key::I,
-         [&] {
-             w->_on_npc_dialog(Dictionary{{"forge", Dictionary{{"npc", 12}}}});
-         },
+         Ventana::INVENTARIO,
+         [&] { w->_on_npc_dialog(herreria); },
          {"ocultar:dialogo", "herrero_abrir"}},
         {"a waystone refreshes an open world map",
          Key::N,
+         Ventana::MAPA,
          [&] { w->_on_npc_dialog(piedras); },
          {"mapa_refrescar_viaje"}},
         {"an achievement refreshes an open achievements window",
          Key::L,
-         [&] {
-             serve(Protocol::ACHIEVEMENT, Dictionary{{"name", "Cazador"}});
-         },
+         Ventana::LOGROS,
+         [&] { serve(Protocol::ACHIEVEMENT, logro); },
          {"aviso", "linea"}},
     };
     for (const Caso& c : casos) {
@@ -225,7 +227,7 @@ TEST_F(MandosTest, AWindowOpenedByItsKeyIsOpenForTheServices) {
         std::vector<std::string> hechas;
         for (const auto& l : hud->llamadas) hechas.push_back(test_support::rotulo(l));
         EXPECT_EQ(hechas, c.despues);
-        EXPECT_EQ(hud->abiertas.size(), 1u);
+        EXPECT_TRUE(hud->ventana_visible(c.ventana));
         if (c.tecla == Key::L) {
             hasta([&] { return recibidos(Protocol::ACHIEVEMENTS_GET).size() > pedidos; });
             EXPECT_EQ(recibidos(Protocol::ACHIEVEMENTS_GET).size(), pedidos + 1);
