@@ -1,8 +1,9 @@
 #pragma once
 // Hud: what the world scene asks of the in-game interface and its windows, as one canvas layer
 // (layer 1). The world calls these operations and reads these fields; no window registers server
-// handlers of its own. Window operations are flattened as <window>_<operation>. The stand-in
-// until the real interface exists is HudProvisional; tests record through a fake.
+// handlers of its own. Window operations are flattened as <window>_<operation>, except whether a
+// window shows, which is one Ventana set for all. The stand-in until the real interface exists is
+// HudProvisional; tests record through a fake.
 
 #include <cstdint>
 #include <functional>
