@@ -3,7 +3,15 @@
 // pixels of every entity as picking needs them, 600 rays through window pixels half over the
 // ground and half over the sky, and a hold-to-walk frame (the order and the player's step) with
 // a pointer that moves 0.1 m a frame (re-ordered every third frame) and 0.3 m a frame (every
-// frame), so the route plans' share shows. Figures only.
+// frame), so the route plans' share shows.
+//
+// Then zone entry as the game runs it, against an in-process server: from the field's or the
+// town's enter_zone record to the first frame of the built scene (loading screen, preload, the
+// entry's steps and its warm-up's start), headless and in a 1280x720 window on the machine's GL
+// (Mesa llvmpipe under Xvfb), where every frame is drawn and finished. The first entry of a
+// program reads the zone's files; the later ones find them held. Last, one frame of the town
+// under the game camera, headless and in the window. Targets: entry under 500 ms headless, frame
+// CPU under 2 ms. Figures only: nothing here fails.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +32,25 @@
 #include "world/actors/jugador_local.h"
 #include "world/scene/world.h"
 #include "world/scenery/terreno.h"
+
+#ifdef TOLVANE_BENCH_ENTRADA
+#include "app/servicios.h"
+#include "bench/ventana.h"
+#include "core/game_client.h"
+#include "core/msg_pack.h"
+#include "core/protocol.h"
+#include "core/session.h"
+#include "engine/platform/display.h"
+#include "engine/platform/os.h"
+#include "engine/platform/windowed_gui.h"
+#include "engine/scene/scene_registry.h"
+#include "tests/support/ws_test_peer.h"
+#include "world/scene/hud_provisional.h"
+#include "world/scene/presentacion.h"
+#include "world/scenery/mapa.h"
+#include "world/scenery/taller.h"
+#include "world/scenery/velo.h"
+#endif
 
 using engine::Array;
 using engine::Dictionary;
@@ -132,5 +159,264 @@ void BM_SeguirCursor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SeguirCursor)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// ---- Zone entry ----
+#ifdef TOLVANE_BENCH_ENTRADA
+
+constexpr engine::Vector2i TAMANO{1280, 720};
+
+// The field and the town as the development server sends them, without the catalog and the
+// effects table (the entry does not read them).
+Dictionary registro(const std::string& zona, int64_t epoca) {
+    const bool ciudad = zona == "ciudad";
+    const Array portales =
+        ciudad ? Array{Dictionary{{"pos", Array{0.0, -60.0}}, {"to", "bosque"}, {"name", "Bosque"}},
+                       Dictionary{{"pos", Array{60.0, 0.0}},
+                                  {"to", "cantera"},
+                                  {"name", "Cantera"},
+                                  {"closed", true}}}
+               : Array{Dictionary{{"pos", Array{0.0, 80.0}}, {"to", "ciudad"}, {"name", "Tolvane"}},
+                       Dictionary{{"pos", Array{80.0, 0.0}}, {"to", "campos"}, {"name", "Campos"}}};
+    return Dictionary{
+        {"zone", zona},
+        {"name", ciudad ? "Tolvane" : "Bosque de Tolvane"},
+        {"kind", ciudad ? "ciudad" : "abierta"},
+        {"veteran", false},
+        {"size", ciudad ? Array{160.0, 160.0} : Array{200.0, 200.0}},
+        {"terrain", zona},
+        {"eid", 100001},
+        {"epoch", epoca},
+        {"pos", ciudad ? Array{0.0, 0.0, 8.0} : Array{0.0, 0.0, 0.0}},
+        {"yaw", 0.0},
+        {"tuning", Dictionary{{"speed", 6.0}}},
+        {"char", Dictionary{{"id", 1},
+                            {"name", "Banco"},
+                            {"class", "guardian"},
+                            {"level", 1},
+                            {"equip", Dictionary{{"arma", Array{"espada", 0}}}},
+                            {"look", Dictionary{{"genero", 0}}}}},
+        {"basic", "espadazo"},
+        {"skills",
+         Dictionary{{"espadazo", Dictionary{{"forma", "golpe"}, {"alcance", 2.5}, {"cd", 0.8}}}}},
+        {"potion_cd", 12.0},
+        {"portals", portales},
+        {"dungeon", Dictionary{}},
+    };
+}
+
+// What start-up does before the first scene, once per program.
+void preparar_programa() {
+    struct Usuario {
+        std::filesystem::path ruta = std::filesystem::temp_directory_path() / "tolvane_world_bench";
+        Usuario() { std::filesystem::create_directories(ruta); }
+        ~Usuario() {
+            std::error_code e;
+            std::filesystem::remove_all(ruta, e);
+        }
+    };
+    static const Usuario usuario;
+    static const bool hecho = [] {
+        engine::Clock::use_manual();
+        engine::Paths::set_user_root(usuario.ruta);
+        engine::Paths::set_res_root(ASSETS);
+        engine::SceneTemplate::register_formats();
+        tolvane::Velo::declarar_globales();
+        tolvane::Mapa::taller = &tolvane::Taller::montar;
+        // The services ask a display for sizes; the window, when there is one, only draws.
+        engine::Display::set(std::make_unique<engine::HeadlessDisplay>(TAMANO));
+        return true;
+    }();
+    (void)hecho;
+}
+
+// The program's services and the world scene, connected to an in-process server that has
+// welcomed them; frames are drawn on `r` when given.
+struct Partida {
+    engine::LogCapture quiet;
+    test_support::WsTestPeer peer;
+    engine::SceneTree tree;
+    std::unique_ptr<engine::WindowedGui> gui;
+    engine::Renderer* r = nullptr;
+    int escenas = 0;  // world scenes built so far (each makes its HUD)
+    int64_t epoca = 0;
+
+    explicit Partida(engine::Renderer* renderer) : r(renderer) {
+        preparar_programa();
+        engine::OS::set_args_for_test(
+            {"--headless", "--", "--servidor=" + peer.url(), "--idioma=es"});
+        gui = std::make_unique<engine::WindowedGui>(tree, nullptr);
+        gui->set_window_size(TAMANO);
+        tolvane::crear_servicios(tree);
+        World::registrar();
+        World::fabrica_hud = [this] {
+            ++escenas;
+            return std::make_unique<tolvane::HudProvisional>();
+        };
+        World::fabrica_presentacion = [](World& w) {
+            return std::make_unique<tolvane::Presentacion>(w);
+        };
+        engine::SceneRegistry::register_scene(
+            World::PERSONAJES, [] { return std::make_unique<engine::Node>("Personajes"); });
+        tolvane::GameClient::get()->connect_to_server();
+        peer.pump_until([&] { return peer.connection_count() > 0; }, [&] { cuadro(); });
+        enviar(tolvane::Protocol::WELCOME,
+               Dictionary{{"protocol", tolvane::Protocol::VERSION}, {"id", 1}});
+        for (int i = 0; i < 5; ++i) cuadro();
+    }
+    ~Partida() {
+        World::fabrica_hud = nullptr;
+        World::fabrica_presentacion = nullptr;
+        engine::SceneRegistry::unregister_scene(World::PERSONAJES);
+    }
+    void enviar(const std::string& evento, const Dictionary& datos) {
+        peer.send(peer.connection_count(),
+                  tolvane::MsgPack::get()->pack(Dictionary{{"event", evento}, {"data", datos}}));
+        peer.pump_until([&] { return peer.all_sent(); });
+    }
+    void cuadro() {
+        peer.poll();
+        engine::Clock::advance(CUADRO);
+        tree.frame(CUADRO);
+        if (r) {
+            r->render_frame(tree);
+            glFinish();
+        }
+    }
+    World* mundo() { return dynamic_cast<World*>(tree.current_scene()); }
+
+    // From the record's arrival to the first frame of the built scene; the frames it took. The
+    // first record goes as the character screen takes it, the later ones through the world's
+    // own zone change.
+    struct Medida {
+        double segundos = 0.0;
+        int cuadros = 0;
+    };
+    Medida entrar(const std::string& zona) {
+        const int antes = escenas;
+        const bool primera = !mundo();
+        const int64_t e = ++epoca;
+        enviar(tolvane::Protocol::ENTER_ZONE, registro(zona, e));
+        Medida m;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (primera) {
+            tolvane::Session* session = tolvane::Session::get();
+            while (session->zona().get("epoch", 0).to_int() != e && m.cuadros < 600) {
+                cuadro();
+                ++m.cuadros;
+            }
+            tolvane::GameClient::get()->retener();
+            tree.change_scene(World::ESCENA);
+        }
+        while (!(escenas > antes && mundo() && mundo()->construida()) && m.cuadros < 6000) {
+            cuadro();
+            ++m.cuadros;
+        }
+        m.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return m;
+    }
+};
+
+// Entries of one zone in a row; range 0 the field, 1 the town; with a window when `ventana`.
+void entradas(benchmark::State& state, bool ventana) {
+    engine::Renderer* r = nullptr;
+    if (ventana) {
+        preparar_programa();
+        r = bench::renderer("world_bench");
+        if (!r) {
+            state.SkipWithError("no display");
+            return;
+        }
+    }
+    const std::string zona = state.range(0) == 1 ? "ciudad" : "bosque";
+    Partida p(r);
+    double primera = -1.0;
+    Partida::Medida m;
+    for (auto _ : state) {
+        m = p.entrar(zona);
+        state.SetIterationTime(m.segundos);
+        if (primera < 0.0) primera = m.segundos;
+    }
+    state.SetLabel(zona);
+    state.counters["primera_ms"] = primera * 1000.0;
+    state.counters["cuadros"] = m.cuadros;
+    // What a 60 Hz display takes at least for those frames.
+    state.counters["reloj_ms"] = m.cuadros * CUADRO * 1000.0;
+    state.counters["objetivo_ms"] = 500.0;
+}
+
+void BM_EntradaZonaSinVentana(benchmark::State& state) {
+    entradas(state, false);
+}
+BENCHMARK(BM_EntradaZonaSinVentana)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
+
+void BM_EntradaZonaEnVentana(benchmark::State& state) {
+    entradas(state, true);
+}
+BENCHMARK(BM_EntradaZonaEnVentana)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// One frame of the town under the game camera once the warm-up is over and the loading screen
+// gone: headless, the tree's frame alone; in the window, also the draw calls' submission and the
+// wait until the GPU has finished (the benchmark's time there).
+void BM_CiudadCuadro(benchmark::State& state) {
+    engine::Renderer* r = nullptr;
+    if (state.range(0) == 1) {
+        preparar_programa();
+        r = bench::renderer("world_bench");
+        if (!r) {
+            state.SkipWithError("no display");
+            return;
+        }
+    }
+    Partida p(r);
+    p.entrar("ciudad");
+    for (int i = 0; i < 120; ++i) p.cuadro();
+    using reloj = std::chrono::steady_clock;
+    auto ms = [](reloj::time_point a, reloj::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    double arbol = 0.0, envio = 0.0, gpu = 0.0;
+    for (auto _ : state) {
+        const auto t0 = reloj::now();
+        p.peer.poll();
+        engine::Clock::advance(CUADRO);
+        p.tree.frame(CUADRO);
+        const auto t1 = reloj::now();
+        if (r) r->render_frame(p.tree);
+        const auto t2 = reloj::now();
+        if (r) glFinish();
+        const auto t3 = reloj::now();
+        arbol += ms(t0, t1);
+        envio += ms(t1, t2);
+        gpu += ms(t2, t3);
+        state.SetIterationTime(ms(t0, t3) / 1000.0);
+    }
+    const double n = state.iterations() ? double(state.iterations()) : 1.0;
+    state.SetLabel(r ? "ventana" : "sin ventana");
+    state.counters["arbol_ms"] = arbol / n;
+    state.counters["objetivo_arbol_ms"] = 2.0;
+    if (!r) return;
+    state.counters["envio_ms"] = envio / n;
+    state.counters["espera_gpu_ms"] = gpu / n;
+    const engine::Render3D::Stats st = engine::Render3D::last_frame_stats();
+    state.counters["draw_calls"] = double(st.draw_calls);
+    state.counters["triangles"] = double(st.triangles);
+}
+BENCHMARK(BM_CiudadCuadro)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+#endif
 
 }  // namespace
