@@ -5,11 +5,11 @@
 // a pointer that moves 0.1 m a frame (re-ordered every third frame) and 0.3 m a frame (every
 // frame), so the route plans' share shows.
 //
-// Then zone entry as the game runs it, against an in-process server: from the field's or the
-// town's enter_zone record to the first frame of the built scene (loading screen, preload, the
-// entry's steps and its warm-up's start), headless and in a 1280x720 window on the machine's GL
-// (Mesa llvmpipe under Xvfb), where every frame is drawn and finished. The first entry of a
-// program reads the zone's files; the later ones find them held. Last, one frame of the town
+// Then zone entry as the game runs it, against the development server (Node): from the field's
+// or the town's enter_zone to the first frame of the built scene (held messages, loading screen,
+// preload, the entry's steps and its warm-up's start), headless and in a 1280x720 window on the
+// machine's GL (Mesa llvmpipe under Xvfb), where every frame is drawn and finished. The first entry
+// of a program reads the zone's files; the later ones find them held. Last, one frame of the town
 // under the game camera, headless and in the window. Targets: entry under 500 ms headless, frame
 // CPU under 2 ms. Figures only: nothing here fails.
 
@@ -34,17 +34,31 @@
 #include "world/scenery/terreno.h"
 
 #ifdef TOLVANE_BENCH_ENTRADA
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+#include <vector>
+
 #include "app/servicios.h"
 #include "bench/ventana.h"
 #include "core/game_client.h"
 #include "core/msg_pack.h"
 #include "core/protocol.h"
 #include "core/session.h"
+#include "engine/core/record.h"
 #include "engine/platform/display.h"
 #include "engine/platform/os.h"
 #include "engine/platform/windowed_gui.h"
 #include "engine/scene/scene_registry.h"
-#include "tests/support/ws_test_peer.h"
+#include "screens/carga.h"
 #include "world/scene/hud_provisional.h"
 #include "world/scene/presentacion.h"
 #include "world/scenery/mapa.h"
@@ -165,45 +179,6 @@ BENCHMARK(BM_SeguirCursor)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 constexpr engine::Vector2i TAMANO{1280, 720};
 
-// The field and the town as the development server sends them, without the catalog and the
-// effects table (the entry does not read them).
-Dictionary registro(const std::string& zona, int64_t epoca) {
-    const bool ciudad = zona == "ciudad";
-    const Array portales =
-        ciudad ? Array{Dictionary{{"pos", Array{0.0, -60.0}}, {"to", "bosque"}, {"name", "Bosque"}},
-                       Dictionary{{"pos", Array{60.0, 0.0}},
-                                  {"to", "cantera"},
-                                  {"name", "Cantera"},
-                                  {"closed", true}}}
-               : Array{Dictionary{{"pos", Array{0.0, 80.0}}, {"to", "ciudad"}, {"name", "Tolvane"}},
-                       Dictionary{{"pos", Array{80.0, 0.0}}, {"to", "campos"}, {"name", "Campos"}}};
-    return Dictionary{
-        {"zone", zona},
-        {"name", ciudad ? "Tolvane" : "Bosque de Tolvane"},
-        {"kind", ciudad ? "ciudad" : "abierta"},
-        {"veteran", false},
-        {"size", ciudad ? Array{160.0, 160.0} : Array{200.0, 200.0}},
-        {"terrain", zona},
-        {"eid", 100001},
-        {"epoch", epoca},
-        {"pos", ciudad ? Array{0.0, 0.0, 8.0} : Array{0.0, 0.0, 0.0}},
-        {"yaw", 0.0},
-        {"tuning", Dictionary{{"speed", 6.0}}},
-        {"char", Dictionary{{"id", 1},
-                            {"name", "Banco"},
-                            {"class", "guardian"},
-                            {"level", 1},
-                            {"equip", Dictionary{{"arma", Array{"espada", 0}}}},
-                            {"look", Dictionary{{"genero", 0}}}}},
-        {"basic", "espadazo"},
-        {"skills",
-         Dictionary{{"espadazo", Dictionary{{"forma", "golpe"}, {"alcance", 2.5}, {"cd", 0.8}}}}},
-        {"potion_cd", 12.0},
-        {"portals", portales},
-        {"dungeon", Dictionary{}},
-    };
-}
-
 // What start-up does before the first scene, once per program.
 void preparar_programa() {
     struct Usuario {
@@ -229,21 +204,79 @@ void preparar_programa() {
     (void)hecho;
 }
 
-// The program's services and the world scene, connected to an in-process server that has
-// welcomed them; frames are drawn on `r` when given.
+// The development server as a child process on a free port, its characters entering `zona`
+// and leaving at once (no countdown); port 0 when it did not start.
+class Servidor {
+public:
+    explicit Servidor(const std::string& zona) {
+        const std::filesystem::path raiz = std::filesystem::path(ASSETS).parent_path();
+        _datos = std::filesystem::temp_directory_path() /
+                 ("tolvane_world_bench_" + zona + "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(_datos);
+        const std::string script = (raiz / "tools/devserver/server.js").string();
+        const std::string datos = _datos.string();
+        std::vector<std::string> argv = {NODE_EXECUTABLE,   script, "--port", "0",
+                                         "--data",          datos,  "--zone", zona,
+                                         "--leave-seconds", "0"};
+        if (!std::filesystem::exists(NODE_EXECUTABLE)) return;
+        // Its lines go to a file: a pipe nobody reads would stop it once full.
+        const std::string registro = (_datos / "servidor.log").string();
+        posix_spawn_file_actions_t acciones;
+        posix_spawn_file_actions_init(&acciones);
+        posix_spawn_file_actions_addopen(&acciones, 1, registro.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        if (::posix_spawn(&_pid, args[0], &acciones, nullptr, args.data(), environ) != 0) _pid = -1;
+        posix_spawn_file_actions_destroy(&acciones);
+        const std::regex escucha(R"(listening on ws://127\.0\.0\.1:(\d+))");
+        for (int i = 0; _pid > 0 && _puerto == 0 && i < 300; ++i) {
+            std::ifstream in(registro);
+            for (std::string linea; std::getline(in, linea);) {
+                std::smatch m;
+                if (std::regex_search(linea, m, escucha)) _puerto = std::stoi(m[1]);
+            }
+            if (_puerto == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~Servidor() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        std::error_code e;
+        std::filesystem::remove_all(_datos, e);
+    }
+    int puerto() const { return _puerto; }
+
+private:
+    std::filesystem::path _datos;
+    pid_t _pid = -1;
+    int _puerto = 0;
+};
+
+// The program's services, signed in to the development server with one guardian; frames are
+// drawn on `r` when given. Each entry goes as the character screen takes it: messages held,
+// the loading screen over a preload, then the world scene.
 struct Partida {
     engine::LogCapture quiet;
-    test_support::WsTestPeer peer;
+    Servidor servidor;
     engine::SceneTree tree;
     std::unique_ptr<engine::WindowedGui> gui;
     engine::Renderer* r = nullptr;
+    engine::Node* testigo = nullptr;
     int escenas = 0;  // world scenes built so far (each makes its HUD)
-    int64_t epoca = 0;
+    int64_t personaje = 0;
+    bool listo = false;
+    std::optional<std::chrono::steady_clock::time_point> llegada;  // of the last enter_zone
 
-    explicit Partida(engine::Renderer* renderer) : r(renderer) {
+    Partida(const std::string& zona, engine::Renderer* renderer) : servidor(zona), r(renderer) {
         preparar_programa();
+        if (servidor.puerto() == 0) return;
         engine::OS::set_args_for_test(
-            {"--headless", "--", "--servidor=" + peer.url(), "--idioma=es"});
+            {"--headless", "--", "--servidor=ws://127.0.0.1:" + std::to_string(servidor.puerto()),
+             "--idioma=es"});
         gui = std::make_unique<engine::WindowedGui>(tree, nullptr);
         gui->set_window_size(TAMANO);
         tolvane::crear_servicios(tree);
@@ -257,24 +290,33 @@ struct Partida {
         };
         engine::SceneRegistry::register_scene(
             World::PERSONAJES, [] { return std::make_unique<engine::Node>("Personajes"); });
-        tolvane::GameClient::get()->connect_to_server();
-        peer.pump_until([&] { return peer.connection_count() > 0; }, [&] { cuadro(); });
-        enviar(tolvane::Protocol::WELCOME,
-               Dictionary{{"protocol", tolvane::Protocol::VERSION}, {"id", 1}});
-        for (int i = 0; i < 5; ++i) cuadro();
+        tree.change_scene(World::PERSONAJES);
+        using P = tolvane::Protocol;
+        tolvane::GameClient* client = tolvane::GameClient::get();
+        tolvane::Session* session = tolvane::Session::get();
+        testigo = tree.root()->add_child<engine::Node>("Testigo");
+        client->on(P::ENTER_ZONE, testigo, [this](const Dictionary& d) { _entrada(d); });
+        client->connect_to_server();
+        if (!hasta([&] { return client->client_id() >= 0; })) return;
+        client->send(P::REGISTER, Dictionary{{"username", "banco"},
+                                             {"password", "una-clave-larga"},
+                                             {"email", "banco@example.test"},
+                                             {"terms", true}});
+        if (!hasta([&] { return session->autenticada(); })) return;
+        client->send(P::CHAR_CREATE,
+                     Dictionary{{"name", "Banco"}, {"class", "guardian"}, {"look", Dictionary{}}});
+        if (!hasta([&] { return session->personajes().size() == 1; })) return;
+        personaje = engine::record::integer(engine::record::map(session->personajes()[0]), "id", 0);
+        listo = true;
     }
     ~Partida() {
+        tree.change_scene(World::PERSONAJES);
+        for (int i = 0; i < 3; ++i) cuadro();
         World::fabrica_hud = nullptr;
         World::fabrica_presentacion = nullptr;
         engine::SceneRegistry::unregister_scene(World::PERSONAJES);
     }
-    void enviar(const std::string& evento, const Dictionary& datos) {
-        peer.send(peer.connection_count(),
-                  tolvane::MsgPack::get()->pack(Dictionary{{"event", evento}, {"data", datos}}));
-        peer.pump_until([&] { return peer.all_sent(); });
-    }
     void cuadro() {
-        peer.poll();
         engine::Clock::advance(CUADRO);
         tree.frame(CUADRO);
         if (r) {
@@ -282,37 +324,66 @@ struct Partida {
             glFinish();
         }
     }
+    // Frames, paced to real time (the server's world ticks in real time), until `hecho`.
+    bool hasta(const std::function<bool()>& hecho, int max = 1200) {
+        for (int i = 0; i < max; ++i) {
+            if (hecho()) return true;
+            cuadro();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return hecho();
+    }
     World* mundo() { return dynamic_cast<World*>(tree.current_scene()); }
 
-    // From the record's arrival to the first frame of the built scene; the frames it took. The
-    // first record goes as the character screen takes it, the later ones through the world's
-    // own zone change.
     struct Medida {
-        double segundos = 0.0;
+        double segundos = -1.0;
         int cuadros = 0;
     };
-    Medida entrar(const std::string& zona) {
-        const int antes = escenas;
-        const bool primera = !mundo();
-        const int64_t e = ++epoca;
-        enviar(tolvane::Protocol::ENTER_ZONE, registro(zona, e));
+    // Enters the character's zone: from the enter_zone's arrival to the first frame of the
+    // built scene, frames back to back.
+    Medida entrar() {
         Medida m;
-        const auto t0 = std::chrono::steady_clock::now();
-        if (primera) {
-            tolvane::Session* session = tolvane::Session::get();
-            while (session->zona().get("epoch", 0).to_int() != e && m.cuadros < 600) {
-                cuadro();
-                ++m.cuadros;
-            }
-            tolvane::GameClient::get()->retener();
-            tree.change_scene(World::ESCENA);
-        }
+        if (!listo) return m;
+        const int antes = escenas;
+        llegada.reset();
+        tolvane::GameClient::get()->send(tolvane::Protocol::CHAR_ENTER,
+                                         Dictionary{{"id", personaje}});
+        if (!hasta([&] { return llegada.has_value(); })) return m;
         while (!(escenas > antes && mundo() && mundo()->construida()) && m.cuadros < 6000) {
             cuadro();
             ++m.cuadros;
         }
-        m.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        m.segundos =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - *llegada).count();
         return m;
+    }
+    // Then the warm-up ends and the creatures come; back to the characters.
+    Medida entrar_y_salir() {
+        const Medida m = entrar();
+        if (m.segundos < 0.0) return m;
+        for (int i = 0; i < 30; ++i) cuadro();
+        tolvane::GameClient::get()->send(tolvane::Protocol::CHAR_LEAVE, Dictionary{});
+        hasta([&] { return !mundo(); });
+        return m;
+    }
+
+private:
+    // As the character screen does on enter_zone.
+    void _entrada(const Dictionary& d) {
+        llegada = std::chrono::steady_clock::now();
+        tolvane::GameClient::get()->retener();
+        tolvane::Carga* carga = tolvane::Carga::get();
+        if (!carga) {
+            tree.change_scene(World::ESCENA);
+            return;
+        }
+        const std::string zona = engine::record::text(d, "zone");
+        using Luego = engine::Callback<void()>;
+        carga->mostrar(engine::record::text(d, "name"), "Entrando…")
+            .then(Luego(testigo, [this, carga, zona] {
+                carga->precargar(zona).then(
+                    Luego(testigo, [this] { tree.change_scene(World::ESCENA); }));
+            }));
     }
 };
 
@@ -328,11 +399,20 @@ void entradas(benchmark::State& state, bool ventana) {
         }
     }
     const std::string zona = state.range(0) == 1 ? "ciudad" : "bosque";
-    Partida p(r);
+    Partida p(zona, r);
+    if (!p.listo) {
+        state.SkipWithError(
+            "the development server did not start or sign in (Node, tools/setup.sh)");
+        return;
+    }
     double primera = -1.0;
     Partida::Medida m;
     for (auto _ : state) {
-        m = p.entrar(zona);
+        m = p.entrar_y_salir();
+        if (m.segundos < 0.0) {
+            state.SkipWithError("the zone was not entered");
+            return;
+        }
         state.SetIterationTime(m.segundos);
         if (primera < 0.0) primera = m.segundos;
     }
@@ -377,9 +457,18 @@ void BM_CiudadCuadro(benchmark::State& state) {
             return;
         }
     }
-    Partida p(r);
-    p.entrar("ciudad");
-    for (int i = 0; i < 120; ++i) p.cuadro();
+    Partida p("ciudad", r);
+    if (!p.listo) {
+        state.SkipWithError(
+            "the development server did not start or sign in (Node, tools/setup.sh)");
+        return;
+    }
+    if (p.entrar().segundos < 0.0) {
+        state.SkipWithError("the town was not entered");
+        return;
+    }
+    // The warm-up over, the loading screen gone, the town's people in view.
+    p.hasta([] { return false; }, 120);
     using reloj = std::chrono::steady_clock;
     auto ms = [](reloj::time_point a, reloj::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
@@ -387,7 +476,6 @@ void BM_CiudadCuadro(benchmark::State& state) {
     double arbol = 0.0, envio = 0.0, gpu = 0.0;
     for (auto _ : state) {
         const auto t0 = reloj::now();
-        p.peer.poll();
         engine::Clock::advance(CUADRO);
         p.tree.frame(CUADRO);
         const auto t1 = reloj::now();
