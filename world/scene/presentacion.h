@@ -46,6 +46,13 @@ public:
     });
     static bool del_servidor(std::string_view habilidad);
 
+    static constexpr const char* TXT_CAMBIAR_MAPA = "¿Cambiar de mapa?";
+    static constexpr const char* TXT_VAS_A_VIAJAR = "Vas a viajar a %s.";
+    static constexpr const char* TXT_NO_MOSTRAR = "No volver a mostrar este mensaje";
+    static constexpr const char* TXT_VIAJAR = "Viajar";
+    static constexpr const char* TXT_CANCELAR = "Cancelar";
+    static constexpr const char* TXT_REACTIVAR = "Puedes volver a activarlo en Ajustes · Interfaz.";
+
     explicit Presentacion(World& mundo) : mundo(mundo) {}
     virtual ~Presentacion() = default;
     Presentacion(const Presentacion&) = delete;
@@ -67,8 +74,10 @@ public:
     virtual void portal_open(const engine::Dictionary& d) { _sin_dibujo("portal_open", d); }
     virtual void world_event(const engine::Dictionary& d) { _sin_dibujo("world_event", d); }
     virtual void dungeon_prompt(const engine::Dictionary& d) { _sin_dibujo("dungeon_prompt", d); }
-    virtual void chest(const engine::Dictionary& d) { _sin_dibujo("chest", d); }
-    virtual void portal_prompt(const engine::Dictionary& d) { _sin_dibujo("portal_prompt", d); }
+    // A chest another player opened shows itself open; the lockpick states wait for their window.
+    virtual void chest(const engine::Dictionary& d);
+    // Crosses at once, or after the player's confirmation when the settings ask for one.
+    virtual void portal_prompt(const engine::Dictionary& d);
     virtual void status(const engine::Dictionary& d) { _sin_dibujo("status", d); }
     virtual void shield(const engine::Dictionary& d) { _sin_dibujo("shield", d); }
     virtual void zone_end(const engine::Dictionary& d) { _sin_dibujo("zone_end", d); }
