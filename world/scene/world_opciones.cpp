@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/record.h"
 #include "engine/core/text_format.h"
+#include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/platform/display.h"
 #include "engine/render/renderer.h"
@@ -531,8 +532,12 @@ void World::_cazar() {
 // ---- Synthetic input ----
 
 Vector2 World::_a_ventana(Vector2 punto) const {
-    // The interface's canvas is the window divided by the content scale, from its top-left
-    // corner: the window point is the interface point times the scale.
+    // The interface's own conversion, letterbox included, so a synthetic event lands where the
+    // devices' would; without an interface the canvas is the window divided by the scale.
+    engine::SceneTree* tree = get_tree();
+    // The tree's one interface stage is its Gui.
+    if (engine::InterfaceStage* stage = tree ? tree->get_interface_stage() : nullptr)
+        return static_cast<engine::Gui*>(stage)->canvas_to_window(punto);
     engine::Display* display = engine::Display::get();
     float escala = display ? display->content_scale() : 1.0f;
     if (!(escala > 0.0f) || !std::isfinite(escala)) escala = 1.0f;

@@ -250,7 +250,14 @@ TEST_F(OpcionesMundo, RepeatingTimersWaitForTheEndOfTheBuild) {
     EXPECT_TRUE(w->yo->tiene_destino());
 }
 
-class ArrastreTest : public OpcionesMundo, public ::testing::WithParamInterface<float> {
+struct CasoArrastre {
+    const char* nombre;
+    float escala;
+    engine::Vector2i ventana;
+    float aspecto;  // the interface's fixed aspect; 0 fills the window
+};
+
+class ArrastreTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoArrastre> {
 protected:
     void TearDown() override {
         engine::Input::set_event_sink(nullptr);
@@ -259,14 +266,15 @@ protected:
 };
 
 TEST_P(ArrastreTest, ASyntheticMouseDragLandsOnTheDropTargetAtEveryInterfaceScale) {
-    const float escala = GetParam();
+    const CasoArrastre& c = GetParam();
     preparar({});
     World* w = entrar();
     ASSERT_NE(w, nullptr);
-    engine::Display::get()->set_content_scale(escala);
+    engine::Display::get()->set_content_scale(c.escala);
     engine::Gui gui(*tree);
-    gui.set_window_size({1280, 720});
-    gui.set_content_scale(escala);
+    gui.set_window_size(c.ventana);
+    gui.set_content_scale(c.escala);
+    gui.set_canvas_aspect(c.aspecto);
     // Injected events take the devices' way: through the tree's input step.
     engine::Input::set_event_sink([this](engine::InputEventRef e) { tree->push_input(e); });
     auto* fuente = w->_hud->add_child<engine::Control>("Fuente");
@@ -288,7 +296,15 @@ TEST_P(ArrastreTest, ASyntheticMouseDragLandsOnTheDropTargetAtEveryInterfaceScal
     engine::Display::get()->set_content_scale(1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Opciones, ArrastreTest, ::testing::Values(1.0f, 1.45f));
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, ArrastreTest,
+    ::testing::Values(CasoArrastre{"Escala1", 1.0f, {1280, 720}, 0.0f},
+                      CasoArrastre{"Escala145", 1.45f, {1280, 720}, 0.0f},
+                      // Bars left and right, then above and below.
+                      CasoArrastre{"AnchaEscala1", 1.0f, {1600, 720}, 16.0f / 9.0f},
+                      CasoArrastre{"AnchaEscala145", 1.45f, {1600, 720}, 16.0f / 9.0f},
+                      CasoArrastre{"AltaEscala145", 1.45f, {1280, 1000}, 16.0f / 9.0f}),
+    [](const auto& i) { return std::string(i.param.nombre); });
 
 struct CasoVentana {
     const char* nombre;
