@@ -14,7 +14,8 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 if [ -f "$root/tools/devserver/server.js" ]; then
-  node "$root/tools/devserver/server.js" --data "$build/devserver-data" &
+  # Characters enter the field, whose portal leads to the hub town.
+  node "$root/tools/devserver/server.js" --data "$build/devserver-data" --zone bosque &
   pids+=($!)
 fi
 

@@ -71,8 +71,14 @@ void RenderList::build(Node* root, Vector2 viewport) {
         }
     }
     // Overlays sort by their base's material and mesh, after every base of those: the bases
-    // of one look stay neighbours (one batch), and so do their overlays.
+    // of one look stay neighbours (one batch), and so do their overlays. The clustered ground
+    // goes last: everything stands on it, so the depth test then skips the shading of the
+    // ground they hide (a quarter of the opaque fragments of a forest seen from low down),
+    // where the order of material addresses left that to chance.
     std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+        const bool ground_a = a.ranges_first >= 0 && !a.particles;
+        const bool ground_b = b.ranges_first >= 0 && !b.particles;
+        if (ground_a != ground_b) return ground_b;
         const Material* ga = a.overlay ? a.under : a.material;
         const Material* gb = b.overlay ? b.under : b.material;
         if (ga != gb) return ga < gb;

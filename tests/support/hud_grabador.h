@@ -24,11 +24,18 @@ struct Llamada {
     engine::Variant arg;  // the record, text or value the operation got
 };
 
-// Calls named `op`, in order.
+// The call as a test names it: a window call with its window ("alternar:inventario"), any
+// other by its operation.
+inline std::string rotulo(const Llamada& l) {
+    if (l.op == "alternar" || l.op == "ocultar") return l.op + ":" + l.arg.to_string();
+    return l.op;
+}
+
+// Calls named `op`, or `op:window` for one window's calls, in order.
 inline std::vector<Llamada> de(const std::vector<Llamada>& todas, const std::string& op) {
     std::vector<Llamada> out;
     for (const Llamada& l : todas)
-        if (l.op == op) out.push_back(l);
+        if (l.op == op || rotulo(l) == op) out.push_back(l);
     return out;
 }
 
@@ -70,24 +77,20 @@ public:
     void logros_actualizar(const engine::Dictionary& d) override { _rec("logros_actualizar", d); }
 
     // Social.
-    bool logros_abierto = false;
     void chat_mensaje(const engine::Dictionary& d) override { _rec("chat_mensaje", d); }
     void chat_susurrar(const std::string& nombre) override { _rec("chat_susurrar", nombre); }
-    bool logros_visible() const override { return logros_abierto; }
     void comercio_abrir(const engine::Dictionary& d, const engine::Array& objetos) override {
         _rec("comercio_abrir", d);
+        abiertas.insert(Ventana::COMERCIO);
         comercio_objetos = objetos;
     }
-    void comercio_cerrar() override { _rec("comercio_cerrar", {}); }
-    void inventario_mostrar() override { _rec("inventario_mostrar", {}); }
     void gremio_actualizar(const engine::Dictionary& d) override { _rec("gremio_actualizar", d); }
     engine::Array comercio_objetos;
 
     engine::Color ultimo_color{0.0f, 0.0f, 0.0f};
 
     // ---- Items, NPC services, quests and notices ----
-    // The windows' shown state, as the real windows keep it.
-    bool inventario_abierto = false, mapa_abierto = false;
+    // The world map opened at a waystone, as the real map keeps it.
     bool mapa_de_piedra = false;
     // Texts the board's table gives, by reason.
     std::map<std::string, std::string> fallos_tablon;
@@ -105,10 +108,17 @@ public:
     }
     void tablon_abrir(const engine::Dictionary& d, int64_t npc) override {
         _rec("tablon_abrir", engine::Array{d, npc});
+        abiertas.insert(Ventana::TABLON);
+        npc_tablon = npc;
     }
-    void banco_abrir(const engine::Dictionary& d) override { _rec("banco_abrir", d); }
+    void banco_abrir(const engine::Dictionary& d) override {
+        _rec("banco_abrir", d);
+        abiertas.insert(Ventana::BANCO);
+        banco_registro = d;
+    }
     void herrero_abrir(const engine::Dictionary& d, const engine::Dictionary& f) override {
         _rec("herrero_abrir", engine::Array{d, f});
+        abiertas.insert(Ventana::HERRERO);
     }
     void herrero_actualizar(const engine::Dictionary& f) override { _rec("herrero_actualizar", f); }
     void herrero_actualizar_herreria(const engine::Dictionary& d) override {
@@ -121,40 +131,32 @@ public:
     }
     void dialogo_mostrar(const engine::Dictionary& d, const engine::Dictionary& f,
                          const std::string& clase, int64_t nivel_) override {
-        dialogo.visible = true;
+        abiertas.insert(Ventana::DIALOGO);
         _rec("dialogo_mostrar", engine::Array{d, f, clase, nivel_});
     }
-    bool inventario_visible() const override { return inventario_abierto; }
-    void inventario_alternar() override {
-        inventario_abierto = !inventario_abierto;
-        _rec("inventario_alternar", {});
-    }
-    bool mapa_visible() const override { return mapa_abierto; }
     bool mapa_desde_piedra() const override { return mapa_de_piedra; }
     void mapa_abrir_viaje(bool desde_piedra) override {
-        mapa_abierto = true;
+        abiertas.insert(Ventana::MAPA);
         mapa_de_piedra = desde_piedra;
         _rec("mapa_abrir_viaje", desde_piedra);
     }
-    void mapa_alternar() override {
-        mapa_abierto = !mapa_abierto;
-        if (!mapa_abierto) mapa_de_piedra = false;
-        _rec("mapa_alternar", {});
-    }
     void mapa_refrescar_viaje() override { _rec("mapa_refrescar_viaje", {}); }
-    // ---- Keyboard, mouse and touch: windows kept open or shut, each change recorded ----
+    // ---- Windows kept open or shut, each change recorded with the window's name ----
     std::set<Ventana> abiertas;
-    bool chat_foco = false;
-    engine::Vector2 mv{0.0f, 0.0f};
     bool ventana_visible(Ventana v) const override { return abiertas.count(v) > 0; }
     void ventana_alternar(Ventana v) override {
         _rec("alternar", nombre(v));
         if (!abiertas.erase(v)) abiertas.insert(v);
+        if (!abiertas.count(Ventana::MAPA)) mapa_de_piedra = false;
     }
     void ventana_ocultar(Ventana v) override {
         _rec("ocultar", nombre(v));
         abiertas.erase(v);
+        if (!abiertas.count(Ventana::MAPA)) mapa_de_piedra = false;
     }
+    // ---- Keyboard, mouse and touch ----
+    bool chat_foco = false;
+    engine::Vector2 mv{0.0f, 0.0f};
     void minimapa_alternar_grande() override { _rec("alternar_grande", {}); }
     void alternar_menu() override { _rec("alternar_menu", {}); }
     void abrir_chat() override { _rec("abrir_chat", {}); }
@@ -181,43 +183,19 @@ public:
     }
     void muerte_ocultar() override { _rec("muerte_ocultar", {}); }
     // ---- Frame and camera: NPC windows as the test opens them ----
-    struct VentanaNpc {
-        bool visible = false;
-        int64_t npc = 0;
-    };
-    VentanaNpc dialogo, herreria, tablon;
-    bool banco_abierto = false;
+    // They show as members of `abiertas`; the bank's NPC is in its record.
+    int64_t npc_dialogo = 0, npc_herrero = 0, npc_tablon = 0;
     engine::Dictionary banco_registro;
-    bool dialogo_visible() const override { return dialogo.visible; }
-    int64_t dialogo_npc() const override { return dialogo.npc; }
-    void dialogo_ocultar() override {
-        _rec("dialogo_ocultar", {});
-        dialogo.visible = false;
-    }
-    bool banco_visible() const override { return banco_abierto; }
+    int64_t dialogo_npc() const override { return npc_dialogo; }
     engine::Dictionary banco_datos() const override { return banco_registro; }
-    void banco_cerrar() override {
-        _rec("banco_cerrar", {});
-        banco_abierto = false;
-    }
-    bool herreria_visible() const override { return herreria.visible; }
-    int64_t herreria_npc() const override { return herreria.npc; }
-    void herreria_ocultar() override {
-        _rec("herreria_ocultar", {});
-        herreria.visible = false;
-    }
-    bool tablon_visible() const override { return tablon.visible; }
-    int64_t tablon_npc() const override { return tablon.npc; }
-    void tablon_ocultar() override {
-        _rec("tablon_ocultar", {});
-        tablon.visible = false;
-    }
+    int64_t herrero_npc() const override { return npc_herrero; }
+    int64_t tablon_npc() const override { return npc_tablon; }
     // ---- Development options ----
-    void libro_alternar() override { _rec("libro_alternar", {}); }
-    void inventario_prueba_ficha() override { _rec("inventario_prueba_ficha", {}); }
+    void inventario_prueba_ficha() override {
+        _rec("inventario_prueba_ficha", {});
+        abiertas.insert(Ventana::INVENTARIO);
+    }
     void abrir_ajustes() override { _rec("abrir_ajustes", {}); }
-    void gremio_alternar() override { _rec("gremio_alternar", {}); }
-    void logros_alternar() override { _rec("logros_alternar", {}); }
     // The buttons a test puts up, by name.
     std::vector<std::string> botones;
     bool pulsar(const std::string& nombre) override {

@@ -1,11 +1,13 @@
 #pragma once
 // Hud: what the world scene asks of the in-game interface and its windows, as one canvas layer
 // (layer 1). The world calls these operations and reads these fields; no window registers server
-// handlers of its own. Window operations are flattened as <window>_<operation>. The stand-in
-// until the real interface exists is HudProvisional; tests record through a fake.
+// handlers of its own. Window operations are flattened as <window>_<operation>, except whether a
+// window shows, which is one Ventana set for all. The stand-in until the real interface exists is
+// HudProvisional; tests record through a fake.
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,12 +97,9 @@ public:
     virtual void chat_mensaje(const engine::Dictionary&) {}
     // Starts a whisper to the name and focuses the chat line. Plain text.
     virtual void chat_susurrar(const std::string&) {}
-    virtual bool logros_visible() const { return false; }
-    // The trade window opened or refreshed with the trade state and the carried items.
+    // The trade window (Ventana::COMERCIO) opened or refreshed with the trade state and the
+    // carried items.
     virtual void comercio_abrir(const engine::Dictionary&, const engine::Array&) {}
-    virtual void comercio_cerrar() {}
-    // Opens the inventory window when it is hidden; an open one stays.
-    virtual void inventario_mostrar() {}
     virtual void gremio_actualizar(const engine::Dictionary&) {}
     // ---- Items, NPC services, quests and notices (world_servicios.cpp) ----
     // Records only, no text, unless a line says otherwise.
@@ -117,32 +116,31 @@ public:
     virtual void muerte_rechazado() {}
     // The group-finder board's text for a refusal reason; "" for one it does not list.
     virtual std::string tablon_fallo(const std::string&) const { return {}; }
+    // The group-finder board (Ventana::TABLON) with its record, opened at that NPC.
     virtual void tablon_abrir(const engine::Dictionary&, int64_t /*npc*/) {}
+    // The bank (Ventana::BANCO) opened with its record.
     virtual void banco_abrir(const engine::Dictionary&) {}
-    // The smith: opened with its record and the inventory record; `actualizar` takes a new
-    // inventory record, `actualizar_herreria` a new smith record.
+    // The smith (Ventana::HERRERO): opened with its record and the inventory record; `actualizar`
+    // takes a new inventory record, `actualizar_herreria` a new smith record.
     virtual void herrero_abrir(const engine::Dictionary&, const engine::Dictionary&) {}
     virtual void herrero_actualizar(const engine::Dictionary&) {}
     virtual void herrero_actualizar_herreria(const engine::Dictionary&) {}
     virtual void herrero_elegir(const engine::Dictionary&) {}
     // The outcome of a smith action and the upgraded item (empty when none).
     virtual void herrero_mostrar_resultado(const engine::Dictionary&, const engine::Dictionary&) {}
-    // The NPC dialog: the dialog record, the inventory record, the own class, the level.
-    virtual bool dialogo_visible() const { return false; }
-    virtual void dialogo_ocultar() {}
+    // The NPC dialog (Ventana::DIALOGO): the dialog record, the inventory record, the own class,
+    // the level.
     virtual void dialogo_mostrar(const engine::Dictionary&, const engine::Dictionary&,
                                  const std::string&, int64_t) {}
-    virtual bool inventario_visible() const { return false; }
-    virtual void inventario_alternar() {}
-    // The world map: open, opened at a waystone, travel mode, toggled, travel list rebuilt.
-    virtual bool mapa_visible() const { return false; }
+    // The world map (Ventana::MAPA): opened at a waystone, opened in travel mode, its travel
+    // list rebuilt while shown.
     virtual bool mapa_desde_piedra() const { return false; }
     virtual void mapa_abrir_viaje(bool /*desde_piedra*/) {}
-    virtual void mapa_alternar() {}
     virtual void mapa_refrescar_viaje() {}
 
-    // ---- Keyboard, mouse and touch: what the world's input toggles and reads ----
-    // The windows a key, a touch button or Escape opens or closes.
+    // ---- Windows: one shown state each, whoever opens, checks or closes them ----
+    // Keys, touch buttons, Escape, the services and the development options all go through
+    // these, so a window opened one way is seen open by every other.
     enum class Ventana {
         INVENTARIO,
         LIBRO,
@@ -152,16 +150,27 @@ public:
         TABLON,
         AMIGOS,
         LOGROS,
-        MAPA
+        MAPA,
+        BANCO,
+        HERRERO
     };
     static constexpr const char* NOMBRES_VENTANA[] = {
-        "inventario", "libro",  "dialogo", "comercio",   "gremio",
-        "tablon",     "amigos", "logros",  "mapa_mundo",
+        "inventario", "libro",  "dialogo",    "comercio", "gremio",  "tablon",
+        "amigos",     "logros", "mapa_mundo", "banco",    "herrero",
     };
+    static_assert(std::size(NOMBRES_VENTANA) == size_t(Ventana::HERRERO) + 1,
+                  "one name per window");
     static const char* nombre(Ventana v) { return NOMBRES_VENTANA[int(v)]; }
     virtual bool ventana_visible(Ventana) const { return false; }
+    // Opens a hidden window, closes a shown one; closing the world map ends its waystone
+    // travel mode.
     virtual void ventana_alternar(Ventana) {}
     virtual void ventana_ocultar(Ventana) {}
+    // Opens the window when it is hidden; an open one stays.
+    void ventana_mostrar(Ventana v) {
+        if (!ventana_visible(v)) ventana_alternar(v);
+    }
+    // ---- Keyboard, mouse and touch: what else the world's input toggles and reads ----
     virtual void minimapa_alternar_grande() {}
     virtual void alternar_menu() {}
     virtual void abrir_chat() {}
@@ -182,25 +191,17 @@ public:
     // The entity under the mouse (0 for none); the HUD shows its bar and name.
     virtual void hover(int64_t eid) { hover_eid = eid; }
     int64_t hover_eid = 0;
-    // Each NPC window: shown or not, the NPC it belongs to, and how it goes away.
+    // The NPC each NPC window belongs to (the bank's is in its record); the windows show and
+    // hide as Ventana members.
     virtual int64_t dialogo_npc() const { return 0; }
-    virtual bool banco_visible() const { return false; }
     virtual engine::Dictionary banco_datos() const { return {}; }
-    virtual void banco_cerrar() {}
-    virtual bool herreria_visible() const { return false; }
-    virtual int64_t herreria_npc() const { return 0; }
-    virtual void herreria_ocultar() {}
-    virtual bool tablon_visible() const { return false; }
+    virtual int64_t herrero_npc() const { return 0; }
     virtual int64_t tablon_npc() const { return 0; }
-    virtual void tablon_ocultar() {}
     // ---- Development options: the windows and controls they drive, in interface points ----
-    virtual void libro_alternar() {}
     // Opens the backpack and shows the item card of its first filled cell.
     virtual void inventario_prueba_ficha() {}
     // The game menu open on its settings page.
     virtual void abrir_ajustes() {}
-    virtual void gremio_alternar() {}
-    virtual void logros_alternar() {}
     // Presses the interface's button of that name as a click would; false when there is none,
     // or it is hidden or disabled.
     virtual bool pulsar(const std::string& nombre) {

@@ -3,9 +3,11 @@
 // back (maximum hit points, gold, level, the leave deadline, the question queue), shows notices as
 // one centred label for 2.5 s and writes chat lines to the log.
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "world/scene/hud.h"
@@ -50,23 +52,29 @@ public:
     // No windows yet: their shown state is kept so the world's choices still follow it, and
     // the guide speaks into the log.
     void tutorial_voz(const std::string& texto) override;
-    bool dialogo_visible() const override { return _dialogo; }
-    void dialogo_ocultar() override { _dialogo = false; }
     void dialogo_mostrar(const engine::Dictionary&, const engine::Dictionary&, const std::string&,
                          int64_t) override {
-        _dialogo = true;
+        _abiertas.set(size_t(Ventana::DIALOGO));
     }
-    bool inventario_visible() const override { return _inventario; }
-    void inventario_alternar() override { _inventario = !_inventario; }
-    bool mapa_visible() const override { return _mapa; }
-    bool mapa_desde_piedra() const override { return _mapa && _desde_piedra; }
+    bool mapa_desde_piedra() const override {
+        return ventana_visible(Ventana::MAPA) && _desde_piedra;
+    }
     void mapa_abrir_viaje(bool desde_piedra) override {
-        _mapa = true;
+        _abiertas.set(size_t(Ventana::MAPA));
         _desde_piedra = desde_piedra;
     }
-    void mapa_alternar() override {
-        _mapa = !_mapa;
-        _desde_piedra = false;
+    void inventario_prueba_ficha() override { _abiertas.set(size_t(Ventana::INVENTARIO)); }
+    bool ventana_visible(Ventana v) const override { return _abiertas.test(size_t(v)); }
+    void ventana_alternar(Ventana v) override {
+        if (ventana_visible(v)) {
+            ventana_ocultar(v);
+        } else {
+            _abiertas.set(size_t(v));
+        }
+    }
+    void ventana_ocultar(Ventana v) override {
+        _abiertas.reset(size_t(v));
+        if (v == Ventana::MAPA) _desde_piedra = false;
     }
 
     // ---- Combat and progression ----
@@ -97,7 +105,8 @@ private:
     std::deque<std::string> _avisos;
     std::deque<uint64_t> _hasta;  // engine clock, us, when each notice goes
     std::deque<Pregunta> _cola;
-    bool _dialogo = false, _inventario = false, _mapa = false, _desde_piedra = false;
+    std::bitset<std::size(NOMBRES_VENTANA)> _abiertas;
+    bool _desde_piedra = false;
 };
 
 }  // namespace tolvane

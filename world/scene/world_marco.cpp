@@ -145,13 +145,17 @@ void World::_cerrar_ventanas_lejos() {
         const Entidad* e = entidades.buscar(npc);
         return !e || horizontal(e->get_global_position(), aqui) > DISTANCIA_CIERRE_NPC;
     };
-    if (_hud->dialogo_visible() && lejos(_hud->dialogo_npc())) _hud->dialogo_ocultar();
-    if (_hud->banco_visible()) {
+    using V = Hud::Ventana;
+    if (_hud->ventana_visible(V::DIALOGO) && lejos(_hud->dialogo_npc()))
+        _hud->ventana_ocultar(V::DIALOGO);
+    if (_hud->ventana_visible(V::BANCO)) {
         const engine::Variant npc = _hud->banco_datos().get("npc", engine::Variant(int64_t(0)));
-        if (lejos(npc.is_number() ? npc.to_int() : 0)) _hud->banco_cerrar();
+        if (lejos(npc.is_number() ? npc.to_int() : 0)) _hud->ventana_ocultar(V::BANCO);
     }
-    if (_hud->herreria_visible() && lejos(_hud->herreria_npc())) _hud->herreria_ocultar();
-    if (_hud->tablon_visible() && lejos(_hud->tablon_npc())) _hud->tablon_ocultar();
+    if (_hud->ventana_visible(V::HERRERO) && lejos(_hud->herrero_npc()))
+        _hud->ventana_ocultar(V::HERRERO);
+    if (_hud->ventana_visible(V::TABLON) && lejos(_hud->tablon_npc()))
+        _hud->ventana_ocultar(V::TABLON);
 }
 
 void World::_vigilar_refugio() {

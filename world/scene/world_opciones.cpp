@@ -195,25 +195,26 @@ void World::_atajos_desarrollo() {
         _luego(2.0, [this] { start_flow(_prueba_arrastre_objeto()); });
 
     if (const std::string que = opcion("abrir"); !que.empty()) {
+        using V = Hud::Ventana;
         struct Ventana {
             const char* clave;
             double espera;
-            void (Hud::*abrir)();
+            void (*abrir)(Hud&);
         };
         static constexpr Ventana VENTANAS[] = {
-            {"libro", 2.0, &Hud::libro_alternar},
-            {"inventario", 2.0, &Hud::inventario_prueba_ficha},
-            {"mochila", 2.0, &Hud::inventario_alternar},
-            {"menu", 2.0, &Hud::alternar_menu},
-            {"gremio", 2.5, &Hud::gremio_alternar},
-            {"logros", 2.0, &Hud::logros_alternar},
+            {"libro", 2.0, [](Hud& h) { h.ventana_alternar(V::LIBRO); }},
+            {"inventario", 2.0, [](Hud& h) { h.inventario_prueba_ficha(); }},
+            {"mochila", 2.0, [](Hud& h) { h.ventana_alternar(V::INVENTARIO); }},
+            {"menu", 2.0, [](Hud& h) { h.alternar_menu(); }},
+            {"gremio", 2.5, [](Hud& h) { h.ventana_alternar(V::GREMIO); }},
+            {"logros", 2.0, [](Hud& h) { h.ventana_alternar(V::LOGROS); }},
         };
         bool conocida = false;
         for (const Ventana& v : VENTANAS) {
             if (que != v.clave) continue;
             conocida = true;
             _luego(v.espera, [this, abrir = v.abrir] {
-                if (_hud) (_hud->*abrir)();
+                if (_hud) abrir(*_hud);
             });
         }
         if (que == "viaje") {
@@ -319,12 +320,12 @@ void World::_atajos_desarrollo() {
 
     if (const std::string s = opcion("libro"); !s.empty()) {
         _luego(numero("libro", s, 0.0), [this] {
-            if (_hud) _hud->libro_alternar();
+            if (_hud) _hud->ventana_alternar(Hud::Ventana::LIBRO);
         });
     }
     if (const std::string s = opcion("inv"); !s.empty()) {
         _luego(numero("inv", s, 0.0), [this] {
-            if (_hud) _hud->inventario_alternar();
+            if (_hud) _hud->ventana_alternar(Hud::Ventana::INVENTARIO);
         });
     }
 
@@ -367,7 +368,7 @@ void World::_atajos_desarrollo() {
         }
         if (engine::SceneTree* tree = get_tree()) {
             tree->call_deferred({this, [this] {
-                                     if (_hud) _hud->mapa_alternar();
+                                     if (_hud) _hud->ventana_alternar(Hud::Ventana::MAPA);
                                  }});
         }
         for (size_t k = 0; k < puntos.size(); ++k) {
@@ -620,7 +621,7 @@ engine::Flow World::_pasos_arrastre(Vector2 desde, Vector2 hasta, engine::Comple
 
 engine::Flow World::_prueba_arrastre() {
     if (!_hud) co_return;
-    _hud->libro_alternar();
+    _hud->ventana_alternar(Hud::Ventana::LIBRO);
     co_await engine::wait_seconds(0.5);
     if (!_hud) co_return;
     const auto icono = _hud->libro_icono_libre();
@@ -632,7 +633,7 @@ engine::Flow World::_prueba_arrastre() {
     co_await engine::wait_seconds(0.6);
     engine::log(engine::vformat("[arrastre] barra tras soltar en la 3: %s",
                                 engine::Variant(_hud->barra_mapa()).to_string()));
-    _hud->libro_alternar();
+    _hud->ventana_alternar(Hud::Ventana::LIBRO);
     co_await engine::wait_seconds(0.3);
     co_await _arrastre_raton(*casilla, Vector2(800.0f, 300.0f));
     co_await engine::wait_seconds(0.6);
@@ -695,7 +696,7 @@ engine::Flow World::_prueba_arrastre_objeto() {
 engine::Flow World::_viajar(std::string id) {
     co_await engine::wait_seconds(3.0);
     if (!_hud) co_return;
-    _hud->mapa_alternar();
+    _hud->ventana_alternar(Hud::Ventana::MAPA);
     co_await engine::next_frame();
     if (_hud) _hud->pulsar("Viaje_" + id);
 }

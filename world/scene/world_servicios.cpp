@@ -310,9 +310,9 @@ void World::_resultado_mejora(Dictionary d) {
 
 void World::_abrir_herrero(const Dictionary& d) {
     sonar("abrir");
-    _hud->dialogo_ocultar();
+    _hud->ventana_ocultar(Hud::Ventana::DIALOGO);
     _hud->herrero_abrir(d, _ficha);
-    if (!_hud->inventario_visible()) _hud->inventario_alternar();
+    _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
     if (!opcion("herrero-arma").empty()) {
         const Dictionary arma = rec::map(rec::map(_ficha, "equip"), "arma");
         if (!arma.empty()) _hud->herrero_elegir(arma);
@@ -330,7 +330,7 @@ void World::_abrir_herrero(const Dictionary& d) {
 void World::_on_npc_dialog(const Dictionary& d) {
     if (d.has("board")) {
         sonar("abrir");
-        _hud->dialogo_ocultar();
+        _hud->ventana_ocultar(Hud::Ventana::DIALOGO);
         _hud->tablon_abrir(rec::map(d, "board"), rec::integer(d, "id", 0));
     } else if (d.has("waystone")) {
         Dictionary piedras = rec::map(d, "waystone");
@@ -340,13 +340,13 @@ void World::_on_npc_dialog(const Dictionary& d) {
         _abrir_herrero(rec::map(d, "forge"));
     } else if (d.has("bank")) {
         sonar("abrir");
-        _hud->dialogo_ocultar();
+        _hud->ventana_ocultar(Hud::Ventana::DIALOGO);
         _hud->banco_abrir(rec::map(d, "bank"));
-        if (!_hud->inventario_visible()) _hud->inventario_alternar();
+        _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
     } else {
-        if (!_hud->dialogo_visible()) sonar("dialogo");
+        if (!_hud->ventana_visible(Hud::Ventana::DIALOGO)) sonar("dialogo");
         _hud->dialogo_mostrar(d, _ficha, _clase, _hud->nivel);
-        if (d.has("shop") && !_hud->inventario_visible()) _hud->inventario_alternar();
+        if (d.has("shop")) _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
         const Array ofertas = rec::list(d, "offer");
         if (!opcion("aceptar-mision").empty() && !ofertas.empty())
             enviar(Protocol::QUEST_ACCEPT,
@@ -415,12 +415,12 @@ void World::_on_piedras(bool abrir) {
         if (conocida) sonar("portal", e->get_global_position());
     }
     const Dictionary registro = session ? session->piedras() : Dictionary();
-    if (abrir && !_hud->mapa_visible()) {
+    const bool visible = _hud->ventana_visible(Hud::Ventana::MAPA);
+    if (abrir && !visible) {
         _hud->mapa_abrir_viaje(true);
-    } else if (_hud->mapa_visible() && _hud->mapa_desde_piedra() &&
-               rec::text(registro, "at").empty()) {
-        _hud->mapa_alternar();
-    } else if (_hud->mapa_visible()) {
+    } else if (visible && _hud->mapa_desde_piedra() && rec::text(registro, "at").empty()) {
+        _hud->ventana_alternar(Hud::Ventana::MAPA);
+    } else if (visible) {
         _hud->mapa_refrescar_viaje();
     }
 }

@@ -84,7 +84,7 @@ void World::_on_achievement(const Dictionary& d) {
         engine::vformat(t(TXT_LOGRO_LINEA), literal(nombre), literal(t(rec::text(d, "text")))));
     if (d.has("title"))
         _hud->linea(engine::vformat(t(TXT_LOGRO_TITULO), literal(t(rec::text(d, "title")))));
-    if (_hud->logros_visible()) enviar(P::ACHIEVEMENTS_GET);
+    if (_hud->ventana_visible(Hud::Ventana::LOGROS)) enviar(P::ACHIEVEMENTS_GET);
 }
 
 void World::_on_friend_request(const Dictionary& d) {
@@ -170,12 +170,12 @@ void World::_on_trade_request(const Dictionary& d) {
 void World::_on_trade_state(const Dictionary& d) {
     if (!_hud) return;
     _hud->comercio_abrir(d, rec::list(_ficha, "items"));
-    _hud->inventario_mostrar();
+    _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
 }
 
 void World::_on_trade_closed(const Dictionary& d) {
     if (!_hud) return;
-    _hud->comercio_cerrar();
+    _hud->ventana_ocultar(Hud::Ventana::COMERCIO);
     const std::string motivo = rec::text(d, "reason");
     _hud->aviso(fin_comercio(motivo), motivo == "done" ? Hud::ORO : ROJO);
 }

@@ -302,6 +302,37 @@ TEST_F(RenderListTest, ALargeSurfaceDrawsOnlyTheRunsOfItsTrianglesInView) {
     EXPECT_EQ(whole.stats.clusters_culled, 0);
 }
 
+TEST_F(RenderListTest, TheGroundDrawsAfterTheOpaqueSurfacesThatStandOnIt) {
+    // Whatever the order of creation and of material addresses, so that the depth test spares
+    // the ground's shading under props and grass.
+    Node3D* before = nullptr;
+    for (bool ground_first : {true, false}) {
+        if (before) before->set_visible(false);
+        auto* group = _root.add_child<Node3D>("group");
+        before = group;
+        auto add_ground = [&] {
+            auto* g = group->add_child<MeshInstance3D>("ground");
+            g->set_mesh(PrimitiveMeshes::mesh(PrimitiveMeshes::plane(Vector2(60.0f), 59, 59)));
+            g->set_position({0, -1, -20});
+        };
+        if (ground_first) add_ground();
+        for (int i = 0; i < 4; ++i)
+            box({float(i) - 2.0f, 0, -6}, StandardMaterial3D::create(), group);
+        if (!ground_first) add_ground();
+        RenderList l = build();
+        ASSERT_GE(l.opaque.size(), 5u);
+        EXPECT_LT(l.opaque[0].ranges_first, 0) << "a box comes first";
+        bool ground = false;
+        for (const RenderList::Item& it : l.opaque) {
+            if (it.ranges_first >= 0)
+                ground = true;
+            else
+                EXPECT_FALSE(ground) << "a box after the ground";
+        }
+        EXPECT_TRUE(ground);
+    }
+}
+
 TEST_F(RenderListTest, ParticlesAreCulledByTheirVisibilityBoxAroundTheEmitter) {
     // Particles stay in view in front of the camera; only the box decides.
     for (bool local : {false, true}) {

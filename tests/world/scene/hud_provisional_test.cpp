@@ -114,4 +114,26 @@ TEST(HudBotones, AButtonIsPressedByNameOnlyWhileShownAndEnabled) {
     EXPECT_EQ(pulsado, 1);
 }
 
+// Keys, the services and the map's travel mode all read and change one state per window.
+TEST_F(HudProvisionalTest, KeepsOneShownStatePerWindow) {
+    using V = tolvane::Hud::Ventana;
+    hud->ventana_alternar(V::INVENTARIO);
+    hud->ventana_mostrar(V::INVENTARIO);  // already open: stays
+    EXPECT_TRUE(hud->ventana_visible(V::INVENTARIO));
+    hud->ventana_alternar(V::INVENTARIO);
+    EXPECT_FALSE(hud->ventana_visible(V::INVENTARIO));
+    hud->dialogo_mostrar(Dictionary(), Dictionary(), "arcanista", 3);
+    EXPECT_TRUE(hud->ventana_visible(V::DIALOGO));
+    hud->ventana_ocultar(V::DIALOGO);
+    EXPECT_FALSE(hud->ventana_visible(V::DIALOGO));
+    // Closing the map ends the waystone's travel mode; the key opens it as a plain map.
+    hud->mapa_abrir_viaje(true);
+    EXPECT_TRUE(hud->ventana_visible(V::MAPA) && hud->mapa_desde_piedra());
+    hud->ventana_alternar(V::MAPA);
+    EXPECT_FALSE(hud->ventana_visible(V::MAPA));
+    hud->ventana_alternar(V::MAPA);
+    EXPECT_TRUE(hud->ventana_visible(V::MAPA));
+    EXPECT_FALSE(hud->mapa_desde_piedra());
+}
+
 }  // namespace

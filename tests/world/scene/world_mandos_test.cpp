@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,6 +186,66 @@ TEST_F(MandosTest, WindowKeysGoByThePhysicalKey) {
         tecla(c.fisica, c.rotulo, c.repite);
         EXPECT_EQ(ventanas(), c.esperado);
     }
+}
+
+// One shown state per window: what a key opened, the services see open, and the other way.
+TEST_F(MandosTest, AWindowOpenedByItsKeyIsOpenForTheServices) {
+    struct Caso {
+        const char* que;
+        Key tecla;
+        Ventana ventana;
+        std::function<void()> servicio;
+        std::vector<std::string> despues;  // the HUD's calls the service made
+    };
+    const Dictionary herreria{{"forge", Dictionary{{"npc", 12}}}};
+    const Dictionary piedras{{"waystone", Dictionary{{"at", "plaza"}, {"list", Array{}}}}};
+    const Dictionary logro{{"name", "Cazador"}};
+    const Caso casos[] = {
+        {"the smith leaves an open inventory as it is",
+         Key::I,
+         Ventana::INVENTARIO,
+         [&] { w->_on_npc_dialog(herreria); },
+         {"ocultar:dialogo", "herrero_abrir"}},
+        {"a waystone refreshes an open world map",
+         Key::N,
+         Ventana::MAPA,
+         [&] { w->_on_npc_dialog(piedras); },
+         {"mapa_refrescar_viaje"}},
+        {"an achievement refreshes an open achievements window",
+         Key::L,
+         Ventana::LOGROS,
+         [&] { serve(Protocol::ACHIEVEMENT, logro); },
+         {"aviso", "linea"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        hud->abiertas.clear();
+        const size_t pedidos = recibidos(Protocol::ACHIEVEMENTS_GET).size();
+        tecla(c.tecla, c.tecla);
+        hud->llamadas.clear();
+        c.servicio();
+        std::vector<std::string> hechas;
+        for (const auto& l : hud->llamadas) hechas.push_back(test_support::rotulo(l));
+        EXPECT_EQ(hechas, c.despues);
+        EXPECT_TRUE(hud->ventana_visible(c.ventana));
+        if (c.tecla == Key::L) {
+            hasta([&] { return recibidos(Protocol::ACHIEVEMENTS_GET).size() > pedidos; });
+            EXPECT_EQ(recibidos(Protocol::ACHIEVEMENTS_GET).size(), pedidos + 1);
+        }
+    }
+    // The services open the inventory for a trade; its key then shuts that same window.
+    hud->abiertas.clear();
+    serve(Protocol::TRADE_STATE, Dictionary{{"mine", Array()}, {"ready", false}});
+    ASSERT_TRUE(hud->ventana_visible(Ventana::INVENTARIO));
+    tecla(Key::I, Key::I);
+    EXPECT_FALSE(hud->ventana_visible(Ventana::INVENTARIO));
+    // A dialog the services showed is one Escape hides, instead of opening the menu.
+    hud->abiertas.clear();
+    w->_on_npc_dialog(Dictionary{{"id", 5}, {"text", "Hola"}});
+    hud->llamadas.clear();
+    tecla(Key::ESCAPE, Key::ESCAPE);
+    EXPECT_EQ(ventanas(), SEIS);
+    EXPECT_TRUE(hud->abiertas.empty());
 }
 
 TEST_F(MandosTest, NumberAndQKeysCastAtTheLastGroundPoint) {

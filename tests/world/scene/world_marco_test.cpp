@@ -14,6 +14,8 @@
 namespace prueba {
 namespace {
 
+using Ventana = tolvane::Hud::Ventana;
+
 class MarcoTest : public MundoPrueba {
 protected:
     void SetUp() override {
@@ -110,28 +112,27 @@ TEST_F(MarcoTest, NpcWindowsCloseBeyondEightMetresOrWhenTheirNpcLeaves) {
         ASSERT_NE(npc, nullptr);
         // Height does not count: only the ground distance.
         npc->set_global_position(p + engine::Vector3(float(c.distancia), 5.0f, 0.0f));
-        hud->dialogo = {true, 30};
-        hud->herreria = {true, 30};
-        hud->tablon = {true, 30};
-        hud->banco_abierto = true;
+        hud->abiertas = {Ventana::DIALOGO, Ventana::TABLON, Ventana::BANCO, Ventana::HERRERO};
+        hud->npc_dialogo = hud->npc_herrero = hud->npc_tablon = 30;
         hud->banco_registro = Dictionary{{"npc", 30}};
         hud->llamadas.clear();
         w->_cerrar_ventanas_lejos();
         for (const char* op :
-             {"dialogo_ocultar", "banco_cerrar", "herreria_ocultar", "tablon_ocultar"})
+             {"ocultar:dialogo", "ocultar:banco", "ocultar:herrero", "ocultar:tablon"})
             EXPECT_EQ(test_support::de(hud->llamadas, op).size(), c.cierra ? 1u : 0u)
                 << op << " at " << c.distancia;
         w->_on_despawn(Dictionary{{"id", 30}});
     }
     // Out of view: closed at once; a bank record naming no NPC stays open.
-    hud->dialogo = {true, 30};
-    hud->banco_abierto = true;
+    hud->abiertas = {Ventana::DIALOGO, Ventana::BANCO};
+    hud->npc_dialogo = 30;
     hud->banco_registro = Dictionary{};
     hud->llamadas.clear();
     cuadro();
-    EXPECT_EQ(test_support::de(hud->llamadas, "dialogo_ocultar").size(), 1u);
-    EXPECT_TRUE(test_support::de(hud->llamadas, "banco_cerrar").empty());
-    EXPECT_TRUE(hud->banco_abierto);
+    EXPECT_EQ(test_support::de(hud->llamadas, "ocultar:dialogo").size(), 1u);
+    EXPECT_FALSE(hud->ventana_visible(Ventana::DIALOGO));
+    EXPECT_TRUE(test_support::de(hud->llamadas, "ocultar:banco").empty());
+    EXPECT_TRUE(hud->ventana_visible(Ventana::BANCO));
 }
 
 TEST_F(MarcoTest, TheSafeCircleNoticesOncePerCrossing) {

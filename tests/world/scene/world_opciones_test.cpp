@@ -395,7 +395,7 @@ TEST_P(VentanaTest, OpensItsWindowThroughTheHudAtItsMoment) {
         std::vector<std::string> out;
         for (const auto& l : hud->llamadas)
             for (const std::string& op : c.ops)
-                if (l.op == op) out.push_back(l.op);
+                if (test_support::rotulo(l) == op) out.push_back(op);
         return out;
     };
     if (c.espera > 0.1) {
@@ -408,16 +408,17 @@ TEST_P(VentanaTest, OpensItsWindowThroughTheHudAtItsMoment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Opciones, VentanaTest,
-    ::testing::Values(CasoVentana{"Libro", {"--abrir=libro"}, {"libro_alternar"}, 2.0},
+    ::testing::Values(CasoVentana{"Libro", {"--abrir=libro"}, {"alternar:libro"}, 2.0},
                       CasoVentana{
                           "Inventario", {"--abrir=inventario"}, {"inventario_prueba_ficha"}, 2.0},
-                      CasoVentana{"Mochila", {"--abrir=mochila"}, {"inventario_alternar"}, 2.0},
-                      CasoVentana{"Gremio", {"--abrir=gremio"}, {"gremio_alternar"}, 2.5},
+                      CasoVentana{"Mochila", {"--abrir=mochila"}, {"alternar:inventario"}, 2.0},
+                      CasoVentana{"Gremio", {"--abrir=gremio"}, {"alternar:gremio"}, 2.5},
+                      CasoVentana{"Logros", {"--abrir=logros"}, {"alternar:logros"}, 2.0},
                       CasoVentana{"Viaje", {"--abrir=viaje"}, {"mapa_abrir_viaje"}, 3.0},
-                      CasoVentana{"Viajar", {"--viajar=7"}, {"mapa_alternar", "pulsar"}, 3.0},
-                      CasoVentana{"ViajarSinBoton", {"--viajar=9"}, {"mapa_alternar"}, 3.0},
+                      CasoVentana{"Viajar", {"--viajar=7"}, {"alternar:mapa_mundo", "pulsar"}, 3.0},
+                      CasoVentana{"ViajarSinBoton", {"--viajar=9"}, {"alternar:mapa_mundo"}, 3.0},
                       CasoVentana{"Mapa", {"--mapa"}, {"alternar_grande"}, 2.5},
-                      CasoVentana{"LibroTras", {"--libro=0.7"}, {"libro_alternar"}, 0.7},
+                      CasoVentana{"LibroTras", {"--libro=0.7"}, {"alternar:libro"}, 0.7},
                       CasoVentana{"Menu", {"--menu"}, {"alternar_menu", "abrir_ajustes"}, 0.0}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
@@ -695,7 +696,8 @@ TEST_F(OpcionesMundo, TheWorldMapOptionClicksEachPointOnTheMapsPictureInTurn) {
             clics.emplace_back(b->pressed, b->position);
     });
     cuadro();
-    EXPECT_EQ(de(hud->llamadas, "mapa_alternar").size(), 1u);
+    EXPECT_EQ(de(hud->llamadas, "alternar:mapa_mundo").size(), 1u);
+    EXPECT_TRUE(hud->ventana_visible(tolvane::Hud::Ventana::MAPA));
     segundos(1.4);
     EXPECT_TRUE(clics.empty());
     segundos(1.6);

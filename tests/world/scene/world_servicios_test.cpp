@@ -54,7 +54,7 @@ protected:
     }
     std::vector<std::string> ops() {
         std::vector<std::string> out;
-        for (const auto& l : hud->llamadas) out.push_back(l.op);
+        for (const auto& l : hud->llamadas) out.push_back(test_support::rotulo(l));
         return out;
     }
     std::vector<std::string> textos(const std::string& op) {
@@ -205,17 +205,19 @@ TEST_F(ServiciosTest, NpcDialogsOpenTheWindowOfTheirFirstKey) {
     };
     const std::vector<Caso> casos = {
         {Dictionary{{"board", Dictionary{{"rows", Array{}}}}, {"bank", Dictionary{}}, {"id", 9}},
-         {"dialogo_ocultar", "tablon_abrir"}},
+         {"ocultar:dialogo", "tablon_abrir"}},
         {Dictionary{{"forge", Dictionary{{"npc", 12}}}},
-         {"dialogo_ocultar", "herrero_abrir", "inventario_alternar"}},
-        {Dictionary{{"bank", Dictionary{{"rows", 2}}}}, {"dialogo_ocultar", "banco_abrir"}},
+         {"ocultar:dialogo", "herrero_abrir", "alternar:inventario"}},
+        {Dictionary{{"bank", Dictionary{{"rows", 2}}}}, {"ocultar:dialogo", "banco_abrir"}},
         {Dictionary{{"id", 5}, {"text", "Hola"}}, {"dialogo_mostrar"}},
-        {Dictionary{{"id", 5}, {"shop", Array{}}}, {"dialogo_mostrar", "inventario_alternar"}},
+        {Dictionary{{"id", 5}, {"shop", Array{}}}, {"dialogo_mostrar", "alternar:inventario"}},
         {Dictionary{}, {"dialogo_mostrar"}},
     };
     for (size_t i = 0; i < casos.size(); ++i) {
         hud->llamadas.clear();
-        hud->inventario_abierto = i == 2;  // an open inventory stays as it is
+        // An open inventory stays as it is.
+        hud->abiertas = {};
+        if (i == 2) hud->abiertas.insert(tolvane::Hud::Ventana::INVENTARIO);
         w->_on_npc_dialog(casos[i].registro);
         EXPECT_EQ(ops(), casos[i].ops) << i;
     }
@@ -275,12 +277,12 @@ TEST_F(ServiciosTest, TheSmithUpgradeLooksForTheItemAFrameLater) {
 TEST_F(ServiciosTest, AWaystoneRecordOpensTheMapThatAnEmptyAtCloses) {
     w->_on_npc_dialog(Dictionary{{"waystone", Dictionary{{"at", "plaza"}, {"list", Array{}}}}});
     EXPECT_EQ(ops(), std::vector<std::string>{"mapa_abrir_viaje"});
-    EXPECT_TRUE(hud->mapa_abierto && hud->mapa_de_piedra);
+    EXPECT_TRUE(hud->ventana_visible(tolvane::Hud::Ventana::MAPA) && hud->mapa_de_piedra);
     session->poner_piedras(Dictionary{{"at", "plaza"}});
     EXPECT_EQ(ops().back(), "mapa_refrescar_viaje");
     session->poner_piedras(Dictionary{{"at", ""}});
-    EXPECT_EQ(ops().back(), "mapa_alternar");
-    EXPECT_FALSE(hud->mapa_abierto);
+    EXPECT_EQ(ops().back(), "alternar:mapa_mundo");
+    EXPECT_FALSE(hud->ventana_visible(tolvane::Hud::Ventana::MAPA) || hud->mapa_de_piedra);
     // A stone the session now knows lights up.
     Entidad* piedra = aparecer(50, "npc", {{"role", "piedra"}, {"key", "piedra_plaza"}});
     ASSERT_TRUE(piedra && piedra->cuerpo);

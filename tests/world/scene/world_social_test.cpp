@@ -115,7 +115,8 @@ TEST_F(SocialTest, HostilityFollowsPvpFlagsAndTheParty) {
 TEST_F(SocialTest, AchievementLinesNoticeAndRefresh) {
     for (const bool abierto : {false, true}) {
         SCOPED_TRACE(abierto ? "window shown" : "window hidden");
-        hud->logros_abierto = abierto;
+        hud->abiertas = {};
+        if (abierto) hud->abiertas.insert(Hud::Ventana::LOGROS);
         hud->llamadas.clear();
         const size_t antes = recibidos(P::ACHIEVEMENTS_GET).size();
         serve(P::ACHIEVEMENT,
@@ -254,7 +255,7 @@ TEST_F(SocialTest, TradeEndsAndRefusalsShowTheirNotice) {
         EXPECT_EQ(a[0].arg.to_string(), c.texto);
         EXPECT_EQ(hud->ultimo_color, c.color);
         EXPECT_TRUE(lineas().empty());
-        EXPECT_EQ(de(hud->llamadas, "comercio_cerrar").size(),
+        EXPECT_EQ(de(hud->llamadas, "ocultar:comercio").size(),
                   c.evento == std::string(P::TRADE_CLOSED) ? 1u : 0u);
     }
 }
@@ -267,7 +268,8 @@ TEST_F(SocialTest, TradeStateOpensTheWindowWithTheCarriedItems) {
     ASSERT_EQ(de(hud->llamadas, "comercio_abrir").size(), 1u);
     EXPECT_EQ(de(hud->llamadas, "comercio_abrir")[0].arg.to_dictionary(), estado);
     EXPECT_EQ(hud->comercio_objetos, objetos);
-    EXPECT_EQ(de(hud->llamadas, "inventario_mostrar").size(), 1u);
+    EXPECT_EQ(de(hud->llamadas, "alternar:inventario").size(), 1u);
+    EXPECT_TRUE(hud->ventana_visible(Hud::Ventana::INVENTARIO));
 }
 
 TEST_F(SocialTest, GuildRecordNamesTheOwnLabel) {
