@@ -644,7 +644,7 @@ engine::Flow World::_prueba_arrastre() {
 engine::Flow World::_prueba_arrastre_objeto() {
     using Casilla = Hud::CasillaObjeto;
     if (!_hud) co_return;
-    if (!_hud->inventario_visible()) _hud->inventario_alternar();
+    _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
     co_await engine::wait_seconds(0.6);
     if (!_hud) co_return;
     std::vector<Casilla> casillas = _hud->inventario_casillas();

@@ -362,7 +362,9 @@ TEST_P(ArrastreTest, TheItemDragTestUnequipsReequipsAndDropsIntoTheWorld) {
     }
     engine::LogCapture log;
     segundos(2.0 + 0.6 + 3 * 0.5 + 0.8 + 0.8 + 0.5 + 0.3);
-    EXPECT_EQ(test_support::de(hud->llamadas, "inventario_alternar").size(), 1u);  // opened once
+    // The backpack opened once.
+    EXPECT_EQ(test_support::de(hud->llamadas, "alternar").size(), 1u);
+    EXPECT_TRUE(hud->ventana_visible(tolvane::Hud::Ventana::INVENTARIO));
     EXPECT_EQ(movidas, (std::vector<std::pair<int, int>>{{0, 4}, {4, 0}}));
     EXPECT_EQ(tomadas, (std::vector<bool>{true, true, false}));  // the last one on no window
     std::vector<std::string> lineas;
