@@ -26,8 +26,9 @@ void DragArea::_input(const InputEvent& event) {
     const float scale = gui->get_content_scale();
     if (event.kind() == InputEvent::SCREEN_TOUCH) {
         auto& t = static_cast<const InputEventScreenTouch&>(event);
-        if (t.pressed && _finger < 0 && get_global_rect().has_point(t.position / scale) &&
-            gui->find_control_at(t.position / scale) == this) {
+        const Vector2 at = gui->window_to_canvas(t.position);
+        if (t.pressed && _finger < 0 && get_global_rect().has_point(at) &&
+            gui->find_control_at(at) == this) {
             _finger = t.index;
             event.handled = true;
         } else if (!t.pressed && t.index == _finger) {

@@ -1,8 +1,10 @@
 #include "engine/gui/gui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
+#include "engine/core/log.h"
 #include "engine/gui/canvas_layer.h"
 #include "engine/gui/canvas_tessellator.h"
 #include "engine/gui/frame_cache.h"
@@ -151,7 +153,35 @@ float Gui::get_content_scale() const {
 
 Vector2 Gui::get_canvas_size() const {
     const Vector2i w = get_window_size();
-    return Vector2(float(w.x), float(w.y)) / get_content_scale();
+    const Vector2 full = Vector2(float(w.x), float(w.y)) / get_content_scale();
+    if (!(_aspect > 0.0f) || !(full.x > 0.0f) || !(full.y > 0.0f)) return full;
+    if (full.x > full.y * _aspect) return {full.y * _aspect, full.y};
+    return {full.x, full.x / _aspect};
+}
+
+void Gui::set_canvas_aspect(float aspect) {
+    if (!std::isfinite(aspect) || aspect < 0.0f) {
+        log_warning("[Gui] An interface aspect that is not a positive number; ignored.");
+        return;
+    }
+    _aspect = aspect;
+    _layout_dirty = true;
+}
+
+Vector2 Gui::get_canvas_origin() const {
+    if (!(_aspect > 0.0f)) return Vector2(0.0f);
+    const Vector2i w = get_window_size();
+    // Whole pixels, so the letterboxed interface stays as sharp as a full one.
+    return glm::floor((Vector2(float(w.x), float(w.y)) - get_canvas_size() * get_content_scale()) *
+                      0.5f);
+}
+
+Vector2 Gui::canvas_to_window(Vector2 canvas_point) const {
+    return get_canvas_origin() + canvas_point * get_content_scale();
+}
+
+Vector2 Gui::window_to_canvas(Vector2 window_point) const {
+    return (window_point - get_canvas_origin()) / get_content_scale();
 }
 
 std::string Gui::get_clipboard() const {
@@ -267,6 +297,7 @@ void Gui::update() {
 void Gui::_frame_keys(std::vector<FrameCache::Key>& key) {
     _layout_all();
     const float scale = get_content_scale();
+    const Vector2 origin = get_canvas_origin();
     std::vector<Control*> popups;
     for (auto& p : _popups)
         if (Control* c = p.control.get()) popups.push_back(c);
@@ -299,9 +330,9 @@ void Gui::_frame_keys(std::vector<FrameCache::Key>& key) {
         k.mesh = c->_mesh.get();
         k.serial = c->_mesh_serial;
         if (it.clipped)
-            k.clip = {it.clip.position.x * scale, it.clip.position.y * scale,
+            k.clip = {origin.x + it.clip.position.x * scale, origin.y + it.clip.position.y * scale,
                       it.clip.size.x * scale, it.clip.size.y * scale};
-        k.origin = glm::round(it.origin * scale);
+        k.origin = origin + glm::round(it.origin * scale);
         k.modulate = it.modulate;
         if ((k.material = c->get_material())) {
             const Vector2 sz = c->get_size() * scale;

@@ -48,6 +48,17 @@ public:
     void set_content_scale(float scale);
     float get_content_scale() const;
     Vector2 get_canvas_size() const;
+    // A fixed interface aspect (width over height): the canvas keeps it and sits centred in the
+    // window, bars on the two sides that are too long. 0 (the default) fills the window; not
+    // finite or negative: ignored with a warning.
+    void set_canvas_aspect(float aspect);
+    float get_canvas_aspect() const { return _aspect; }
+    // Where the canvas' top-left corner lies in the window, in pixels: zero unless letterboxed.
+    Vector2 get_canvas_origin() const;
+    // Canvas units to window pixels and back: the one conversion input, drawing and synthetic
+    // events share.
+    Vector2 canvas_to_window(Vector2 canvas_point) const;
+    Vector2 window_to_canvas(Vector2 window_point) const;
 
     // Lays out what changed and rebuilds the drawing records that are out of date.
     void update();
@@ -143,6 +154,7 @@ private:
     Vector2i _window_size{1280, 720};
     Vector2 _last_canvas{-1.0f};
     float _scale = 1.0f;
+    float _aspect = 0.0f;
     Weak<Control> _focus;
     Weak<Control> _hovered;
     Weak<Control> _mouse_capture;  // received the press; gets motion and release

@@ -147,17 +147,17 @@ bool Gui::_deliver(Control* target, const InputEvent& ev, Vector2 canvas_pos, bo
 
 bool Gui::input(const InputEvent& event) {
     update();
-    const float scale = get_content_scale();
     bool used = false;
     switch (event.kind()) {
         case InputEvent::MOUSE_BUTTON: {
             auto& mb = static_cast<const InputEventMouseButton&>(event);
-            used = _mouse_event(event, mb.position / scale, mb.button, mb.pressed, false);
+            used = _mouse_event(event, window_to_canvas(mb.position), mb.button, mb.pressed, false);
             break;
         }
         case InputEvent::MOUSE_MOTION: {
             auto& mm = static_cast<const InputEventMouseMotion&>(event);
-            used = _mouse_event(event, mm.position / scale, MouseButton::NONE, false, true);
+            used =
+                _mouse_event(event, window_to_canvas(mm.position), MouseButton::NONE, false, true);
             break;
         }
         case InputEvent::KEY:

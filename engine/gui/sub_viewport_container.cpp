@@ -66,7 +66,8 @@ void SubViewportContainer::_input(const InputEvent& event) {
     const float scale = gui->get_content_scale();
     if (event.kind() == InputEvent::SCREEN_TOUCH) {
         auto& t = static_cast<const InputEventScreenTouch&>(event);
-        if (t.pressed && _finger < 0 && gui->find_control_at(t.position / scale) == this) {
+        if (t.pressed && _finger < 0 &&
+            gui->find_control_at(gui->window_to_canvas(t.position)) == this) {
             _finger = t.index;
             event.handled = true;
         } else if (!t.pressed && t.index == _finger) {

@@ -213,6 +213,9 @@ public:
     std::optional<std::pair<engine::Vector2, engine::Vector2>> tactil_zonas() const override {
         return zonas_tactiles;
     }
+    // The inventory window's item cells a test puts up.
+    std::vector<CasillaObjeto> casillas;
+    std::vector<CasillaObjeto> inventario_casillas() const override { return casillas; }
     // Questions still shown to the accepting option.
     int preguntas = 0;
     bool aceptar_pregunta() override {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
@@ -232,6 +233,15 @@ public:
         return std::nullopt;
     }
     virtual engine::Dictionary barra_mapa() const { return {}; }
+    // The item drag test: the inventory window's item cells, in the window's order.
+    struct CasillaObjeto {
+        engine::Dictionary obj;              // the item record; empty for an empty cell
+        std::string desde;                   // "mochila" or "equipo"
+        std::string ranura;                  // an equipment cell's slot
+        bool habilitada = true;              // false for a locked backpack cell
+        engine::Vector2 centro{0.0f, 0.0f};  // in interface points
+    };
+    virtual std::vector<CasillaObjeto> inventario_casillas() const { return {}; }
 };
 
 }  // namespace tolvane

@@ -579,6 +579,7 @@ private:
     engine::Flow _demo_fx(std::optional<std::string> carpeta);
     engine::Flow _demo_salto(std::string carpeta);
     engine::Flow _prueba_arrastre();
+    engine::Flow _prueba_arrastre_objeto();
     engine::Flow _prueba_toques();
     engine::Flow _viajar(std::string id);
     engine::Flow _pasos_arrastre(engine::Vector2 desde, engine::Vector2 hasta,

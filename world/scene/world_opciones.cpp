@@ -1,6 +1,7 @@
 // World: the development options. Each one arms its own timer, flow or handler when the zone is
 // built; everything belongs to this scene and ends with it, so a zone change arms them again.
 // GameConfig::arg reads none of them in a release, so a release arms nothing here.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -13,12 +14,14 @@
 #include "engine/core/log.h"
 #include "engine/core/record.h"
 #include "engine/core/text_format.h"
+#include "engine/gui/gui.h"
 #include "engine/input/input.h"
 #include "engine/platform/display.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/timer.h"
 #include "screens/captura.h"
+#include "world/actors/objetos.h"
 #include "world/scene/hud.h"
 #include "world/scene/world.h"
 
@@ -188,6 +191,8 @@ void World::_atajos_desarrollo() {
     }
 
     if (!opcion("arrastrar").empty()) _luego(1.5, [this] { start_flow(_prueba_arrastre()); });
+    if (!opcion("arrastrar-objeto").empty())
+        _luego(2.0, [this] { start_flow(_prueba_arrastre_objeto()); });
 
     if (const std::string que = opcion("abrir"); !que.empty()) {
         using V = Hud::Ventana;
@@ -532,8 +537,12 @@ void World::_cazar() {
 // ---- Synthetic input ----
 
 Vector2 World::_a_ventana(Vector2 punto) const {
-    // The interface's canvas is the window divided by the content scale, from its top-left
-    // corner: the window point is the interface point times the scale.
+    // The interface's own conversion, letterbox included, so a synthetic event lands where the
+    // devices' would; without an interface the canvas is the window divided by the scale.
+    engine::SceneTree* tree = get_tree();
+    // The tree's one interface stage is its Gui.
+    if (engine::InterfaceStage* stage = tree ? tree->get_interface_stage() : nullptr)
+        return static_cast<engine::Gui*>(stage)->canvas_to_window(punto);
     engine::Display* display = engine::Display::get();
     float escala = display ? display->content_scale() : 1.0f;
     if (!(escala > 0.0f) || !std::isfinite(escala)) escala = 1.0f;
@@ -630,6 +639,58 @@ engine::Flow World::_prueba_arrastre() {
     co_await engine::wait_seconds(0.6);
     engine::log(engine::vformat("[arrastre] barra tras soltarla en el aire: %s",
                                 engine::Variant(_hud->barra_mapa()).to_string()));
+}
+
+engine::Flow World::_prueba_arrastre_objeto() {
+    using Casilla = Hud::CasillaObjeto;
+    if (!_hud) co_return;
+    _hud->ventana_mostrar(Hud::Ventana::INVENTARIO);
+    co_await engine::wait_seconds(0.6);
+    if (!_hud) co_return;
+    std::vector<Casilla> casillas = _hud->inventario_casillas();
+    const Casilla* puesta = nullptr;
+    const Casilla* libre = nullptr;
+    for (const Casilla& c : casillas) {
+        if (!puesta && c.desde == "equipo" && !c.obj.empty()) puesta = &c;
+        if (!libre && c.desde == "mochila" && c.obj.empty() && c.habilitada) libre = &c;
+    }
+    if (!puesta || !libre) co_return;
+    const std::string ranura = puesta->ranura;
+    auto equipada = [this, ranura] { return si_no(rec::map(_ficha, "equip").has(ranura)); };
+    engine::log(engine::vformat("[arrastre-obj] quitar %s (%s) arrastrándola a la mochila",
+                                Objetos::nombre(puesta->obj), ranura));
+    co_await _arrastre_raton(puesta->centro, libre->centro);
+    co_await engine::wait_seconds(0.8);
+    engine::log(engine::vformat("[arrastre-obj] tras soltar: equipo[%s] = %s", ranura, equipada()));
+    if (!_hud) co_return;
+
+    // Back into its slot: the last backpack cell whose item goes there, onto the last cell of
+    // that slot.
+    casillas = _hud->inventario_casillas();
+    const Casilla* vuelta = nullptr;
+    const Casilla* hueco = nullptr;
+    for (const Casilla& c : casillas) {
+        if (c.desde == "mochila" && !c.obj.empty()) {
+            const std::vector<std::string> suyas = Objetos::ranuras_de(Objetos::ranura(c.obj));
+            if (std::find(suyas.begin(), suyas.end(), ranura) != suyas.end()) vuelta = &c;
+        }
+        if (c.desde == "equipo" && c.ranura == ranura) hueco = &c;
+    }
+    if (!vuelta || !hueco) co_return;
+    co_await _arrastre_raton(vuelta->centro, hueco->centro);
+    co_await engine::wait_seconds(0.8);
+    engine::log(engine::vformat("[arrastre-obj] tras volver a ponerla: equipo[%s] = %s", ranura,
+                                equipada()));
+    if (!_hud) co_return;
+
+    // Out of every window: the interface asks whether to destroy it.
+    casillas = _hud->inventario_casillas();
+    const auto llena = std::find_if(casillas.begin(), casillas.end(),
+                                    [](const Casilla& c) { return !c.obj.empty(); });
+    if (llena == casillas.end()) co_return;
+    co_await _arrastre_raton(llena->centro, Vector2(400.0f, 420.0f));
+    co_await engine::wait_seconds(0.5);
+    engine::log("[arrastre-obj] soltado en el mundo (debe verse el aviso de destruir)");
 }
 
 engine::Flow World::_viajar(std::string id) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/gui/accept_dialog.h"
 #include "engine/gui/box_container.h"
@@ -476,3 +479,58 @@ TEST_F(InputTest, TooltipsStayOnTheCanvasAndMayBeTheGamesOwnControl) {
 }
 
 }  // namespace
+
+// A fixed interface aspect in a window of another: the canvas keeps the aspect, centred, and
+// clicks, drawing and the conversion agree on where each control is.
+TEST_F(InputTest, ALetterboxedCanvasIsCentredAndClicksAndDrawingFollowIt) {
+    struct Caso {
+        Vector2i ventana;
+        float escala;
+        Vector2 lienzo, origen;
+    };
+    const Caso casos[] = {
+        {{800, 600}, 1.0f, {800, 450}, {0, 75}},    // bars above and below
+        {{1000, 450}, 1.0f, {800, 450}, {100, 0}},  // bars on the sides
+        {{1000, 450}, 1.5f, {533.333f, 300}, {100, 0}},
+        {{800, 450}, 2.0f, {400, 225}, {0, 0}},  // the same aspect: no bars
+    };
+    auto* b = add<Button>("B");
+    b->set_position({40, 20});
+    b->set_size({100, 40});
+    int presses = 0;
+    b->pressed.connect(b, [&] { ++presses; });
+    gui.set_canvas_aspect(16.0f / 9.0f);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.ventana.x << "x" << c.ventana.y << " @" << c.escala);
+        gui.set_window_size(c.ventana);
+        gui.set_content_scale(c.escala);
+        EXPECT_NEAR(gui.get_canvas_size().x, c.lienzo.x, 1e-3);
+        EXPECT_NEAR(gui.get_canvas_size().y, c.lienzo.y, 1e-3);
+        EXPECT_EQ(gui.get_canvas_origin(), c.origen);
+        EXPECT_EQ(gui.window_to_canvas(gui.canvas_to_window({40, 20})), Vector2(40, 20));
+        // A click just inside the button's window rectangle presses it; one just outside it, on
+        // the bar's side, does not.
+        presses = 0;
+        click(gui.canvas_to_window({45, 25}));
+        EXPECT_EQ(presses, 1);
+        click(gui.canvas_to_window({35, 15}));
+        EXPECT_EQ(presses, 1);
+        // The drawing starts at the canvas' corner, not the window's.
+        const DrawList& frame = gui.frame();
+        ASSERT_FALSE(frame.vertices.empty());
+        // Only the triangles the commands draw: a list kept between frames holds spare room.
+        float izquierda = 1e9f, arriba = 1e9f;
+        for (const DrawCommand& cmd : frame.commands)
+            for (uint32_t k = cmd.first_index; k < cmd.first_index + cmd.index_count; ++k) {
+                const Vertex2D& v = frame.vertices[frame.indices[k]];
+                izquierda = std::min(izquierda, v.x);
+                arriba = std::min(arriba, v.y);
+            }
+        EXPECT_NEAR(izquierda, c.origen.x + 40 * c.escala, 1.0);
+        EXPECT_NEAR(arriba, c.origen.y + 20 * c.escala, 1.0);
+    }
+    LogCapture log;
+    gui.set_canvas_aspect(std::nanf(""));
+    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_FLOAT_EQ(gui.get_canvas_aspect(), 16.0f / 9.0f);
+}

@@ -250,7 +250,14 @@ TEST_F(OpcionesMundo, RepeatingTimersWaitForTheEndOfTheBuild) {
     EXPECT_TRUE(w->yo->tiene_destino());
 }
 
-class ArrastreTest : public OpcionesMundo, public ::testing::WithParamInterface<float> {
+struct CasoArrastre {
+    const char* nombre;
+    float escala;
+    engine::Vector2i ventana;
+    float aspecto;  // the interface's fixed aspect; 0 fills the window
+};
+
+class ArrastreTest : public OpcionesMundo, public ::testing::WithParamInterface<CasoArrastre> {
 protected:
     void TearDown() override {
         engine::Input::set_event_sink(nullptr);
@@ -259,14 +266,15 @@ protected:
 };
 
 TEST_P(ArrastreTest, ASyntheticMouseDragLandsOnTheDropTargetAtEveryInterfaceScale) {
-    const float escala = GetParam();
+    const CasoArrastre& c = GetParam();
     preparar({});
     World* w = entrar();
     ASSERT_NE(w, nullptr);
-    engine::Display::get()->set_content_scale(escala);
+    engine::Display::get()->set_content_scale(c.escala);
     engine::Gui gui(*tree);
-    gui.set_window_size({1280, 720});
-    gui.set_content_scale(escala);
+    gui.set_window_size(c.ventana);
+    gui.set_content_scale(c.escala);
+    gui.set_canvas_aspect(c.aspecto);
     // Injected events take the devices' way: through the tree's input step.
     engine::Input::set_event_sink([this](engine::InputEventRef e) { tree->push_input(e); });
     auto* fuente = w->_hud->add_child<engine::Control>("Fuente");
@@ -288,7 +296,88 @@ TEST_P(ArrastreTest, ASyntheticMouseDragLandsOnTheDropTargetAtEveryInterfaceScal
     engine::Display::get()->set_content_scale(1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Opciones, ArrastreTest, ::testing::Values(1.0f, 1.45f));
+INSTANTIATE_TEST_SUITE_P(
+    Opciones, ArrastreTest,
+    ::testing::Values(CasoArrastre{"Escala1", 1.0f, {1280, 720}, 0.0f},
+                      CasoArrastre{"Escala145", 1.45f, {1280, 720}, 0.0f},
+                      // Bars left and right, then above and below.
+                      CasoArrastre{"AnchaEscala1", 1.0f, {1600, 720}, 16.0f / 9.0f},
+                      CasoArrastre{"AnchaEscala145", 1.45f, {1600, 720}, 16.0f / 9.0f},
+                      CasoArrastre{"AltaEscala145", 1.45f, {1280, 1000}, 16.0f / 9.0f}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
+// The item drag test against an inventory of toolkit cells: each cell a drag source and a drop
+// target that moves the item as the real window does and keeps the equipment record in step.
+TEST_P(ArrastreTest, TheItemDragTestUnequipsReequipsAndDropsIntoTheWorld) {
+    using Casilla = tolvane::Hud::CasillaObjeto;
+    const CasoArrastre& c = GetParam();
+    const Dictionary espada{{"id", 7}, {"base", "espada"}};
+    const Dictionary botas{{"id", 8}, {"base", "botas"}};
+    preparar({"--arrastrar-objeto"});
+    World* w = entrar(zona(
+        "prueba",
+        {{"catalog",
+          Dictionary{
+              {"bases",
+               Dictionary{{"espada", Dictionary{{"nombre", "Espada"}, {"ranura", "arma"}}},
+                          {"botas", Dictionary{{"nombre", "Botas"}, {"ranura", "pies"}}}}}}}}));
+    ASSERT_NE(w, nullptr);
+    engine::Display::get()->set_content_scale(c.escala);
+    engine::Gui gui(*tree);
+    gui.set_window_size(c.ventana);
+    gui.set_content_scale(c.escala);
+    gui.set_canvas_aspect(c.aspecto);
+    engine::Input::set_event_sink([this](engine::InputEventRef e) { tree->push_input(e); });
+    hud->casillas = {
+        {espada, "equipo", "arma", true, {300, 100}},
+        {{}, "equipo", "pies", true, {360, 100}},
+        {botas, "mochila", "", true, {100, 250}},
+        {{}, "mochila", "", false, {160, 250}},  // locked
+        {{}, "mochila", "", true, {220, 250}},
+    };
+    w->_ficha = Dictionary{{"equip", Dictionary{{"arma", espada}}}};
+    std::vector<std::pair<int, int>> movidas;
+    std::vector<bool> tomadas;
+    gui.drag_ended.connect(w,
+                           [&](const engine::Variant&, bool tomada) { tomadas.push_back(tomada); });
+    for (size_t i = 0; i < hud->casillas.size(); ++i) {
+        auto* celda = w->_hud->add_child<engine::Control>("Celda" + std::to_string(i));
+        celda->set_position(hud->casillas[i].centro - engine::Vector2(20, 20));
+        celda->set_size({40, 40});
+        celda->set_drag_forwarding(
+            [this, i](engine::Vector2) {
+                return hud->casillas[i].obj.empty() ? engine::Variant()
+                                                    : engine::Variant(int64_t(i));
+            },
+            [](engine::Vector2, const engine::Variant&) { return true; },
+            [&, i](engine::Vector2, const engine::Variant& d) {
+                const size_t de = size_t(d.to_int());
+                movidas.emplace_back(int(de), int(i));
+                std::swap(hud->casillas[de].obj, hud->casillas[i].obj);
+                Dictionary equipo;
+                for (const Casilla& k : hud->casillas)
+                    if (k.desde == "equipo" && !k.obj.empty()) equipo[k.ranura] = k.obj;
+                w->_ficha = Dictionary{{"equip", equipo}};
+            });
+    }
+    engine::LogCapture log;
+    segundos(2.0 + 0.6 + 3 * 0.5 + 0.8 + 0.8 + 0.5 + 0.3);
+    // The backpack opened once.
+    EXPECT_EQ(test_support::de(hud->llamadas, "alternar").size(), 1u);
+    EXPECT_TRUE(hud->ventana_visible(tolvane::Hud::Ventana::INVENTARIO));
+    EXPECT_EQ(movidas, (std::vector<std::pair<int, int>>{{0, 4}, {4, 0}}));
+    EXPECT_EQ(tomadas, (std::vector<bool>{true, true, false}));  // the last one on no window
+    std::vector<std::string> lineas;
+    for (const std::string& l : log.texts())
+        if (l.rfind("[arrastre-obj]", 0) == 0) lineas.push_back(l);
+    EXPECT_EQ(lineas, (std::vector<std::string>{
+                          "[arrastre-obj] quitar Espada (arma) arrastrándola a la mochila",
+                          "[arrastre-obj] tras soltar: equipo[arma] = false",
+                          "[arrastre-obj] tras volver a ponerla: equipo[arma] = true",
+                          "[arrastre-obj] soltado en el mundo (debe verse el aviso de destruir)",
+                      }));
+    engine::Display::get()->set_content_scale(1.0f);
+}
 
 struct CasoVentana {
     const char* nombre;

@@ -77,12 +77,16 @@ function skillsOf(klass) {
 }
 
 // The action bar a new character starts with: the basic attack on the left button, the other
-// skills on keys 1 to 4 in the order of skillsOf.
+// skills on keys 1 to 4 in the order of skillsOf, and the class's jump again on 5, the key the
+// client's jump demonstration casts.
 function barOf(klass) {
-  const [basic, ...rest] = Object.keys(skillsOf(klass));
+  const skills = skillsOf(klass);
+  const [basic, ...rest] = Object.keys(skills);
   const bar = {};
   if (basic !== undefined) bar.lmb = basic;
   rest.forEach((key, n) => (bar[String(n + 1)] = key));
+  const salto = rest.find((key) => skills[key].forma === 'salto');
+  if (salto !== undefined) bar['5'] = salto;
   return bar;
 }
 

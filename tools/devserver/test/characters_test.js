@@ -132,7 +132,11 @@ test('char_enter answers with the zone record; one connection per character in t
   const inventory = await client.next();
   assert.equal(inventory.event, 'inventory');
   assert.equal(inventory.data.bar.lmb, z.basic);
-  assert.deepEqual(Object.values(inventory.data.bar).sort(), Object.keys(z.skills).sort());
+  assert.deepEqual([...new Set(Object.values(inventory.data.bar))].sort(), Object.keys(z.skills).sort());
+  // The jump twice: on its own key and on 5.
+  const jump = Object.keys(z.skills).find((k) => z.skills[k].forma === 'salto');
+  assert.equal(inventory.data.bar['5'], jump);
+  assert.equal(Object.values(inventory.data.bar).filter((k) => k === jump).length, 2);
   assert.equal((await client.next()).event, 'waystones');
 
   // Already inside, on this connection or another.
