@@ -565,6 +565,8 @@ public:
     void _atajos_desarrollo();
     // Synthetic input at interface points, injected as the devices' own events.
     engine::Vector2 _a_ventana(engine::Vector2 punto) const;
+    // Window pixels to interface units, the inverse of _a_ventana.
+    engine::Vector2 _a_interfaz(engine::Vector2 pantalla) const;
     void _dedo(int indice, engine::Vector2 punto, bool abajo);
     void _arrastrar(int indice, engine::Vector2 punto);
     // Resolved one frame after the release.

@@ -340,7 +340,7 @@ void World::_clic_derecho(Vector2 pantalla) {
     if (!yo) return;
     if (Entidad* j = _jugador_bajo(pantalla); j && !es_enemigo(j)) {
         // The menu lives in the interface, which counts in its own units.
-        _menu_jugador(j, pantalla / float(_escala_interfaz()));
+        _menu_jugador(j, _a_interfaz(pantalla));
         return;
     }
     const std::optional<Punto> p = _suelo_bajo(pantalla);
@@ -396,8 +396,7 @@ void World::_on_toque(Vector2 punto) {
         engine::log_warning("[World] Toque en un punto que no es un número; se ignora.");
         return;
     }
-    const float s = float(_escala_interfaz());
-    _clic_izquierdo(punto * s, false);
+    _clic_izquierdo(_a_ventana(punto), false);
 }
 
 void World::_on_zoom(double factor) {

@@ -549,6 +549,13 @@ Vector2 World::_a_ventana(Vector2 punto) const {
     return punto * escala;
 }
 
+Vector2 World::_a_interfaz(Vector2 pantalla) const {
+    engine::SceneTree* tree = get_tree();
+    if (engine::InterfaceStage* stage = tree ? tree->get_interface_stage() : nullptr)
+        return static_cast<engine::Gui*>(stage)->window_to_canvas(pantalla);
+    return pantalla / float(_escala_interfaz());
+}
+
 void World::_dedo(int indice, Vector2 punto, bool abajo) {
     if (!std::isfinite(punto.x) || !std::isfinite(punto.y)) {
         engine::log_warning("[World] Un toque sin punto válido; se ignora.");

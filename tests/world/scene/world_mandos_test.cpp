@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/gui.h"
 #include "engine/input/input_event.h"
 #include "engine/platform/display.h"
 #include "tests/world/scene/mundo_prueba.h"
@@ -380,6 +381,18 @@ TEST_F(MandosTest, UnderTouchControlsTheMouseIsIgnoredAndTapsAreLeftClicks) {
     hud->tactil_toque.emit(mira(npc) * 0.5f);
     hasta([&] { return !recibidos("npc_talk").empty(); });
     EXPECT_TRUE(recibidos("cast").empty());
+    engine::Display::get()->set_content_scale(1.0f);
+
+    // With the interface letterboxed (a square canvas, bars of 280 px at the sides) the tap's
+    // interface point is off by the bar, far beyond the picking radius, unless it is counted.
+    engine::Gui gui(*tree);
+    gui.set_window_size({1280, 720});
+    gui.set_canvas_aspect(1.0f);
+    const Vector2 en_lienzo = gui.window_to_canvas(mira(npc));
+    ASSERT_GT(mira(npc).x - en_lienzo.x, 200.0f);
+    const size_t antes = recibidos("npc_talk").size();
+    hud->tactil_toque.emit(en_lienzo);
+    hasta([&] { return recibidos("npc_talk").size() > antes; });
 }
 
 TEST_F(MandosTest, PinchAndTouchButtons) {
