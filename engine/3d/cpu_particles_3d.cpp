@@ -95,7 +95,8 @@ AABB CPUParticles3D::get_aabb() const {
 
 void CPUParticles3D::set_seed(uint64_t seed) {
     _rng.set_seed(seed);
-    _noise.set_seed(seed);
+    _noise_seed = seed;
+    if (_noise) _noise->set_seed(seed);
 }
 
 void CPUParticles3D::_warn_once(const char* what) {
@@ -265,8 +266,9 @@ void CPUParticles3D::_advance(float delta) {
     }
     const bool turbulent = f.turbulence != 0.0f;
     if (turbulent) {
-        _noise.set_frequency(1.0);
-        _noise.set_octaves(2);
+        if (!_noise) _noise = std::make_unique<Noise>(_noise_seed);
+        _noise->set_frequency(1.0);
+        _noise->set_octaves(2);
         _noise_time += delta * f.noise_speed * f.noise_frequency;
     }
     const Vector3 gravity_step = f.gravity * delta;
@@ -291,9 +293,10 @@ void CPUParticles3D::_advance(float delta) {
             // Three far-apart places of one 3D field, moving along the diagonal as it drifts.
             const Vector3 q = p.position * f.noise_frequency;
             const double t = _noise_time;
-            const Vector3 air = f.turbulence * Vector3{float(_noise.get(q.x + t, q.y, q.z)),
-                                                       float(_noise.get(q.y + 37.0, q.z + t, q.x)),
-                                                       float(_noise.get(q.z + t, q.x + 71.0, q.y))};
+            const Vector3 air =
+                f.turbulence * Vector3{float(_noise->get(q.x + t, q.y, q.z)),
+                                       float(_noise->get(q.y + 37.0, q.z + t, q.x)),
+                                       float(_noise->get(q.z + t, q.x + 71.0, q.y))};
             const float k = 1.0f - std::pow(1.0f - p.influence, delta * 30.0f);
             p.drift += (air - p.drift) * k;
         }

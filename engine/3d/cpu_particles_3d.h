@@ -3,6 +3,7 @@
 // (a camera-facing quad unless set), from a process description.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -148,7 +149,9 @@ private:
 
     std::vector<Particle> _particles;
     Rng _rng;
-    Noise _noise;
+    // Made at the first turbulent step: seeding its tables costs more than most bursts' lives.
+    std::unique_ptr<Noise> _noise;
+    uint64_t _noise_seed = 0;
     MeshRef _mesh;
     float _cycle_time = 0.0f;
     float _noise_time = 0.0f;

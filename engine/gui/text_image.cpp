@@ -48,22 +48,46 @@ Image rasterize_text(std::string_view text, const TextImageStyle& style) {
         font = fallback.get();
     }
     const std::u32string cps = utf8::decode(text);
+    // Lines break at '\n' (a title over a name), each centred on the widest.
+    std::vector<std::u32string_view> lines;
+    for (size_t from = 0;;) {
+        const size_t at = cps.find(U'\n', from);
+        lines.emplace_back(std::u32string_view(cps).substr(from, at - from));
+        if (at == std::u32string::npos) break;
+        from = at + 1;
+    }
+    auto width = [&](std::u32string_view line) {
+        float pen = 0.0f;
+        char32_t prev = 0;
+        for (char32_t cp : line) {
+            if (prev) pen += font->get_kerning(prev, cp, style.size);
+            prev = cp;
+            pen += font->get_advance(cp, style.size);
+        }
+        return pen;
+    };
+    float widest = 0.0f;
+    for (std::u32string_view line : lines) widest = std::max(widest, width(line));
+    const float line_height = lines.size() > 1 ? font->get_height(style.size) : 0.0f;
 
     // Outline glyphs first, so the fill is drawn over them.
     std::vector<Placed> placed;
     placed.reserve(cps.size() * 2);
     for (int pass = style.outline_size > 0 ? 0 : 1; pass < 2; ++pass) {
-        float pen = 0.0f;
-        char32_t prev = 0;
-        for (char32_t cp : cps) {
-            if (prev) pen += font->get_kerning(prev, cp, style.size);
-            prev = cp;
-            const Font::Glyph& g =
-                font->get_glyph(cp, style.size, pass == 0 ? style.outline_size : 0);
-            if (g.slot.page >= 0 && g.slot.w > 0 && g.slot.h > 0)
-                placed.push_back({g.slot, int(std::lround(pen + g.offset.x)),
-                                  int(std::lround(g.offset.y)), pass == 0});
-            pen += font->get_advance(cp, style.size);
+        for (size_t l = 0; l < lines.size(); ++l) {
+            float pen = lines.size() > 1 ? 0.5f * (widest - width(lines[l])) : 0.0f;
+            const float top = float(l) * line_height;
+            char32_t prev = 0;
+            for (char32_t cp : lines[l]) {
+                if (prev) pen += font->get_kerning(prev, cp, style.size);
+                prev = cp;
+                const Font::Glyph& g =
+                    font->get_glyph(cp, style.size, pass == 0 ? style.outline_size : 0);
+                if (g.slot.page >= 0 && g.slot.w > 0 && g.slot.h > 0)
+                    placed.push_back({g.slot, int(std::lround(pen + g.offset.x)),
+                                      int(std::lround(top + g.offset.y)), pass == 0});
+                pen += font->get_advance(cp, style.size);
+            }
         }
     }
     if (placed.empty()) return {};

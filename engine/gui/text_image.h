@@ -1,5 +1,5 @@
 #pragma once
-// One line of text turned into pixels on the CPU, for whatever shows text outside the interface
+// Text turned into pixels on the CPU, for whatever shows text outside the interface
 // (labels in the world). Glyphs are placed as the interface places them: the same advances,
 // kerning and outline glyphs.
 
@@ -21,9 +21,9 @@ struct TextImageStyle {
 };
 
 // RGBA8 pixels of `text` (UTF-8; invalid bytes show as U+FFFD) over a transparent background, in
-// a box that just holds every glyph and its outline. Empty for text with nothing to draw, and,
-// with a warning, for a size outside 1..512, an outline outside 0..64 or a colour that is not
-// finite.
+// a box that just holds every glyph and its outline. '\n' starts a new line; lines are centred.
+// Empty for text with nothing to draw, and, with a warning, for a size outside 1..512, an outline
+// outside 0..64 or a colour that is not finite.
 Image rasterize_text(std::string_view text, const TextImageStyle& style = {});
 
 }  // namespace engine

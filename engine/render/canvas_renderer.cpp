@@ -292,6 +292,7 @@ CanvasRenderer::ScissorBox CanvasRenderer::scissor_box(const ClipRect& clip,
 
 int CanvasRenderer::draw(const DrawList& list, const RenderViewport& viewport,
                          GlTextures& textures) {
+    _triangles = 0;
     if (list.commands.empty() || list.indices.empty()) return 0;
     if (viewport.window.x <= 0 || viewport.window.y <= 0) return 0;
     const uint32_t vertex_count = uint32_t(list.vertices.size());
@@ -379,6 +380,7 @@ int CanvasRenderer::draw(const DrawList& list, const RenderViewport& viewport,
         glDrawElements(GL_TRIANGLES, GLsizei(cmd.index_count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(size_t(cmd.first_index) * sizeof(uint32_t)));
         ++calls;
+        _triangles += cmd.index_count / 3;
     }
 
     glBindVertexArray(0);

@@ -36,6 +36,8 @@ public:
     // Over what the framebuffer already holds, blended by straight alpha. Returns the draw
     // calls made. A list whose indices point past its vertices is not drawn (one warning).
     int draw(const DrawList& list, const RenderViewport& viewport, GlTextures& textures);
+    // Triangles of the last draw.
+    int64_t triangles() const { return _triangles; }
 
     // A clip rectangle (window pixels, y down) as a GL scissor box (framebuffer pixels, y
     // up), grown outwards to whole pixels and cut to the framebuffer. No clipping: the whole
@@ -61,6 +63,7 @@ private:
     uint32_t _vao = 0, _vbo = 0, _ibo = 0;
     int _u_scale = -1, _u_texture = -1, _u_alpha_mask = -1;
     bool _warned_bad_indices = false;
+    int64_t _triangles = 0;
     std::unordered_map<std::string, std::unique_ptr<MaterialProgram>> _materials;
     // The copy of the frame that SCREEN_TEXTURE reads, and the framebuffer that fills it.
     uint32_t _screen_texture = 0, _screen_fbo = 0;

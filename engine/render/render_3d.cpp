@@ -332,6 +332,7 @@ void Render3D::Impl::draw_sub_viewports(GlTextures& tex) {
         child.own = {true, sv->get_msaa(), sv->has_transparent_background()};
         stats.draw_calls += child.render(sv, size, tex);
         stats.shadow_draw_calls += child.stats.shadow_draw_calls;
+        stats.triangles += child.stats.triangles;
     }
     for (auto it = subs.begin(); it != subs.end();) {
         if (ObjectDB::is_alive(it->first)) {
@@ -463,6 +464,10 @@ Render3D::~Render3D() = default;
 
 int Render3D::render(SceneTree& tree, const RenderViewport& viewport, GlTextures& textures) {
     return render_root(tree.root(), viewport.drawable, textures);
+}
+
+int64_t Render3D::primitives() const {
+    return _impl->stats.triangles;
 }
 
 int Render3D::render_root(Node* root, Vector2i size, GlTextures& textures) {

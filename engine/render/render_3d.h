@@ -57,6 +57,7 @@ public:
     ~Render3D() override;
 
     int render(SceneTree& tree, const RenderViewport& viewport, GlTextures& textures) override;
+    int64_t primitives() const override;
     // Draws the world under root into the framebuffer bound now, of this size in pixels.
     int render_root(Node* root, Vector2i size, GlTextures& textures);
     const Stats& last_stats() const;

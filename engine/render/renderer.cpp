@@ -146,6 +146,7 @@ void Renderer::render_frame(SceneTree& tree) {
     const RenderViewport vp = _viewport ? _viewport() : RenderViewport{};
     _last_viewport = vp;
     _draw_calls = _draw_calls_2d = 0;
+    _primitives = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, vp.drawable.x, vp.drawable.y);
     glDisable(GL_SCISSOR_TEST);
@@ -158,6 +159,7 @@ void Renderer::render_frame(SceneTree& tree) {
 
     if (_pass_3d) {
         _draw_calls += _pass_3d->render(tree, vp, *_textures);
+        _primitives += _pass_3d->primitives();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, vp.drawable.x, vp.drawable.y);
     }
@@ -170,6 +172,7 @@ void Renderer::render_frame(SceneTree& tree) {
             _draw_calls_2d = _canvas->draw(*list, vp, *_textures);
     }
     _draw_calls += _draw_calls_2d;
+    if (_draw_calls_2d > 0) _primitives += _canvas->triangles();
     // Textures dropped by the interface must not live on in last frame's list.
     _draw_list.clear();
     if (_timing) _timing_end(start_usec, began);

@@ -68,6 +68,8 @@ public:
     // Of the last frame: every draw call, and those of the 2D list alone.
     int draw_calls() const { return _draw_calls; }
     int draw_calls_2d() const { return _draw_calls_2d; }
+    // Of the last frame: the triangles drawn, 3D and 2D.
+    int64_t primitives() const { return _primitives; }
 
     // Render times of the frame, measured only while timing is on (the performance meter): the
     // processor's time in render_frame, and the graphics card's from a timer query read a few
@@ -95,6 +97,7 @@ private:
     std::vector<Completion<Image>> _frame_copies;
     int _draw_calls = 0;
     int _draw_calls_2d = 0;
+    int64_t _primitives = 0;
     bool _warned_gl_error = false;
 
     // Begins this frame's timer query; false when none could begin.

@@ -1,6 +1,8 @@
 #include "engine/scene/node.h"
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/text_format.h"
@@ -50,12 +52,50 @@ std::vector<Kid> snapshot(const std::vector<std::unique_ptr<Node>>& children) {
     return out;
 }
 
+constexpr std::string_view DIGITS = "0123456789";
+// Past this many children a parent keeps an index of their names.
+constexpr size_t INDEX_FROM = 32;
+
+// Where a name's trailing number begins (its size when there is none worth reading: no digits,
+// or more than 9 of them).
+size_t number_cut(const std::string& name) {
+    const size_t cut = name.find_last_not_of(DIGITS) + 1;
+    return name.size() - cut > 9 ? name.size() : cut;
+}
+
 }  // namespace
 
+struct Node::ChildNames {
+    std::unordered_map<std::string, Node*> by_name;
+    // Numbered names ("Name7") by stem ("Name"): how many siblings carry each number ("Name7"
+    // and "Name07" are both 7).
+    std::unordered_map<std::string, std::map<long, int>> numbers;
+
+    void add(Node* c) {
+        by_name.emplace(c->_name, c);
+        const size_t cut = number_cut(c->_name);
+        if (cut < c->_name.size())
+            ++numbers[c->_name.substr(0, cut)][std::stol(c->_name.substr(cut))];
+    }
+    void remove(const Node* c) {
+        auto it = by_name.find(c->_name);
+        if (it != by_name.end() && it->second == c) by_name.erase(it);
+        const size_t cut = number_cut(c->_name);
+        if (cut == c->_name.size()) return;
+        auto stem = numbers.find(c->_name.substr(0, cut));
+        if (stem == numbers.end()) return;
+        auto n = stem->second.find(std::stol(c->_name.substr(cut)));
+        if (n != stem->second.end() && --n->second == 0) stem->second.erase(n);
+        if (stem->second.empty()) numbers.erase(stem);
+    }
+};
+
+Node::Node() = default;
 Node::Node(std::string name) : _name(clean_name(std::move(name))) {}
 
 Node::~Node() {
     if (_inside) _leave_tree_silently();
+    _names.reset();
     while (!_children.empty()) {
         std::unique_ptr<Node> c = std::move(_children.back());
         _children.pop_back();
@@ -74,37 +114,64 @@ Node::~Node() {
 void Node::set_name(std::string name) {
     std::string clean = clean_name(std::move(name));
     if (clean.empty()) clean = "Node";
-    _name = _parent ? _parent->_unique_child_name(clean, this) : clean;
+    if (!_parent) {
+        _name = std::move(clean);
+        return;
+    }
+    _parent->_name_removed(this);
+    _name = _parent->_unique_child_name(clean, this);
+    _parent->_name_added(this);
 }
 
 // --- children -----------------------------------------------------------------------------------
 
 Node* Node::_child_named(std::string_view name) const {
+    if (_names) {
+        auto it = _names->by_name.find(std::string(name));
+        return it == _names->by_name.end() ? nullptr : it->second;
+    }
     for (const auto& c : _children)
         if (c->_name == name) return c.get();
     return nullptr;
 }
 
+void Node::_name_added(Node* child) {
+    if (_names) _names->add(child);
+}
+
+void Node::_name_removed(const Node* child) {
+    if (_names) _names->remove(child);
+}
+
 std::string Node::_unique_child_name(const std::string& wanted, const Node* except) const {
     const std::string base = wanted.empty() ? std::string("Node") : wanted;
+    // The index never holds `except`: a renamed child leaves it before asking.
     auto clashes = [&](const std::string& name) {
+        if (_names) return _names->by_name.count(name) != 0;
         for (const auto& c : _children)
             if (c.get() != except && c->_name == name) return true;
         return false;
     };
     if (!clashes(base)) return base;
     // "Name7" continues as Name8; the highest number in use among the siblings wins.
-    size_t cut = base.find_last_not_of("0123456789") + 1;
+    size_t cut = base.find_last_not_of(DIGITS) + 1;
     if (base.size() - cut > 9) cut = base.size();
     const std::string stem = base.substr(0, cut);
     long top = cut < base.size() ? std::stol(base.substr(cut)) : 1;
+    // A stem ending in a digit (a number too long to read) is not how the index splits names.
+    if (_names && (stem.empty() || DIGITS.find(stem.back()) == std::string_view::npos)) {
+        auto it = _names->numbers.find(stem);
+        if (it != _names->numbers.end() && !it->second.empty())
+            top = std::max(top, it->second.rbegin()->first);
+        return stem + std::to_string(top + 1);
+    }
     for (const auto& c : _children) {
         if (c.get() == except) continue;
         const std::string& n = c->_name;
         if (n.size() <= stem.size() || n.size() - stem.size() > 9 ||
             n.compare(0, stem.size(), stem))
             continue;
-        if (n.find_first_not_of("0123456789", stem.size()) != std::string::npos) continue;
+        if (n.find_first_not_of(DIGITS, stem.size()) != std::string::npos) continue;
         top = std::max(top, std::stol(n.substr(stem.size())));
     }
     return stem + std::to_string(top + 1);
@@ -125,6 +192,12 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     c->_name = _unique_child_name(c->_name, c);
     c->_parent = this;
     _children.push_back(std::move(child));
+    if (_names) {
+        _names->add(c);
+    } else if (_children.size() >= INDEX_FROM) {
+        _names = std::make_unique<ChildNames>();
+        for (const auto& k : _children) _names->add(k.get());
+    }
     if (_inside) {
         c->_propagate_enter(_tree);
         if (c->_inside) c->_propagate_ready();
@@ -142,6 +215,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
                            [child](const auto& c) { return c.get() == child; });
     if (it == _children.end()) return nullptr;  // taken elsewhere from its exit hooks
     std::unique_ptr<Node> out = std::move(*it);
+    _name_removed(out.get());
     _children.erase(it);
     out->_parent = nullptr;
     return out;

@@ -48,7 +48,7 @@ public:
         NOTIFICATION_PLATFORM = 1000,
     };
 
-    Node() = default;
+    Node();
     explicit Node(std::string name);
     ~Node() override;
 
@@ -209,6 +209,8 @@ private:
     void _lists_changed() const;
     std::string _unique_child_name(const std::string& wanted, const Node* except) const;
     Node* _child_named(std::string_view name) const;
+    void _name_added(Node* child);
+    void _name_removed(const Node* child);
     void _forget_flow(const FlowState* flow);
     void _warn_wrong_type(std::string_view path) const;
     ProcessMode _effective_mode() const;
@@ -217,6 +219,10 @@ private:
     uint32_t _kinds = kind_bit(NodeKind::NODE);
     Node* _parent = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
+    // Built once a node has many children, so that naming and finding one stays cheap when
+    // effects pile hundreds of like-named nodes under one parent.
+    struct ChildNames;
+    std::unique_ptr<ChildNames> _names;
     SceneTree* _tree = nullptr;
     bool _inside = false;
     bool _ready_done = false;

@@ -587,6 +587,10 @@ private:
     engine::Flow _pasos_arrastre(engine::Vector2 desde, engine::Vector2 hasta,
                                  engine::Completion<> hecho);
     void _cazar();
+    // The loot the hunt last asked for, and until when (seconds) it is left alone: it stays in
+    // view until the server's answer, and asking again only earns a "gone" refusal.
+    int64_t _caza_pedido = 0;
+    double _caza_pedido_hasta = 0.0;
     void _aceptar_grupo();
     std::map<int, engine::Vector2> _dedos;  // window point of each finger down
     engine::Vector2 _raton{0.0f, 0.0f};

@@ -231,6 +231,7 @@ World::CifrasVista World::_cifras() const {
             v.cpu_ms = r->cpu_ms();
             v.gpu_ms = r->gpu_ms();
             v.llamadas = r->draw_calls();
+            v.primitivas = r->primitives();
         }
     }
     return v;

@@ -44,6 +44,7 @@ constexpr double CAZA_BOTIN = 14.0;
 constexpr double CAZA_CERCA = 5.0;
 constexpr double CAZA_RMB = 0.3;
 constexpr double CAZA_VAGAR = 40.0;
+constexpr double CAZA_ESPERA_BOTIN = 2.0;
 constexpr int PASOS_ARRASTRE = 12;
 constexpr int SALTO_FOTOS = 19;
 constexpr int64_t SALTO_CADA_MS = 70;
@@ -520,7 +521,15 @@ void World::_cazar() {
         if (!botin && e->kind == "loot" && !e->objeto.empty() && d <= CAZA_BOTIN) botin = e;
     }
     if (botin) {
+        // In reach of the loot already asked for, its pickup has gone out (or goes out this
+        // step): the answer is awaited rather than asked again.
+        const double ahora = engine::Clock::seconds();
+        if (botin->eid == _caza_pedido && ahora < _caza_pedido_hasta &&
+            distancia(suelo_de(botin), aqui) <= JugadorLocal::DIST_RECOGER)
+            return;
         yo->recoger(botin);
+        _caza_pedido = botin->eid;
+        _caza_pedido_hasta = ahora + CAZA_ESPERA_BOTIN;
         return;
     }
     if (!presa) {

@@ -71,6 +71,27 @@ TEST(TextImageTest, BoxFollowsTheSizeAndTheOutlineWidensIt) {
     EXPECT_GT(row_ink(img.get_height() - 1), 0.0f);
 }
 
+// A title over a name: two lines, no glyph for the break, the short line centred over the long.
+TEST(TextImageTest, ALineBreakStartsACentredLine) {
+    const Image largo = rasterize_text("Nombre largo", style(24));
+    const Image corto = rasterize_text("Mg", style(24));
+    const Image dos = rasterize_text("Mg\nNombre largo", style(24));
+    ASSERT_FALSE(dos.is_empty());
+    EXPECT_NEAR(dos.get_width(), largo.get_width(), 2);
+    EXPECT_GT(dos.get_height(), largo.get_height() + corto.get_height() / 2);
+    // The first line's ink sits in the middle third of the box's width, none at its sides.
+    auto ink = [&](int x0, int x1) {
+        float a = 0;
+        for (int y = 0; y < corto.get_height() / 2; ++y)
+            for (int x = x0; x < x1; ++x) a = std::max(a, dos.get_pixel(x, y).a);
+        return a;
+    };
+    const int w = dos.get_width();
+    EXPECT_GT(ink(w / 3, 2 * w / 3), 0.5f);
+    EXPECT_EQ(ink(0, w / 5), 0.0f);
+    EXPECT_EQ(ink(w - w / 5, w), 0.0f);
+}
+
 TEST(TextImageTest, FillAndOutlineHaveTheirColoursOverAClearBackground) {
     const Color fill(1.0f, 0.0f, 0.5f, 1.0f), edge(0.0f, 0.2f, 1.0f, 1.0f);
     for (int outline : {0, 3}) {

@@ -86,6 +86,71 @@ TEST(NodeNames, ClashesGetANumberAndBadCharactersAreReplaced) {
     EXPECT_EQ(last->get_name(), "Enemy5");
 }
 
+// A parent with many children looks names up in an index; it must name and find them exactly as
+// the plain scan of a small parent does, through additions, removals and renames.
+TEST(NodeNames, ManyChildrenAreNamedAndFoundAsFewAre) {
+    struct Paso {
+        char op;  // 'a' add, 'r' remove, 'n' rename, 'f' find
+        std::string nombre, nuevo = {};
+    };
+    const std::vector<Paso> pasos = {
+        {'a', "Enemy"},
+        {'a', "Enemy"},
+        {'a', "Enemy"},
+        {'a', "Enemy9"},
+        {'a', "Enemy"},
+        {'r', "Enemy10"},
+        {'a', "Enemy"},
+        {'r', "Enemy9"},
+        {'r', "Enemy10"},
+        {'a', "Enemy"},
+        {'a', "Enemy07"},
+        {'a', "Enemy"},
+        {'n', "Enemy07", "Enemy"},
+        {'n', "Enemy2", "Enemy2"},
+        {'n', "Enemy3", "Boss"},
+        {'a', "Boss"},
+        {'f', "Enemy3"},
+        {'f', "Boss2"},
+        {'a', "123"},
+        {'a', "123"},
+        {'a', "7"},
+        {'a', "X12345678901"},
+        {'a', "X12345678901"},
+        {'a', ""},
+        {'a', ""},
+        {'r', "Node"},
+        {'a', ""},
+        {'f', "Node"},
+        {'f', "Enemy8"},
+    };
+    auto correr = [&](int relleno) {
+        Node parent("Parent");
+        for (int i = 0; i < relleno; ++i) parent.add_child<Node>("Relleno");
+        std::vector<std::string> out;
+        for (const Paso& p : pasos) {
+            Node* n = parent.get_node_or_null(p.nombre);
+            if (p.op == 'a') {
+                out.push_back(parent.add_child<Node>(p.nombre)->get_name());
+            } else if (p.op == 'r') {
+                out.push_back(n ? parent.remove_child(n)->get_name() : "-");
+            } else if (p.op == 'n') {
+                if (n) n->set_name(p.nuevo);
+                out.push_back(n ? n->get_name() : "-");
+            } else {
+                out.push_back(n ? n->get_name() : "-");
+            }
+        }
+        for (Node* c : parent.get_children())
+            EXPECT_EQ(parent.get_node_or_null(c->get_name()), c) << c->get_name();
+        return out;
+    };
+    const std::vector<std::string> pocos = correr(0);
+    EXPECT_EQ(pocos[4], "Enemy10");
+    EXPECT_EQ(pocos[6], "Enemy10");  // the highest number left decides, not the highest ever
+    EXPECT_EQ(correr(40), pocos);
+}
+
 TEST(NodeChildren, AddRemoveMoveAndIndex) {
     Node parent("Parent");
     Node* a = parent.add_child<Node>("A");

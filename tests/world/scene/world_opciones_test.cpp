@@ -560,6 +560,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCaza{"Muerto", {aparicion(21, "mob")}, true, 0, false}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+// Loot at the player's feet stays in view until the server answers its pickup: the hunt asks once.
+TEST_F(OpcionesMundo, HuntAsksForLootInReachOnce) {
+    preparar({"--cazar"});
+    World* w = entrar();
+    ASSERT_NE(w, nullptr);
+    w->_on_spawn(aparicion(30, "loot",
+                           Dictionary{{"pos", Array{w->yo->sx + 0.5, 0.0, w->yo->sz}},
+                                      {"item", Dictionary{{"base", "x"}}}}));
+    segundos(1.6);
+    flush();
+    EXPECT_EQ(recibidos(Protocol::PICKUP).size(), 1u);
+}
+
 struct CasoEnvio {
     const char* nombre;
     std::vector<std::string> opciones;

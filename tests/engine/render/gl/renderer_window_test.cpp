@@ -187,6 +187,7 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
         return 2;
     }
+    int64_t primitives() const override { return 6; }
     inline static RenderViewport seen;
 };
 
@@ -199,12 +200,14 @@ TEST_F(RendererWindowTest, The3DPassDrawsUnderThe2DList) {
     EXPECT_EQ(GreenPass::seen.drawable, _display->drawable_size());
     EXPECT_EQ(_renderer->draw_calls(), 3);
     EXPECT_EQ(_renderer->draw_calls_2d(), 1);
+    EXPECT_EQ(_renderer->primitives(), 6 + 2) << "the pass's and the rectangle's two";
 
     // Without a factory there is no pass: the clear colour shows.
     Renderer::set_pass_3d_factory(nullptr);
     _renderer->clear_color = BLUE;
     EXPECT_TRUE(looks_like(draw(nullptr), 100, 80, BLUE));
     EXPECT_EQ(_renderer->draw_calls(), 0);
+    EXPECT_EQ(_renderer->primitives(), 0);
 }
 
 class BrokenPass : public RenderPass3D {
