@@ -1,14 +1,22 @@
 #include "world/scene/hud_provisional.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
+#include "core/estilo.h"
 #include "core/i18n.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/record.h"
 #include "engine/core/text_format.h"
+#include "engine/gui/box_container.h"
+#include "engine/gui/button.h"
+#include "engine/gui/center_container.h"
 #include "engine/gui/label.h"
+#include "engine/gui/panel_container.h"
+#include "engine/gui/style_box.h"
 #include "engine/scene/scene_tree.h"
 
 namespace tolvane {
@@ -100,6 +108,117 @@ bool HudProvisional::aceptar_pregunta() {
     if (si) si();
     _siguiente_pregunta();
     return true;
+}
+
+// ---- Game menu and death screen ----
+
+engine::Control* HudProvisional::_panel(const std::string& titulo, const std::string& texto,
+                                        const std::vector<Boton>& botones) {
+    Estilo* estilo = Estilo::get();
+    auto* centro = add_child<engine::CenterContainer>();
+    centro->set_anchors_and_offsets_preset(engine::Control::PRESET_FULL_RECT);
+    // The panel takes the clicks over itself; the world around it still plays.
+    centro->set_mouse_filter(engine::Control::MOUSE_FILTER_IGNORE);
+    auto* panel = centro->add_child<engine::PanelContainer>();
+    if (estilo) panel->add_theme_stylebox_override("panel", estilo->ventana());
+    auto* columna = panel->add_child<engine::VBoxContainer>();
+    columna->add_theme_constant_override("separation", 12);
+    columna->set_custom_minimum_size({360.0f, 0.0f});
+    auto* cabecera = estilo
+                         ? static_cast<engine::Label*>(columna->add_child(estilo->titulo(titulo)))
+                         : columna->add_child<engine::Label>(titulo);
+    cabecera->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
+    if (!texto.empty()) {
+        auto* linea = columna->add_child<engine::Label>(texto);
+        linea->set_horizontal_alignment(engine::HORIZONTAL_ALIGNMENT_CENTER);
+    }
+    for (const Boton& b : botones) {
+        auto* boton = columna->add_child<engine::Button>(b.texto);
+        boton->set_focus_mode(engine::Control::FOCUS_NONE);
+        if (estilo) {
+            boton->set_custom_minimum_size({0.0f, float(estilo->alto_boton())});
+            if (b.estilo == "principal") estilo->principal(boton);
+            if (b.estilo == "peligro") estilo->peligro(boton);
+        }
+        boton->set_disabled(!b.activo);
+        boton->pressed.connect(this, b.accion);
+    }
+    return centro;
+}
+
+void HudProvisional::_cerrar_menu() {
+    if (engine::Control* m = _menu.get()) m->queue_free();
+    _menu = {};
+}
+
+void HudProvisional::alternar_menu() {
+    if (_menu.get()) {
+        _cerrar_menu();
+        return;
+    }
+    auto pedir = [this](const char* accion) {
+        return [this, accion] {
+            _cerrar_menu();
+            menu_pedido.emit(accion);
+        };
+    };
+    auto salir = [this] {
+        _cerrar_menu();
+        if (Estilo* estilo = Estilo::get())
+            estilo->preguntar(
+                t("Salir del juego"), t("¿Seguro que quieres salir?"),
+                {{t("Salir"),
+                  Estilo::Accion(this,
+                                 [this](const engine::Variant&) { menu_pedido.emit("salir"); }),
+                  "peligro"},
+                 {t("Cancelar"), {}, ""}});
+    };
+    _menu = _panel(t("Menú"), "",
+                   {{t("Volver al juego"), "principal", [this] { _cerrar_menu(); }},
+                    {t("Cambiar de personaje"), "", pedir("personajes")},
+                    {t("Salir del juego"), "peligro", salir}});
+}
+
+void HudProvisional::muerte_mostrar(const Dictionary& revive, int64_t oro) {
+    muerte = revive;
+    muerte_abierta = true;
+    if (engine::Control* p = _pantalla_muerte.get()) p->queue_free();
+    std::string ciudad = rec::text(revive, "city");
+    if (ciudad.empty()) ciudad = t("la ciudad");
+    const int64_t precio = rec::integer(revive, "price", 0);
+    double cd = rec::real(revive, "cd", 0.0);
+    if (!std::isfinite(cd) || cd < 0.0) cd = 0.0;
+    std::string aqui = engine::vformat(t("Revivir aquí — %d de oro"), precio);
+    if (cd > 0.0) {
+        const int64_t s = int64_t(std::ceil(cd));
+        aqui = engine::vformat(t("Revivir aquí — disponible en %s"),
+                               engine::vformat("%d:%02d", s / 60, s % 60));
+    }
+    auto elegir = [this](const char* modo) {
+        return [this, modo] {
+            // One answer until the server takes or refuses it.
+            std::function<void(engine::Node*)> apagar = [&apagar](engine::Node* n) {
+                if (auto* b = dynamic_cast<engine::Button*>(n)) b->set_disabled(true);
+                for (engine::Node* c : n->get_children()) apagar(c);
+            };
+            if (engine::Control* p = _pantalla_muerte.get()) apagar(p);
+            muerte_elegida.emit(modo);
+        };
+    };
+    _pantalla_muerte =
+        _panel(t("HAS CAÍDO"), t("Elige cómo volver."),
+               {{engine::vformat(t("Revivir en %s"), ciudad), "principal", elegir("city")},
+                {aqui, "peligro", elegir("here"), cd <= 0.0 && oro >= precio}});
+}
+
+void HudProvisional::muerte_ocultar() {
+    muerte_abierta = false;
+    if (engine::Control* p = _pantalla_muerte.get()) p->queue_free();
+    _pantalla_muerte = {};
+}
+
+void HudProvisional::muerte_rechazado() {
+    if (muerte_abierta) muerte_mostrar(muerte, oro);
 }
 
 }  // namespace tolvane

@@ -1,7 +1,8 @@
 #pragma once
 // HudProvisional: the stand-in interface until the real one exists. It keeps what the world reads
 // back (maximum hit points, gold, level, the leave deadline, the question queue), shows notices as
-// one centred label for 2.5 s and writes chat lines to the log.
+// one centred label for 2.5 s, writes chat lines to the log, and offers a plain game menu and
+// death screen.
 
 #include <bitset>
 #include <cstdint>
@@ -9,12 +10,15 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "engine/core/object.h"
 #include "world/scene/hud.h"
 
 namespace engine {
+class Control;
 class Label;
-}
+}  // namespace engine
 
 namespace tolvane {
 
@@ -78,14 +82,18 @@ public:
     }
 
     // ---- Combat and progression ----
-    // No death screen drawn yet: the last revive record shown, kept until ocultar.
-    void muerte_mostrar(const engine::Dictionary& revive, int64_t) override {
-        muerte = revive;
-        muerte_abierta = true;
-    }
-    void muerte_ocultar() override { muerte_abierta = false; }
+    // A plain death screen: the two ways back as buttons; the last revive record is kept
+    // until ocultar.
+    void muerte_mostrar(const engine::Dictionary& revive, int64_t oro) override;
+    void muerte_ocultar() override;
+    void muerte_rechazado() override;
     engine::Dictionary muerte;
     bool muerte_abierta = false;
+
+    // ---- Game menu ----
+    // A plain menu, so that a player can change character or quit before the real one exists.
+    void alternar_menu() override;
+    bool menu_visible() const { return _menu.get() != nullptr; }
 
     // Drops questions older than 29 s; the first left is the one shown.
     void _siguiente_pregunta();
@@ -100,6 +108,19 @@ public:
 
 private:
     void _mostrar_avisos();
+    struct Boton {
+        std::string texto;
+        std::string estilo;  // "principal", "peligro" or plain
+        std::function<void()> accion;
+        bool activo = true;
+    };
+    // A centred panel of a title, an optional line and a column of buttons, in this layer.
+    engine::Control* _panel(const std::string& titulo, const std::string& texto,
+                            const std::vector<Boton>& botones);
+    void _cerrar_menu();
+
+    engine::Weak<engine::Control> _menu;
+    engine::Weak<engine::Control> _pantalla_muerte;
 
     engine::Label* _etiqueta = nullptr;
     std::deque<std::string> _avisos;

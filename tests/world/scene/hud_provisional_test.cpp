@@ -137,3 +137,69 @@ TEST_F(HudProvisionalTest, KeepsOneShownStatePerWindow) {
 }
 
 }  // namespace
+
+// The stand-in's button of that text, anywhere under it, or null.
+engine::Button* boton(engine::Node* n, const std::string& texto) {
+    if (auto* b = dynamic_cast<engine::Button*>(n); b && b->get_text() == texto) return b;
+    for (engine::Node* c : n->get_children())
+        if (engine::Button* b = boton(c, texto)) return b;
+    return nullptr;
+}
+
+TEST_F(HudProvisionalTest, TheMenuChangesCharacterAndToggles) {
+    std::vector<std::string> pedidos;
+    hud->menu_pedido.connect(hud, [&](std::string a) { pedidos.push_back(a); });
+    hud->alternar_menu();
+    ASSERT_TRUE(hud->menu_visible());
+    hud->alternar_menu();
+    segundos(0.1);
+    EXPECT_FALSE(hud->menu_visible());
+    EXPECT_EQ(boton(hud, "Cambiar de personaje"), nullptr) << "gone with the menu";
+    hud->alternar_menu();
+    engine::Button* cambiar = boton(hud, "Cambiar de personaje");
+    ASSERT_NE(cambiar, nullptr);
+    cambiar->pressed.emit();
+    EXPECT_EQ(pedidos, std::vector<std::string>{"personajes"});
+    EXPECT_FALSE(hud->menu_visible()) << "the menu closes at once";
+}
+
+TEST_F(HudProvisionalTest, TheDeathScreenOffersTheWaysBackOnce) {
+    std::vector<std::string> elegidos;
+    hud->muerte_elegida.connect(hud, [&](std::string m) { elegidos.push_back(m); });
+    struct Caso {
+        Dictionary revive;
+        int64_t oro;
+        const char* ciudad;
+        const char* aqui;
+        bool aqui_activo;
+    };
+    const Caso casos[] = {
+        {Dictionary{{"city", "Tolvane"}, {"price", 50}}, 80, "Revivir en Tolvane",
+         "Revivir aquí — 50 de oro", true},
+        {Dictionary{{"price", 50}}, 10, "Revivir en la ciudad", "Revivir aquí — 50 de oro", false},
+        {Dictionary{{"price", 50}, {"cd", 125.3}}, 80, "Revivir en la ciudad",
+         "Revivir aquí — disponible en 2:06", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.aqui);
+        hud->muerte_mostrar(c.revive, c.oro);
+        segundos(0.1);
+        engine::Button* ciudad = boton(hud, c.ciudad);
+        engine::Button* aqui = boton(hud, c.aqui);
+        ASSERT_NE(ciudad, nullptr);
+        ASSERT_NE(aqui, nullptr);
+        EXPECT_EQ(aqui->is_disabled(), !c.aqui_activo);
+    }
+    // A choice disables both until the server answers; a refusal offers them again.
+    elegidos.clear();
+    boton(hud, "Revivir en la ciudad")->pressed.emit();
+    EXPECT_EQ(elegidos, std::vector<std::string>{"city"});
+    EXPECT_TRUE(boton(hud, "Revivir en la ciudad")->is_disabled());
+    hud->muerte_rechazado();
+    segundos(0.1);
+    EXPECT_FALSE(boton(hud, "Revivir en la ciudad")->is_disabled());
+    hud->muerte_ocultar();
+    segundos(0.1);
+    EXPECT_EQ(boton(hud, "Revivir en la ciudad"), nullptr);
+    EXPECT_FALSE(hud->muerte_abierta);
+}
