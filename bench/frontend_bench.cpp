@@ -44,17 +44,7 @@ constexpr engine::Vector2i TAMANO{1280, 720};
 
 // What start-up does before the first screen, once per program: files, options, hooks.
 void preparar_programa() {
-    // The settings the services write go to a folder of this run, removed at exit.
-    struct Usuario {
-        std::filesystem::path ruta =
-            std::filesystem::temp_directory_path() / "tolvane_frontend_bench";
-        Usuario() { std::filesystem::create_directories(ruta); }
-        ~Usuario() {
-            std::error_code e;
-            std::filesystem::remove_all(ruta, e);
-        }
-    };
-    static const Usuario usuario;
+    static const bench::CarpetaUsuario usuario("tolvane_frontend_bench");
     static const bool hecho = [] {
         engine::Clock::use_manual();
         engine::Paths::set_user_root(usuario.ruta);

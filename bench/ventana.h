@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "engine/3d/node_3d.h"
 #include "engine/core/log.h"
@@ -70,6 +71,19 @@ struct Campo {
     // A few short frames: emitters give birth to their particles, nothing has time to end.
     void asentar() {
         for (int i = 0; i < 3; ++i) tree.frame(1.0 / 60.0);
+    }
+};
+
+// A user folder of the run's own, removed at exit: the settings the services write go there.
+struct CarpetaUsuario {
+    std::filesystem::path ruta;
+    explicit CarpetaUsuario(const std::string& nombre)
+        : ruta(std::filesystem::temp_directory_path() / nombre) {
+        std::filesystem::create_directories(ruta);
+    }
+    ~CarpetaUsuario() {
+        std::error_code e;
+        std::filesystem::remove_all(ruta, e);
     }
 };
 

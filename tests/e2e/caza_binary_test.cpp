@@ -25,11 +25,7 @@ using test_support::devserver_line;
 
 namespace {
 
-class ConClave {
-public:
-    ConClave() { ::setenv("TOLVANE_CLAVE_DESARROLLO", "clave-de-prueba-larga", 1); }
-    ~ConClave() { ::unsetenv("TOLVANE_CLAVE_DESARROLLO"); }
-};
+using test_support::ConClave;
 
 // Warnings a run may give that no fight causes: the title font is not in the repository, and the
 // opened chests of the server's players have no presentation yet.

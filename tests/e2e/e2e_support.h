@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
@@ -100,6 +104,27 @@ inline bool devserver_line(const std::string& line, const std::string& arrow,
                            const std::string& event) {
     return line.find("[devserver] #") != std::string::npos &&
            line.find(" " + arrow + " " + event + " ") != std::string::npos;
+}
+
+// The development password the runs sign in with, in its environment variable for the scope.
+class ConClave {
+public:
+    ConClave() { ::setenv("TOLVANE_CLAVE_DESARROLLO", "clave-de-prueba-larga", 1); }
+    ~ConClave() { ::unsetenv("TOLVANE_CLAVE_DESARROLLO"); }
+};
+
+// Width and height from a PNG file's header; 0, 0 when it is not one.
+inline std::pair<uint32_t, uint32_t> medidas_png(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    const unsigned char firma[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!in || !std::equal(firma, firma + 8, h)) return {0, 0};
+    auto be = [&](int at) {
+        return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 |
+               uint32_t(h[at + 3]);
+    };
+    return {be(16), be(20)};
 }
 
 }  // namespace test_support

@@ -22,15 +22,11 @@ using test_support::devserver_line;
 
 namespace {
 
+using test_support::ConClave;
+
 constexpr const char* CLAVE = "clave-de-prueba-larga";
 
 // The development password reaches the client only through its environment.
-class ConClave {
-public:
-    ConClave() { ::setenv("TOLVANE_CLAVE_DESARROLLO", CLAVE, 1); }
-    ~ConClave() { ::unsetenv("TOLVANE_CLAVE_DESARROLLO"); }
-};
-
 engine::Dictionary leer_json(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -23,18 +23,14 @@ using test_support::devserver_line;
 
 namespace {
 
+using test_support::ConClave;
+
 // Letters only: the server makes the character's name from the user's.
 constexpr const char* USUARIO = "caminantesur";
 
 // Warnings that are about the build rather than play: the title font is not packaged.
 const std::vector<std::string> AVISOS_DEL_PAQUETE = {
     "WARNING: [Estilo] Falta res://fuentes/Cinzel.ttf",
-};
-
-class ConClave {
-public:
-    ConClave() { ::setenv("TOLVANE_CLAVE_DESARROLLO", "clave-de-prueba-larga", 1); }
-    ~ConClave() { ::unsetenv("TOLVANE_CLAVE_DESARROLLO"); }
 };
 
 class ZonasBinaryTest : public ::testing::Test {

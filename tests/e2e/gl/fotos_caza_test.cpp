@@ -25,28 +25,11 @@ using test_support::devserver_line;
 
 namespace {
 
+using test_support::ConClave;
+using test_support::medidas_png;
+
 constexpr int ANCHO = 1280, ALTO = 800;
 constexpr int RAFAGA = 40;
-
-class ConClave {
-public:
-    ConClave() { ::setenv("TOLVANE_CLAVE_DESARROLLO", "clave-de-prueba-larga", 1); }
-    ~ConClave() { ::unsetenv("TOLVANE_CLAVE_DESARROLLO"); }
-};
-
-// Width and height from a PNG file's header; 0, 0 when it is not one.
-std::pair<uint32_t, uint32_t> medidas_png(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char h[24] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    const unsigned char firma[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!in || !std::equal(firma, firma + 8, h)) return {0, 0};
-    auto be = [&](int at) {
-        return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 |
-               uint32_t(h[at + 3]);
-    };
-    return {be(16), be(20)};
-}
 
 TEST(FotosCazaTest, ABurstAcrossTheFirstFights) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";

@@ -26,13 +26,9 @@ using test_support::ChildProcess;
 
 namespace {
 
-constexpr int ANCHO = 1280, ALTO = 800;
+using test_support::ConClave;
 
-class ConClave {
-public:
-    ConClave() { ::setenv("TOLVANE_CLAVE_DESARROLLO", "clave-de-prueba-larga", 1); }
-    ~ConClave() { ::unsetenv("TOLVANE_CLAVE_DESARROLLO"); }
-};
+constexpr int ANCHO = 1280, ALTO = 800;
 
 // How much of the picture is near black, and how many coarse colours it holds.
 struct Mirada {

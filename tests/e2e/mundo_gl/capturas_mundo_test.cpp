@@ -26,19 +26,7 @@ using test_support::contar;
 
 namespace {
 
-// Width and height from a PNG file's header; 0, 0 when it is not one.
-std::pair<uint32_t, uint32_t> medidas_png(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char h[24] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    const unsigned char firma[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!in || !std::equal(firma, firma + 8, h)) return {0, 0};
-    auto be = [&](int at) {
-        return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 |
-               uint32_t(h[at + 3]);
-    };
-    return {be(16), be(20)};
-}
+using test_support::medidas_png;
 
 std::vector<std::string> nombres(const char* formato, const std::vector<std::string>& partes,
                                  int n) {
