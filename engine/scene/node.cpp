@@ -154,8 +154,7 @@ std::string Node::_unique_child_name(const std::string& wanted, const Node* exce
     };
     if (!clashes(base)) return base;
     // "Name7" continues as Name8; the highest number in use among the siblings wins.
-    size_t cut = base.find_last_not_of(DIGITS) + 1;
-    if (base.size() - cut > 9) cut = base.size();
+    const size_t cut = number_cut(base);
     const std::string stem = base.substr(0, cut);
     long top = cut < base.size() ? std::stol(base.substr(cut)) : 1;
     // A stem ending in a digit (a number too long to read) is not how the index splits names.

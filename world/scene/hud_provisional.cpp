@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 
 #include "core/estilo.h"
@@ -113,7 +112,8 @@ bool HudProvisional::aceptar_pregunta() {
 // ---- Game menu and death screen ----
 
 engine::Control* HudProvisional::_panel(const std::string& titulo, const std::string& texto,
-                                        const std::vector<Boton>& botones) {
+                                        const std::vector<Boton>& botones,
+                                        std::vector<engine::Weak<engine::Button>>* hechos) {
     Estilo* estilo = Estilo::get();
     auto* centro = add_child<engine::CenterContainer>();
     centro->set_anchors_and_offsets_preset(engine::Control::PRESET_FULL_RECT);
@@ -142,6 +142,7 @@ engine::Control* HudProvisional::_panel(const std::string& titulo, const std::st
         }
         boton->set_disabled(!b.activo);
         boton->pressed.connect(this, b.accion);
+        if (hechos) hechos->emplace_back(boton);
     }
     return centro;
 }
@@ -197,18 +198,17 @@ void HudProvisional::muerte_mostrar(const Dictionary& revive, int64_t oro) {
     auto elegir = [this](const char* modo) {
         return [this, modo] {
             // One answer until the server takes or refuses it.
-            std::function<void(engine::Node*)> apagar = [&apagar](engine::Node* n) {
-                if (auto* b = dynamic_cast<engine::Button*>(n)) b->set_disabled(true);
-                for (engine::Node* c : n->get_children()) apagar(c);
-            };
-            if (engine::Control* p = _pantalla_muerte.get()) apagar(p);
+            for (const engine::Weak<engine::Button>& b : _botones_muerte)
+                if (engine::Button* boton = b.get()) boton->set_disabled(true);
             muerte_elegida.emit(modo);
         };
     };
+    _botones_muerte.clear();
     _pantalla_muerte =
         _panel(t("HAS CAÍDO"), t("Elige cómo volver."),
                {{engine::vformat(t("Revivir en %s"), ciudad), "principal", elegir("city")},
-                {aqui, "peligro", elegir("here"), cd <= 0.0 && oro >= precio}});
+                {aqui, "peligro", elegir("here"), cd <= 0.0 && oro >= precio}},
+               &_botones_muerte);
 }
 
 void HudProvisional::muerte_ocultar() {

@@ -16,6 +16,7 @@
 #include "world/scene/hud.h"
 
 namespace engine {
+class Button;
 class Control;
 class Label;
 }  // namespace engine
@@ -116,11 +117,13 @@ private:
     };
     // A centred panel of a title, an optional line and a column of buttons, in this layer.
     engine::Control* _panel(const std::string& titulo, const std::string& texto,
-                            const std::vector<Boton>& botones);
+                            const std::vector<Boton>& botones,
+                            std::vector<engine::Weak<engine::Button>>* hechos = nullptr);
     void _cerrar_menu();
 
     engine::Weak<engine::Control> _menu;
     engine::Weak<engine::Control> _pantalla_muerte;
+    std::vector<engine::Weak<engine::Button>> _botones_muerte;
 
     engine::Label* _etiqueta = nullptr;
     std::deque<std::string> _avisos;

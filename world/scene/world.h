@@ -39,8 +39,9 @@
 #include "world/actors/jugador_local.h"
 
 namespace engine {
+class Gui;
 class PopupMenu;
-}
+}  // namespace engine
 
 namespace tolvane {
 
@@ -563,6 +564,8 @@ public:
     static std::optional<Punto> punto_opcion(const std::string& valor, const char* opcion);
     // Arms every option the command line gives, once per build.
     void _atajos_desarrollo();
+    // The tree's interface, or null headless without one.
+    engine::Gui* _interfaz() const;
     // Synthetic input at interface points, injected as the devices' own events.
     engine::Vector2 _a_ventana(engine::Vector2 punto) const;
     // Window pixels to interface units, the inverse of _a_ventana.

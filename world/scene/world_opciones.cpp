@@ -545,13 +545,17 @@ void World::_cazar() {
 
 // ---- Synthetic input ----
 
+engine::Gui* World::_interfaz() const {
+    engine::SceneTree* tree = get_tree();
+    // The tree's one interface stage is its Gui.
+    engine::InterfaceStage* stage = tree ? tree->get_interface_stage() : nullptr;
+    return static_cast<engine::Gui*>(stage);
+}
+
 Vector2 World::_a_ventana(Vector2 punto) const {
     // The interface's own conversion, letterbox included, so a synthetic event lands where the
     // devices' would; without an interface the canvas is the window divided by the scale.
-    engine::SceneTree* tree = get_tree();
-    // The tree's one interface stage is its Gui.
-    if (engine::InterfaceStage* stage = tree ? tree->get_interface_stage() : nullptr)
-        return static_cast<engine::Gui*>(stage)->canvas_to_window(punto);
+    if (engine::Gui* gui = _interfaz()) return gui->canvas_to_window(punto);
     engine::Display* display = engine::Display::get();
     float escala = display ? display->content_scale() : 1.0f;
     if (!(escala > 0.0f) || !std::isfinite(escala)) escala = 1.0f;
@@ -559,9 +563,7 @@ Vector2 World::_a_ventana(Vector2 punto) const {
 }
 
 Vector2 World::_a_interfaz(Vector2 pantalla) const {
-    engine::SceneTree* tree = get_tree();
-    if (engine::InterfaceStage* stage = tree ? tree->get_interface_stage() : nullptr)
-        return static_cast<engine::Gui*>(stage)->window_to_canvas(pantalla);
+    if (engine::Gui* gui = _interfaz()) return gui->window_to_canvas(pantalla);
     return pantalla / float(_escala_interfaz());
 }
 

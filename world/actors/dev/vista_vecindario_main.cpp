@@ -27,8 +27,7 @@
 namespace {
 
 struct Opciones {
-    std::string foto;
-    float momento = 12.0f;
+    tolvane::vista::Foto foto;
     float distancia = 18.0f;
 };
 
@@ -51,9 +50,7 @@ protected:
     void _process(double delta) override {
         _t += delta;
         _colocar(_t);
-        if (_o.foto.empty() || _pedida || _t < _o.momento) return;
-        _pedida = true;
-        tolvane::vista::capturar(*this, _o.foto, "VistaVecindario");
+        _o.foto.tocar(*this, _t, "VistaVecindario");
     }
 
 private:
@@ -80,24 +77,18 @@ private:
     tolvane::Cuerpo* _yo = nullptr;
     tolvane::Vecindario* _vecindario = nullptr;
     double _t = 0.0;
-    bool _pedida = false;
 };
 
 Opciones leer_opciones() {
     Opciones o;
+    o.foto = tolvane::vista::Foto::leer(12.0f, "VistaVecindario");
     for (const std::string& a : engine::OS::user_args()) {
-        if (a.rfind("--shot=", 0) == 0) {
-            o.foto = a.substr(7);
-        } else if (a.rfind("--shot-delay=", 0) == 0) {
-            if (auto v = tolvane::vista::numero(a, 13, 0.0, 1e6, "VistaVecindario", "Momento",
-                                                "se usan 12 s"))
-                o.momento = float(*v);
-        } else if (a.rfind("--camdist=", 0) == 0) {
+        if (a.rfind("--camdist=", 0) == 0) {
             if (auto v = tolvane::vista::numero(a, 10, 2.0, 300.0, "VistaVecindario", "Distancia",
                                                 "se usan 18 m"))
                 o.distancia = float(*v);
         }
-        // The rest (--tactil, --diag-vecinos) is the configuration's to read.
+        // --tactil and --diag-vecinos are the configuration's to read.
     }
     return o;
 }
@@ -107,7 +98,7 @@ Opciones leer_opciones() {
 int main(int argc, char** argv) {
     engine::EngineArgs args = tolvane::vista::iniciar(argc, argv);
     const Opciones o = leer_opciones();
-    if (!o.foto.empty() && args.fixed_fps <= 0) args.fixed_fps = 30;
+    if (!o.foto.archivo.empty() && args.fixed_fps <= 0) args.fixed_fps = 30;
     return tolvane::vista::ejecutar(args, "Vecindario: ciudad", "VistaVecindario", [&] {
         // The configuration answers touch mode and the diagnostic option, as in the game.
         auto raiz = std::make_unique<engine::Node>("Raiz");

@@ -23,18 +23,13 @@
 
 namespace {
 
-struct Opciones {
-    std::string foto;
-    float momento = 3.0f;
-};
-
 constexpr const char* CLASES[] = {"guardian", "tirador", "arcanista", "clerigo"};
 // Each class's weapon, so the dressing shows.
 constexpr const char* ARMAS[] = {"espada", "arco", "baston", "cetro"};
 
 class VistaVitrina : public engine::Node {
 public:
-    explicit VistaVitrina(const Opciones& o) : Node("VistaVitrina"), _o(o) {}
+    explicit VistaVitrina(const tolvane::vista::Foto& foto) : Node("VistaVitrina"), _foto(foto) {}
 
 protected:
     void _ready() override {
@@ -81,9 +76,7 @@ protected:
 
     void _process(double delta) override {
         _t += delta;
-        if (_o.foto.empty() || _pedida || _t < _o.momento) return;
-        _pedida = true;
-        tolvane::vista::capturar(*this, _o.foto, "VistaVitrina");
+        _foto.tocar(*this, _t, "VistaVitrina");
     }
 
 private:
@@ -96,34 +89,19 @@ private:
         _vitrina->mostrar(CLASES[_clase], equip, _genero);
     }
 
-    Opciones _o;
+    tolvane::vista::Foto _foto;
     std::unique_ptr<engine::WindowedGui> _gui;
     tolvane::Vitrina* _vitrina = nullptr;
     int _clase = 0, _genero = 0, _rareza = 2;
     double _t = 0.0;
-    bool _pedida = false;
 };
-
-Opciones leer_opciones() {
-    Opciones o;
-    for (const std::string& a : engine::OS::user_args()) {
-        if (a.rfind("--shot=", 0) == 0) {
-            o.foto = a.substr(7);
-        } else if (a.rfind("--shot-delay=", 0) == 0) {
-            if (auto v = tolvane::vista::numero(a, 13, 0.0, 1e6, "VistaVitrina", "Momento",
-                                                "se usan 3 s"))
-                o.momento = float(*v);
-        }
-    }
-    return o;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::EngineArgs args = tolvane::vista::iniciar(argc, argv);
-    const Opciones o = leer_opciones();
-    if (!o.foto.empty() && args.fixed_fps <= 0) args.fixed_fps = 30;
+    const tolvane::vista::Foto foto = tolvane::vista::Foto::leer(3.0f, "VistaVitrina");
+    if (!foto.archivo.empty() && args.fixed_fps <= 0) args.fixed_fps = 30;
     return tolvane::vista::ejecutar(args, "Vitrina", "VistaVitrina",
-                                    [&] { return std::make_unique<VistaVitrina>(o); });
+                                    [&] { return std::make_unique<VistaVitrina>(foto); });
 }

@@ -88,4 +88,33 @@ inline std::optional<double> numero(const std::string& opcion, size_t prefijo, d
     return std::nullopt;
 }
 
+// A view's --shot=archivo.png and --shot-delay=segundos: the frame that many seconds in is saved
+// (capturar) and the program ends. Without --shot nothing is taken.
+struct Foto {
+    std::string archivo;
+    float momento = 3.0f;
+    bool pedida = false;
+
+    static Foto leer(float momento, std::string_view etiqueta) {
+        Foto f;
+        f.momento = momento;
+        for (const std::string& a : engine::OS::user_args()) {
+            if (a.rfind("--shot=", 0) == 0) {
+                f.archivo = a.substr(7);
+            } else if (a.rfind("--shot-delay=", 0) == 0) {
+                if (auto v = numero(a, 13, 0.0, 1e6, etiqueta, "Momento",
+                                    engine::vformat("se usan %g s", double(momento))))
+                    f.momento = float(*v);
+            }
+        }
+        return f;
+    }
+    // Once the view's clock t has reached the moment.
+    void tocar(engine::Node& n, double t, std::string_view etiqueta) {
+        if (archivo.empty() || pedida || t < momento) return;
+        pedida = true;
+        capturar(n, archivo, etiqueta);
+    }
+};
+
 }  // namespace tolvane::vista
